@@ -1,0 +1,25 @@
+// The command line of the zentrel executable.
+#pragma once
+
+#include <optional>
+#include <string>
+
+struct Options {
+    bool headless = false;
+    std::optional<std::string> script;  // a file, or "-" for standard input
+    std::optional<unsigned long long> seed;
+    std::optional<std::string> dataDir;
+    double dt = 1.0 / 60.0;
+    bool dtGiven = false;
+    int width = 1080, height = 1920;
+    bool sizeGiven = false;
+    std::optional<std::string> screenshot;
+    bool frameStats = false;
+    bool version = false;
+    bool help = false;
+};
+
+// Parses argv; on a bad argument fills `error` and returns nothing.
+std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
+
+const char* usageText();

@@ -1,0 +1,293 @@
+#include "app/script_runner.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+#include "app/state_dump.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/store.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "game/board/main_cube_create.h"
+#include "game/core/names.h"
+#include "game/scenes/main_scene.h"
+#include "game/scenes/play_driver.h"
+
+namespace {
+
+std::vector<std::string> split(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> out;
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool toLong(const std::string& s, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(s.c_str(), &end, 10);
+    return errno == 0 && end != s.c_str() && *end == '\0';
+}
+
+bool toDouble(const std::string& s, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(s.c_str(), &end);
+    return errno == 0 && end != s.c_str() && *end == '\0' && std::isfinite(out);
+}
+
+glm::vec2 toBottomLeft(glm::vec2 topLeft) {
+    return {topLeft.x, static_cast<float>(engine::input().screenHeight()) - topLeft.y};
+}
+
+// A UI object the player can see: active, and not scaled away by a closed screen.
+engine::GameObject* shownObject(const std::string& name) {
+    engine::Engine& e = engine::Engine::current();
+    for (engine::GameObject* root : e.roots()) {
+        std::vector<engine::GameObject*> stack{root};
+        while (!stack.empty()) {
+            engine::GameObject* o = stack.back();
+            stack.pop_back();
+            if (!o->activeInHierarchy()) continue;
+            if (o->name == name) {
+                const glm::vec3 s = o->transform().lossyScale();
+                if (std::abs(s.x) > 0.01f && std::abs(s.y) > 0.01f) return o;
+            }
+            for (auto* c : o->children()) stack.push_back(c);
+        }
+    }
+    return nullptr;
+}
+
+glm::vec2 centreOnScreen(engine::GameObject& o) {
+    const glm::vec3 p = o.transform().position();
+    return engine::ui().canvasToScreen({p.x, p.y});
+}
+
+}  // namespace
+
+ScriptRunner::ScriptRunner(Host host, std::ostream& out, std::ostream& err)
+    : host_(std::move(host)), out_(out), err_(err) {}
+
+ScriptRunner::End ScriptRunner::run(std::istream& in) {
+    std::string line;
+    while (std::getline(in, line)) {
+        ++lineNo_;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!execute(line)) return end_;
+    }
+    return End::Finished;
+}
+
+bool ScriptRunner::fail(const std::string& message) {
+    err_ << "script line " << lineNo_ << ": " << message << std::endl;
+    end_ = End::Error;
+    return false;
+}
+
+bool ScriptRunner::frames(long n) {
+    for (long i = 0; i < n; ++i)
+        if (!host_.frame()) {
+            end_ = End::Closed;
+            return false;
+        }
+    return true;
+}
+
+bool ScriptRunner::pointerFrame(glm::vec2 topLeftPx, int state) {
+    auto& in = engine::input();
+    in.mouseMoveTo(toBottomLeft(topLeftPx));
+    if (state == 1) in.mouseButton(0, true);
+    if (state == 2) in.mouseButton(0, false);
+    return frames(1);
+}
+
+bool ScriptRunner::execute(const std::string& raw) {
+    const auto w = split(raw);
+    if (w.empty() || w[0][0] == '#') return true;
+    const std::string& cmd = w[0];
+    auto argc = [&](size_t lo, size_t hi) { return w.size() - 1 >= lo && w.size() - 1 <= hi; };
+    engine::Engine& e = engine::Engine::current();
+    auto& in = engine::input();
+
+    if (cmd == "start") {
+        if (!argc(1, 1) || (w[1] != "normal" && w[1] != "colour"))
+            return fail("start needs \"normal\" or \"colour\"");
+        if (e.activeSceneName() != names::kScene1)
+            return fail("start needs the scene \"Scene1\" (now \"" + e.activeSceneName() +
+                        "\"); try until-scene Scene1");
+        startPlay(w[1] == "colour");
+        return frames(1);
+    }
+    if (cmd == "frames") {
+        long n = 0;
+        if (!argc(1, 1) || !toLong(w[1], n) || n < 0 || n > 10000000)
+            return fail("frames needs a count from 0 to 10000000");
+        return frames(n);
+    }
+    if (cmd == "wait") {
+        double s = 0;
+        if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > 86400)
+            return fail("wait needs seconds from 0 to 86400");
+        const double end = engine::time().time + s - 1e-9;
+        while (engine::time().time < end)
+            if (!frames(1)) return false;
+        return true;
+    }
+    if (cmd == "until-scene" || cmd == "until-built") {
+        const bool scene = cmd == "until-scene";
+        if (scene ? !argc(1, 2) : !argc(0, 1))
+            return fail(scene ? "until-scene needs a scene name and maybe seconds"
+                              : "until-built takes at most seconds");
+        double limit = scene ? 10 : 20;
+        const size_t secondsAt = scene ? 2 : 1;
+        if (w.size() > secondsAt && (!toDouble(w[secondsAt], limit) || limit < 0))
+            return fail(cmd + ": bad number of seconds \"" + w[secondsAt] + "\"");
+        const double end = engine::time().time + limit;
+        auto done = [&] {
+            if (scene) return e.activeSceneName() == w[1];
+            return static_cast<bool>(MainCubeCreate::gameStarted);
+        };
+        while (!done()) {
+            if (engine::time().time >= end)
+                return fail(scene ? "scene \"" + w[1] + "\" not loaded within " + w.back() + " s"
+                                  : "the board was not built in time");
+            if (!frames(1)) return false;
+        }
+        return true;
+    }
+    if (cmd == "click" || cmd == "press") {
+        if (!argc(1, 1)) return fail(cmd + " needs the name of a shown object");
+        engine::GameObject* o = shownObject(w[1]);
+        if (!o) return fail("no shown object named \"" + w[1] + "\"");
+        const glm::vec2 p = centreOnScreen(*o);
+        in.mouseMoveTo(p);
+        in.mouseButton(0, true);
+        if (!frames(1)) return false;
+        if (cmd == "press") return true;
+        in.mouseButton(0, false);
+        return frames(1);
+    }
+    if (cmd == "pointer-down" || cmd == "pointer-move") {
+        double x = 0, y = 0;
+        if (!argc(2, 2) || !toDouble(w[1], x) || !toDouble(w[2], y))
+            return fail(cmd + " needs X Y in window pixels");
+        return pointerFrame({float(x), float(y)}, cmd == "pointer-down" ? 1 : 0);
+    }
+    if (cmd == "pointer-up") {
+        if (!argc(0, 0)) return fail("pointer-up takes nothing");
+        in.mouseButton(0, false);
+        return frames(1);
+    }
+    if (cmd == "touch-down" || cmd == "touch-move") {
+        long id = 0;
+        double x = 0, y = 0;
+        if (!argc(3, 3) || !toLong(w[1], id) || id < 0 || id > 9 || !toDouble(w[2], x) ||
+            !toDouble(w[3], y))
+            return fail(cmd + " needs a finger id 0..9 and X Y in window pixels");
+        const glm::vec2 p = toBottomLeft({float(x), float(y)});
+        if (cmd == "touch-down")
+            in.touchDown(static_cast<int>(id), p);
+        else
+            in.touchMove(static_cast<int>(id), p);
+        return frames(1);
+    }
+    if (cmd == "touch-up") {
+        long id = 0;
+        if (!argc(1, 1) || !toLong(w[1], id) || id < 0 || id > 9)
+            return fail("touch-up needs a finger id 0..9");
+        in.touchUp(static_cast<int>(id));
+        return frames(1);
+    }
+    if (cmd == "key") {
+        if (!argc(1, 1)) return fail("key needs a key name");
+        const engine::Key k = engine::keyFromName(w[1]);
+        if (k == engine::Key::None) return fail("unknown key \"" + w[1] + "\"");
+        in.key(k, true);
+        if (!frames(1)) return false;
+        in.key(k, false);
+        return frames(1);
+    }
+    if (cmd == "camera") {
+        double pitch = 0, yaw = 0;
+        if (!argc(2, 2) || !toDouble(w[1], pitch) || !toDouble(w[2], yaw))
+            return fail("camera needs PITCH YAW in degrees");
+        play::setCamera(static_cast<float>(pitch), static_cast<float>(yaw));
+        return frames(1);
+    }
+    if (cmd == "drag-slot") {
+        long slot = 0, cell = 0;
+        if (!argc(2, 2) || !toLong(w[1], slot) || slot < 1 || slot > 3 || !toLong(w[2], cell) ||
+            cell < 0)
+            return fail("drag-slot needs a slot 1..3 and a cell index");
+        const auto n = static_cast<long>(MainCubeCreate::expandSize);
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("drag-slot: no board cell " + std::to_string(cell));
+        if (!play::slotPoint(static_cast<int>(slot)))
+            return fail("drag-slot: slot " + std::to_string(slot) + " is not on screen");
+        if (!play::pointerForCell(static_cast<int>(cell)))
+            return fail("drag-slot: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        bool open = true;
+        play::dragSlot([&] { open = open && frames(1); }, static_cast<int>(slot),
+                       static_cast<int>(cell));
+        return open;
+    }
+    if (cmd == "pref") {
+        if (w.size() < 4) return fail("pref needs KEY int|float|string VALUE");
+        auto& prefs = engine::prefs();
+        if (w[2] == "int") {
+            long v = 0;
+            if (w.size() != 4 || !toLong(w[3], v) || v < INT32_MIN || v > INT32_MAX)
+                return fail("pref int needs a whole number");
+            prefs.setInt(w[1], static_cast<int>(v));
+        } else if (w[2] == "float") {
+            double v = 0;
+            if (w.size() != 4 || !toDouble(w[3], v)) return fail("pref float needs a number");
+            prefs.setFloat(w[1], static_cast<float>(v));
+        } else if (w[2] == "string") {
+            // The value is the rest of the line after the type word.
+            const size_t at = raw.find("string") + 6;
+            std::string v = raw.substr(at);
+            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.erase(0, 1);
+            prefs.setString(w[1], v);
+        } else {
+            return fail("pref type must be int, float or string");
+        }
+        prefs.save();
+        return true;
+    }
+    if (cmd == "pause" || cmd == "resume") {
+        if (!argc(0, 0)) return fail(cmd + " takes nothing");
+        e.pauseApp(cmd == "pause");
+        return true;
+    }
+    if (cmd == "quit") {
+        if (!argc(0, 0)) return fail("quit takes nothing");
+        end_ = End::Quit;
+        return false;
+    }
+    if (cmd == "kill") {
+        if (!argc(0, 0)) return fail("kill takes nothing");
+        end_ = End::Kill;
+        return false;
+    }
+    if (cmd == "dump") {
+        if (!argc(0, 0)) return fail("dump takes nothing");
+        out_ << dumpState() << std::endl;  // endl flushes: a driving program reads it at once
+        return true;
+    }
+    if (cmd == "screenshot") {
+        if (!argc(1, 1)) return fail("screenshot needs a file name");
+        if (!host_.screenshot || !host_.screenshot(w[1]))
+            return fail(
+                "screenshot needs the window (or SDL_VIDEODRIVER=offscreen) and a writable file");
+        return true;
+    }
+    return fail("unknown command \"" + cmd + "\"");
+}

@@ -1,0 +1,155 @@
+// The rules' share of a drop: refreshing the occupancy, one clearing pass and the end check of
+// the three offered shapes on a nearly full 5 x 5 x 5 board; and the save that follows a drop in
+// colour mode, committed durably to a real file.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/harness.h"
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/store.h"
+#include "game/board/main_cube.h"
+#include "game/board/main_cube_create.h"
+#include "game/content/templates.h"
+#include "game/core/names.h"
+#include "game/meta/main_singleton.h"
+#include "game/pieces/game_cube.h"
+#include "game/pieces/main_control.h"
+#include "game/rules/match_control.h"
+#include "game/rules/save_game_system.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+constexpr int kSize = 5;
+constexpr int kCells = kSize * kSize * kSize;
+
+double nearestRank(std::vector<double> v, double fraction) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+// "Script" with its four controllers and a built board of size 5; a cell is placed when
+// `occupied(k)` holds.
+struct Board {
+    engine::Harness h;
+    MainCubeCreate* builder;
+    MainControl* control;
+    MatchControl* match;
+    SaveGameSystem* saver;
+
+    Board(bool colour, bool (*occupied)(int k)) {
+        engine::GameObject& script = engine::createObject(names::kScript);
+        builder = &script.addComponent<MainCubeCreate>();
+        control = &script.addComponent<MainControl>();
+        match = &script.addComponent<MatchControl>();
+        saver = &script.addComponent<SaveGameSystem>();
+        builder->setEnabled(false);
+        control->setEnabled(false);
+        MainSingleton::colorGameMode = colour;
+        MainCubeCreate::multiColor = colour;
+        MainCubeCreate::expandSize = kSize;
+        MainControl::currentCubeSize = kSize;
+        builder->cubeSize = kSize;
+        builder->allCubes = newCellArray(kCells);
+        const engine::Template cell = templates::cell(std::make_shared<engine::Material>());
+        const engine::Template unit = templates::unitCube();
+        for (int k = 0; k < kCells; ++k) {
+            const glm::vec3 at(float((k / kSize) % kSize), -float(k / (kSize * kSize)),
+                               float(k % kSize));
+            engine::GameObject& c = engine::instantiate(cell, at);
+            (*builder->allCubes)[static_cast<size_t>(k)] = c.handle();
+            if (!occupied(k)) continue;
+            engine::GameObject& u = engine::instantiate(unit, at);
+            u.getComponent<GameCube>()->colorNumber = k % 6 + 1;
+            u.setParent(&c, true);
+            c.getComponent<MainCube>()->setPlaced();
+        }
+        control->allCubeBools = newBoolArray(kCells);
+        match->allCubes = builder->allCubes;
+        match->sizeOfTheCube = kSize;
+    }
+};
+
+void BM_DropCycle_Full5(benchmark::State& state) {
+    // Free exactly where X + Y + Z (Y counted downward) is a multiple of 5: every line keeps one
+    // free cell, so nothing clears, and no two free cells of a face touch, so none of the three
+    // shapes fits and every face is tried for each.
+    Board b(false, [](int k) {
+        return ((k / kSize) % kSize + k / (kSize * kSize) + k % kSize) % kSize != 0;
+    });
+    const std::string shapes[3] = {"11", "1-1", "111-010"};
+    int64_t sinceFrame = 0;
+    for (auto _ : state) {
+        b.builder->RefreshBools();
+        b.match->CheckForMatch(kSize, b.control->allCubeBools);
+        for (const std::string& s : shapes)
+            benchmark::DoNotOptimize(
+                b.match->CheckEndForShapes(kSize, b.control->allCubeBools, s, 0));
+        // The scheduled end checks are this loop's to run; drop them before they pile up.
+        b.match->stopAllRoutines();
+        if (++sinceFrame == 512) {
+            state.PauseTiming();
+            b.h.frames(1);
+            sinceFrame = 0;
+            state.ResumeTiming();
+        }
+    }
+    if (b.match->score != 0.0f) state.SkipWithError("a line was cleared");
+}
+BENCHMARK(BM_DropCycle_Full5)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveGame_Colour(benchmark::State& state) {
+    std::string pattern = (fs::temp_directory_path() / "zentrel-rules-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("cannot create a temp folder");
+        return;
+    }
+    const fs::path dir = pattern;
+    {
+        Board b(true, [](int) { return true; });
+        engine::setPrefs(engine::openSqliteStore(engine::storeFileIn(dir)));
+        std::vector<double> saveMs;
+        int generation = 0;
+        for (auto _ : state) {
+            // Half the board changes hands every save, so each of the 250 cell keys changes.
+            ++generation;
+            for (int k = 0; k < kCells; ++k)
+                (*b.control->allCubeBools)[static_cast<size_t>(k)] = (k + generation) % 2 == 0;
+            b.match->scoreRubic = float(generation);
+            const auto start = std::chrono::steady_clock::now();
+            b.saver->SaveNow();
+            saveMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+            if (engine::prefs().hasPendingChanges()) {
+                state.SkipWithError("save not committed");
+                break;
+            }
+            if (generation % 1024 == 0) engine::clearLog();
+        }
+        state.counters["p50_ms"] = nearestRank(saveMs, 0.50);
+        state.counters["p99_ms"] = nearestRank(saveMs, 0.99);
+        engine::setPrefs(nullptr);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_SaveGame_Colour)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return nearestRank(v, 0.99); });
+
+}  // namespace

@@ -1,0 +1,70 @@
+// A save checkpoint: 250 changed keys committed durably (WAL, synchronous=FULL) to a real file.
+// The time is wall-clock, as fsync waits rather than computes; p50/p99 are per save.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "engine/store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double nearestRank(std::vector<double> v, double fraction) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
+
+void BM_StoreSave250(benchmark::State& state) {
+    std::string pattern = (fs::temp_directory_path() / "zentrel-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("cannot create a temp folder");
+        return;
+    }
+    const fs::path dir = pattern;
+    {
+        auto store = engine::openSqliteStore(engine::storeFileIn(dir));
+        std::vector<std::string> keys;
+        for (int i = 0; i < 250; ++i) keys.push_back("progress/level" + std::to_string(i));
+        std::vector<double> saveMs;
+        int generation = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            ++generation;
+            for (int i = 0; i < 250; ++i) {
+                // The mix a real save has: counters, timings and names.
+                if (i % 3 == 0) store->setInt(keys[i], generation * 1000 + i);
+                if (i % 3 == 1) store->setFloat(keys[i], generation * 0.25f + i);
+                if (i % 3 == 2) store->setString(keys[i], "best-" + std::to_string(generation));
+            }
+            state.ResumeTiming();
+            const auto start = std::chrono::steady_clock::now();
+            if (!store->save()) {
+                state.SkipWithError("save failed");
+                break;
+            }
+            saveMs.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count());
+        }
+        state.counters["p50_ms"] = nearestRank(saveMs, 0.50);
+        state.counters["p99_ms"] = nearestRank(saveMs, 0.99);
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+BENCHMARK(BM_StoreSave250)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("p99", [](const std::vector<double>& v) { return nearestRank(v, 0.99); });
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "engine/app.h"
+
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include "engine/log.h"
+
+extern char** environ;
+
+namespace engine {
+
+bool isOpenableUrl(const std::string& url) {
+    auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
+    if (!(starts("http://") || starts("https://") || starts("mailto:"))) return false;
+    for (unsigned char c : url)
+        if (c < 0x20 || c == 0x7f) return false;
+    return url.size() < 8192;
+}
+
+bool RecordingUrlOpener::open(const std::string& url) {
+    if (!isOpenableUrl(url)) {
+        log("URL REFUSED: " + url.substr(0, 80));
+        return false;
+    }
+    opened.push_back(url);
+    return true;
+}
+
+bool SystemUrlOpener::open(const std::string& url) {
+    if (!isOpenableUrl(url)) {
+        log("URL REFUSED: " + url.substr(0, 80));
+        return false;
+    }
+    std::string prog = "xdg-open";
+    std::vector<char*> argv{prog.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
+    if (rc != 0) {
+        log("could not start xdg-open to open a link");
+        return false;
+    }
+    // Reap it off the main thread so no zombie is left behind.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+namespace {
+std::string g_gpuName = "Null renderer";
+int g_gpuMemory = 0;
+
+std::string firstLineWith(const char* path, const char* key) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) {
+            auto colon = line.find(':');
+            if (colon == std::string::npos) return {};
+            auto v = line.substr(colon + 1);
+            while (!v.empty() && std::isspace(static_cast<unsigned char>(v.front()))) v.erase(0, 1);
+            return v;
+        }
+    return {};
+}
+}  // namespace
+
+void setGraphicsDevice(const std::string& name, int memoryMB) {
+    g_gpuName = name;
+    g_gpuMemory = memoryMB;
+}
+
+DeviceInfo deviceInfo() {
+    DeviceInfo d;
+    utsname u{};
+    if (uname(&u) == 0) {
+        d.deviceName = u.nodename;
+        d.operatingSystem = std::string(u.sysname) + " " + u.release;
+    }
+    d.processorType = firstLineWith("/proc/cpuinfo", "model name");
+    d.processorCount = static_cast<int>(std::thread::hardware_concurrency());
+    const std::string mem = firstLineWith("/proc/meminfo", "MemTotal");
+    if (!mem.empty())
+        d.systemMemoryMB = static_cast<int>(std::strtol(mem.c_str(), nullptr, 10) / 1024);
+    d.graphicsDeviceName = g_gpuName;
+    d.graphicsMemoryMB = g_gpuMemory;
+    return d;
+}
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Sound: clips, sources that play one-shots, and the backend that mixes them.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/object.h"
+
+namespace engine {
+
+struct AudioClip {
+    std::string name;
+    int sampleRate = 44100;
+    std::vector<float> samples;  // mono, -1..1
+    float length() const {
+        return sampleRate > 0 ? float(samples.size()) / float(sampleRate) : 0.0f;
+    }
+};
+using ClipRef = std::shared_ptr<const AudioClip>;
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    // Starts a one-shot at the given volume (0..1); it mixes over whatever is playing.
+    virtual void play(const ClipRef& clip, float volume) = 0;
+    // Names of clips started since the last take (tests and the script dump read this).
+    std::vector<std::string> takePlayed() { return std::move(played_); }
+
+  protected:
+    void record(const ClipRef& clip) { played_.push_back(clip ? clip->name : std::string()); }
+
+  private:
+    std::vector<std::string> played_;
+};
+
+class NullAudio : public AudioBackend {
+  public:
+    void play(const ClipRef& clip, float /*volume*/) override { record(clip); }
+};
+
+class AudioSource : public Behaviour<AudioSource> {
+  public:
+    float volume = 1.0f;
+    bool mute = false;
+    // Plays the clip once over anything already playing. A missing clip plays nothing.
+    void playOneShot(const ClipRef& clip, float volumeScale = 1.0f);
+};
+
+// Global listener volume (the sound switch sets 0 or 1).
+float listenerVolume();
+void setListenerVolume(float v);
+
+}  // namespace engine

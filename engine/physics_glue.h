@@ -1,0 +1,30 @@
+// Internal: keeps the physics world in step with the colliders of the scene.
+#pragma once
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "engine/physics.h"
+#include "engine/physics_world.h"
+
+namespace engine {
+
+struct PhysicsGlue {
+    PhysicsWorld world;
+    std::vector<BoxCollider*> colliders;  // every collider that has a body
+    std::set<std::pair<uint64_t, uint64_t>> touching;
+    std::vector<ContactEvent> events;
+
+    void attach(BoxCollider& c);
+    void setEnabled(BoxCollider& c, bool enabled);
+    void detach(BoxCollider& c);
+    void step(float dt);
+    RaycastHit raycast(const Ray& ray, float maxDistance, uint32_t layerMask);
+
+  private:
+    void sync(BoxCollider& c);
+    void deliver(const ContactEvent& e);
+};
+
+}  // namespace engine

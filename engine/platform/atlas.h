@@ -1,0 +1,99 @@
+// CPU halves of the renderer's two atlases: the glyph atlas baked from the UI fonts at start, with
+// the text layout that reads it, and the rectangle packer the sprite atlas uses. No GL here.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/ui.h"
+
+namespace engine::platform {
+
+// A rectangle to place; packRects fills x, y and `packed`.
+struct PackRect {
+    int width = 0, height = 0;
+    int x = 0, y = 0;
+    bool packed = false;
+};
+// Places as many rectangles as fit into width x height; true when all of them did.
+bool packRects(std::vector<PackRect>& rects, int width, int height);
+
+// A packer that keeps what it placed: later rectangles go around the earlier ones, so an atlas
+// can take new sprites without moving (and re-uploading) the old.
+class RectPacker {
+  public:
+    RectPacker();
+    ~RectPacker();
+    RectPacker(const RectPacker&) = delete;
+    RectPacker& operator=(const RectPacker&) = delete;
+
+    // Empties the area.
+    void reset(int width, int height);
+    // Places each rectangle that still fits; true when all of them did.
+    bool add(std::vector<PackRect>& rects);
+
+  private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
+// One glyph of a laid-out line: a quad in canvas units around the label's centre (y up) and its
+// rectangle in the atlas (u0, v0, u1, v1; v from the top).
+struct GlyphQuad {
+    glm::vec2 min{0.0f}, max{0.0f};
+    glm::vec4 uv{0.0f};
+};
+
+class FontAtlas {
+  public:
+    // Em sizes, in pixels, baked for each face. Text picks the smallest that is big enough.
+    static constexpr std::array<float, 3> kBakeSizes = {24.0f, 48.0f, 96.0f};
+
+    // Bakes ASCII and Latin-1 of the regular and bold faces. False (logged) if a font is missing.
+    bool bake(const FontFiles& files);
+    bool ready() const { return ready_; }
+
+    // The atlas: one coverage byte per texel, rows from the top.
+    int width() const { return width_; }
+    int height() const { return height_; }
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+
+    // Lays out UTF-8 `text` (lines split at '\n') at `fontSize` canvas units per em, aligned in a
+    // box `boxWidth` wide and centred on it vertically. `pixelsPerUnit` picks the baked size.
+    // Characters outside Latin-1 show as '?'.
+    void layout(std::string_view text, float fontSize, bool bold, Label::Align align,
+                float boxWidth, float pixelsPerUnit, std::vector<GlyphQuad>& out) const;
+    // Width of the widest line, canvas units.
+    float textWidth(std::string_view text, float fontSize, bool bold) const;
+
+  private:
+    static constexpr int kGlyphs = 95 + 96;  // 32..126 and 160..255
+    struct Glyph {
+        float x0, y0, x1, y1;  // quad in ems around the pen, y down
+        float advance;         // ems
+        glm::vec4 uv;
+    };
+    struct Face {
+        float ascent = 0, descent = 0, lineGap = 0;  // ems
+        std::array<std::array<Glyph, kGlyphs>, kBakeSizes.size()> glyphs{};
+        std::vector<float> kern;  // kGlyphs x kGlyphs, ems
+    };
+    static int glyphIndex(char32_t cp);
+    const Face& face(bool bold) const { return faces_[bold ? 1 : 0]; }
+
+    bool ready_ = false;
+    int width_ = 0, height_ = 0;
+    std::vector<uint8_t> pixels_;
+    std::array<Face, 2> faces_;
+};
+
+// Decodes one UTF-8 character at `i`, advancing it; malformed bytes read as U+FFFD.
+char32_t decodeUtf8(std::string_view s, size_t& i);
+
+}  // namespace engine::platform

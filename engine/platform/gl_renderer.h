@@ -1,0 +1,81 @@
+// The OpenGL renderer (3.3 core on the desktop, ES 3.0 on phones and the web): the 3D pass seen by
+// Camera::main(), then the UI canvas on top. Meshes and widgets go in instanced batches, so a full
+// board is a handful of draw calls. Needs a current GL context; no GL header leaks out of here.
+#pragma once
+
+#include <cstdint>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+
+#include "engine/image.h"
+#include "engine/render.h"
+
+namespace engine::platform {
+
+struct RenderStats {
+    int drawCalls = 0;
+    int opaqueInstances = 0;
+    int translucentInstances = 0;
+    int widgets = 0;
+    int glyphs = 0;
+    double cpuMs = 0.0;     // wall time spent inside render()
+    double submitMs = 0.0;  // of which walking the scene and issuing the draws, before the
+                            // resolve (where a software rasteriser makes render() wait)
+};
+
+struct RenderOptions {
+    // A sprite drawn over the whole screen behind the 3D scene; empty: clear to the camera colour.
+    std::string backgroundSprite;
+    // Multisampling of the scene (0 or 1: off). Clamped to what the GPU offers.
+    int msaaSamples = 4;
+    // Towards the light, in view space (x right, y up, z away from the viewer), so the board
+    // stays lit the same way however the camera circles it.
+    glm::vec3 lightDirection{-0.35f, 0.75f, -0.55f};
+    float ambient = 0.5f;
+};
+
+enum class GlslDialect { Desktop330, Es300 };
+
+class GlRenderer : public Renderer {
+  public:
+    GlRenderer();
+    ~GlRenderer() override;
+
+    // Builds shaders, meshes and the glyph atlas in the current context; false (logged) when the
+    // context can't run them. Sizes are the drawable's, in pixels.
+    bool init(int drawableWidth, int drawableHeight, RenderOptions options = {});
+    // Frees every GL object while the context is still current; render() then does nothing.
+    void release();
+    bool ready() const;
+
+    // The window's drawable changed size (pixels).
+    void setTargetSize(int width, int height);
+    int targetWidth() const;
+    int targetHeight() const;
+
+    void setBackgroundSprite(std::string name);
+    const std::string& backgroundSprite() const;
+    void setMsaaSamples(int samples);
+    RenderOptions& options();
+
+    void render(Engine& engine) override;
+    // Writes the last frame as PNG (rows flipped to the file's top-down order).
+    bool screenshot(const std::string& path) override;
+    // The last frame, rows from the top.
+    Image capture() const;
+    const RenderStats& stats() const;
+
+    // The #version line (and precision) this context's shaders get.
+    static std::string shaderHeader(GlslDialect dialect);
+    // Compiles and links every program in the given dialect in the current context, then frees
+    // them; false with the compiler's message in `error`.
+    static bool checkShaders(GlslDialect dialect, std::string* error);
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::platform

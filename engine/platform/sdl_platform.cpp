@@ -1,0 +1,360 @@
+#include "engine/platform/sdl_platform.h"
+
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <epoxy/gl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/platform/gl_renderer.h"
+#include "engine/platform/sdl_audio.h"
+#include "engine/platform/sdl_input.h"
+#include "engine/render.h"
+
+namespace engine::platform {
+
+namespace {
+
+volatile std::sig_atomic_t g_terminate = 0;
+void onTerminate(int) {
+    g_terminate = 1;
+}
+
+// The engine owns its backends; these hand the work to ours, which live as long as the window
+// (so neither side can outlive the GL context or the audio device it uses).
+class ForwardingRenderer : public Renderer {
+  public:
+    explicit ForwardingRenderer(std::shared_ptr<GlRenderer> r) : r_(std::move(r)) {}
+    void render(Engine& e) override { r_->render(e); }
+    bool screenshot(const std::string& path) override { return r_->screenshot(path); }
+
+  private:
+    std::shared_ptr<GlRenderer> r_;
+};
+
+class ForwardingAudio : public AudioBackend {
+  public:
+    explicit ForwardingAudio(std::shared_ptr<SdlAudio> a) : a_(std::move(a)) {}
+    void play(const ClipRef& clip, float volume) override {
+        record(clip);
+        a_->enqueue(clip, volume);
+    }
+
+  private:
+    std::shared_ptr<SdlAudio> a_;
+};
+
+#ifdef ZENTREL_SANITIZE
+// Mesa's drivers unloading at exit read as leaks from unknown modules; kept loaded, they don't.
+void keepMesaLoaded() {
+    const char* libs[] = {
+        "libGLX_mesa.so.0", "libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
+        "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"};
+    for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+}
+#endif
+
+double secondsSince(Uint64 start) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - start) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
+struct SdlPlatform::Impl {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    std::shared_ptr<GlRenderer> renderer;
+    std::shared_ptr<SdlAudio> audio;
+    SdlEventTranslator translator;
+    std::vector<SDL_Sensor*> sensors;
+    WindowOptions options;
+    bool quit = false;
+    bool fullscreen = false;
+    int drawableW = 1, drawableH = 1;
+    std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
+    struct sigaction oldTerm {
+    }, oldInt{};
+    bool signalsInstalled = false;
+
+    Uint64 initCounter = 0;
+    double firstFrame = 0.0;
+    bool presented = false;
+    Uint64 statsStart = 0;
+    int statsFrames = 0;
+
+    void updateSizes() {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+        translator.setSizes(ww, wh, drawableW, drawableH);
+        input().setScreenSize(drawableW, drawableH);
+        if (renderer) renderer->setTargetSize(drawableW, drawableH);
+    }
+
+    void applyPause(bool paused) {
+        if (audio) audio->setPaused(paused);
+        if (Engine* e = Engine::currentOrNull()) e->pauseApp(paused);
+    }
+
+    bool makeContext(bool es) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            es ? SDL_GL_CONTEXT_PROFILE_ES : SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene has its own depth buffer
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+        if (!window) return false;
+        context = SDL_GL_CreateContext(window);
+        if (!context) {
+            SDL_DestroyWindow(window);
+            window = nullptr;
+            return false;
+        }
+        fullscreen = options.fullscreen;
+        return true;
+    }
+};
+
+SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
+SdlPlatform::~SdlPlatform() {
+    close();
+}
+
+bool SdlPlatform::displayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && *x) || (wl && *wl);
+}
+
+bool SdlPlatform::open(const WindowOptions& options) {
+    auto& im = *impl_;
+    if (im.window) return true;
+    Engine* engine = Engine::currentOrNull();
+    if (!engine) {
+        log("WINDOW: open needs an Engine to draw");
+        return false;
+    }
+    im.options = options;
+    im.quit = false;
+    g_terminate = 0;
+
+#ifdef ZENTREL_SANITIZE
+    keepMesaLoaded();
+#endif
+    // SDL complains on every start without a runtime folder (CI, containers).
+    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+    if (!xdg || !*xdg) {
+        char tmpl[] = "/tmp/zentrel-runtime-XXXXXX";
+        if (mkdtemp(tmpl)) {
+            im.runtimeDir = tmpl;
+            setenv("XDG_RUNTIME_DIR", tmpl, 1);
+        }
+    }
+    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours below tell pumpEvents
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+    im.initCounter = SDL_GetPerformanceCounter();
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        log(std::string("WINDOW: SDL video failed: ") + SDL_GetError());
+        return false;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        log(std::string("GAMEPAD: unavailable: ") + SDL_GetError());
+    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+        for (int i = 0; i < SDL_NumSensors(); ++i)
+            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                if (SDL_Sensor* s = SDL_SensorOpen(i)) {
+                    im.sensors.push_back(s);
+                    im.translator.addAccelerometer(SDL_SensorGetInstanceID(s));
+                }
+    }
+
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || defined(__IPHONEOS__)
+    const bool ok = im.makeContext(true);
+#else
+    const bool ok =
+        options.gles ? im.makeContext(true) : im.makeContext(false) || im.makeContext(true);
+#endif
+    if (!ok) {
+        log(std::string("WINDOW: no OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError());
+        close();
+        return false;
+    }
+    SDL_GL_MakeCurrent(im.window, im.context);
+    if (options.vsync) {
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where offered
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+
+    im.renderer = std::make_shared<GlRenderer>();
+    SDL_GL_GetDrawableSize(im.window, &im.drawableW, &im.drawableH);
+    RenderOptions ro;
+    ro.msaaSamples = options.msaaSamples;
+    if (!im.renderer->init(im.drawableW, im.drawableH, ro)) {
+        close();
+        return false;
+    }
+    im.updateSizes();
+    engine->setRenderer(std::make_unique<ForwardingRenderer>(im.renderer));
+
+    if (options.audio) {
+        auto audio = std::make_shared<SdlAudio>();
+        if (audio->open()) {
+            im.audio = audio;
+            engine->setAudio(std::make_unique<ForwardingAudio>(audio));
+        } else {
+            log("AUDIO: no device, playing silent");
+        }
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = onTerminate;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, &im.oldTerm);
+    sigaction(SIGINT, &sa, &im.oldInt);
+    im.signalsInstalled = true;
+
+    im.statsStart = SDL_GetPerformanceCounter();
+    im.statsFrames = 0;
+    im.presented = false;
+    im.firstFrame = 0.0;
+    log("WINDOW: " + std::to_string(im.drawableW) + "x" + std::to_string(im.drawableH) +
+        " pixels, " + SDL_GetCurrentVideoDriver() +
+        (epoxy_is_desktop_gl() ? ", GL core" : ", GLES"));
+    return true;
+}
+
+bool SdlPlatform::pumpEvents() {
+    auto& im = *impl_;
+    if (!im.window) return false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        switch (im.translator.handle(e, input())) {
+            case AppRequest::Quit:
+                im.quit = true;
+                break;
+            case AppRequest::PauseChanged:
+                im.applyPause(im.translator.paused());
+                break;
+            case AppRequest::ToggleFullscreen:
+                setFullscreen(!im.fullscreen);
+                break;
+            case AppRequest::Resized:
+            case AppRequest::None:
+                break;
+        }
+    }
+    if (g_terminate) im.quit = true;
+    // Every pump, not just on resize events: a new Engine resets the screen size to its config.
+    im.updateSizes();
+    return !im.quit;
+}
+
+void SdlPlatform::present() {
+    auto& im = *impl_;
+    if (!im.window) return;
+    SDL_GL_SwapWindow(im.window);
+    if (!im.presented) {
+        im.presented = true;
+        im.firstFrame = secondsSince(im.initCounter);
+    }
+    if (im.options.frameStats) {
+        ++im.statsFrames;
+        const double elapsed = secondsSince(im.statsStart);
+        if (elapsed >= 2.0) {
+            const RenderStats& s = im.renderer->stats();
+            char line[160];
+            std::snprintf(line, sizeof line, "FRAME: %.1f fps, %d draw calls, render %.2f ms CPU",
+                          im.statsFrames / elapsed, s.drawCalls, s.cpuMs);
+            log(line);
+            im.statsStart = SDL_GetPerformanceCounter();
+            im.statsFrames = 0;
+        }
+    }
+}
+
+bool SdlPlatform::screenshot(const std::string& png) {
+    return impl_->renderer && impl_->renderer->screenshot(png);
+}
+
+void SdlPlatform::close() {
+    auto& im = *impl_;
+    if (im.renderer) {
+        if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
+        im.renderer->release();
+        im.renderer.reset();
+    }
+    if (im.audio) {
+        im.audio->close();
+        im.audio.reset();
+    }
+    im.translator.closeDevices();
+    for (SDL_Sensor* s : im.sensors) SDL_SensorClose(s);
+    im.sensors.clear();
+    if (im.context) SDL_GL_DeleteContext(im.context);
+    if (im.window) SDL_DestroyWindow(im.window);
+    const bool wasOpen = im.context || im.window || SDL_WasInit(SDL_INIT_VIDEO);
+    im.context = nullptr;
+    im.window = nullptr;
+    if (wasOpen) SDL_Quit();
+    if (im.signalsInstalled) {
+        sigaction(SIGTERM, &im.oldTerm, nullptr);
+        sigaction(SIGINT, &im.oldInt, nullptr);
+        im.signalsInstalled = false;
+    }
+    if (!im.runtimeDir.empty()) {
+        rmdir(im.runtimeDir.c_str());
+        unsetenv("XDG_RUNTIME_DIR");
+        im.runtimeDir.clear();
+    }
+}
+
+bool SdlPlatform::isOpen() const {
+    return impl_->window != nullptr;
+}
+
+void SdlPlatform::setFullscreen(bool on) {
+    auto& im = *impl_;
+    if (!im.window || on == im.fullscreen) return;
+    if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
+        im.fullscreen = on;
+    im.updateSizes();
+}
+
+bool SdlPlatform::fullscreen() const {
+    return impl_->fullscreen;
+}
+GlRenderer* SdlPlatform::renderer() const {
+    return impl_->renderer.get();
+}
+bool SdlPlatform::audioAvailable() const {
+    return impl_->audio != nullptr;
+}
+int SdlPlatform::drawableWidth() const {
+    return impl_->drawableW;
+}
+int SdlPlatform::drawableHeight() const {
+    return impl_->drawableH;
+}
+double SdlPlatform::secondsToFirstFrame() const {
+    return impl_->firstFrame;
+}
+
+}  // namespace engine::platform

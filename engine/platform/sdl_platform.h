@@ -1,0 +1,71 @@
+// The desktop and phone window: SDL2 with an OpenGL 3.3 core (or ES 3.0) context, its devices fed
+// into engine::input(), the app lifecycle, and the GL renderer and SDL audio installed into the
+// running Engine. The app's main loop is: pumpEvents, Engine::frame, present.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine::platform {
+
+class GlRenderer;
+
+struct WindowOptions {
+    int width = 540;  // window size in the desktop's units; the drawable may be larger (high DPI)
+    int height = 960;
+    bool vsync = true;
+    std::string title = "Zentrel";
+    bool frameStats = false;  // logs frame rate, draw calls and render time every two seconds
+    bool fullscreen = false;
+    // SDL's offscreen video driver: a real GL context with no display (screenshots, tests, CI).
+    bool offscreen = false;
+    bool audio = true;
+    int msaaSamples = 4;
+    // OpenGL ES 3.0 even on the desktop: what phones and the web run, to try it here.
+    bool gles = false;
+};
+
+class SdlPlatform {
+  public:
+    SdlPlatform();
+    ~SdlPlatform();
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // Opens the window, GL context, audio and game controllers, and installs the renderer and
+    // audio into Engine::current() (which must exist). False (logged) when no window or usable
+    // GL context can be had; missing audio is not a failure.
+    bool open(const WindowOptions& options = {});
+    // Feeds every pending event into engine::input() and handles the lifecycle (pause when
+    // minimised or unfocused). False once the player closes the window or SIGTERM/SIGINT
+    // arrives: the caller then runs quitApp and flushes the store.
+    bool pumpEvents();
+    // Shows the frame the renderer drew in the last Engine::frame.
+    void present();
+    // The last frame as PNG.
+    bool screenshot(const std::string& png);
+    // Frees the GL objects, closes devices and quits SDL. Also done by the destructor.
+    void close();
+    bool isOpen() const;
+
+    void setFullscreen(bool on);
+    bool fullscreen() const;
+
+    // Valid while open; the engine's renderer forwards to it.
+    GlRenderer* renderer() const;
+    bool audioAvailable() const;
+    int drawableWidth() const;
+    int drawableHeight() const;
+    // Seconds from SDL's start to the first present (0 until then).
+    double secondsToFirstFrame() const;
+
+    // Whether a desktop display is reachable; when not, open with `offscreen`.
+    static bool displayAvailable();
+
+    struct Impl;
+
+  private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,30 @@
+// The one seedable random source; every draw of the game goes through it so a seed replays a game.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+class Random {
+  public:
+    explicit Random(uint64_t seed = 1) { setSeed(seed); }
+    void setSeed(uint64_t seed);
+    uint64_t seed() const { return seed_; }
+
+    // Integer in [a, b); returns a when b <= a.
+    int range(int a, int b);
+    // Float in [a, b], both ends included.
+    float range(float a, float b);
+    // Float in [0, 1].
+    float value() { return range(0.0f, 1.0f); }
+
+  private:
+    uint64_t next();
+    uint64_t seed_ = 1;
+    uint64_t state_[4] = {};
+};
+
+// The random source of the running game.
+Random& random();
+
+}  // namespace engine

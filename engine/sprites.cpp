@@ -1,0 +1,63 @@
+#include "engine/sprites.h"
+
+#include <map>
+
+namespace engine {
+
+namespace {
+struct Entry {
+    Image image;
+    uint64_t version = 0;
+};
+struct Library {
+    std::map<std::string, Entry, std::less<>> sprites;
+    // Global, so a name re-registered after a removal never reuses an old version.
+    uint64_t counter = 0;
+};
+Library& library() {
+    static Library lib;
+    return lib;
+}
+}  // namespace
+
+void registerSprite(const std::string& name, Image img) {
+    auto& lib = library();
+    Entry& e = lib.sprites[name];
+    e.image = std::move(img);
+    e.version = ++lib.counter;
+}
+
+const Image* findSprite(const std::string& name) {
+    const auto& s = library().sprites;
+    auto it = s.find(name);
+    return it == s.end() ? nullptr : &it->second.image;
+}
+
+uint64_t spriteVersion(const std::string& name) {
+    const auto& s = library().sprites;
+    auto it = s.find(name);
+    return it == s.end() ? 0 : it->second.version;
+}
+
+uint64_t spriteLibraryVersion() {
+    return library().counter;
+}
+
+void removeSprite(const std::string& name) {
+    auto& lib = library();
+    if (lib.sprites.erase(name)) ++lib.counter;
+}
+
+void clearSprites() {
+    auto& lib = library();
+    if (!lib.sprites.empty()) ++lib.counter;
+    lib.sprites.clear();
+}
+
+std::vector<std::string> spriteNames() {
+    std::vector<std::string> out;
+    for (const auto& [name, e] : library().sprites) out.push_back(name);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,137 @@
+#include "engine/store.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+
+namespace engine {
+namespace {
+
+// Bitwise, so that -0.0 replacing 0.0 or a NaN replacing itself still counts as a change.
+bool sameValue(const StoreValue& a, const StoreValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* fa = std::get_if<float>(&a)) {
+        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+    }
+    return a == b;
+}
+
+class MemoryStore final : public KeyValueStore {
+  protected:
+    bool commit(bool, const Writes&) override { return true; }
+};
+
+std::unique_ptr<KeyValueStore>& currentPrefs() {
+    static std::unique_ptr<KeyValueStore> store;
+    return store;
+}
+
+}  // namespace
+
+KeyValueStore::~KeyValueStore() = default;
+
+int KeyValueStore::getInt(std::string_view key, int fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const int* v = std::get_if<int>(&it->second);
+    return v ? *v : fallback;
+}
+
+float KeyValueStore::getFloat(std::string_view key, float fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const float* v = std::get_if<float>(&it->second);
+    return v ? *v : fallback;
+}
+
+std::string KeyValueStore::getString(std::string_view key, const std::string& fallback) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const std::string* v = std::get_if<std::string>(&it->second);
+    return v ? *v : fallback;
+}
+
+bool KeyValueStore::hasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+void KeyValueStore::setInt(std::string_view key, int v) {
+    put(key, v);
+}
+void KeyValueStore::setFloat(std::string_view key, float v) {
+    put(key, v);
+}
+void KeyValueStore::setString(std::string_view key, std::string_view v) {
+    put(key, std::string(v));
+}
+
+void KeyValueStore::put(std::string_view key, StoreValue v) {
+    // Callers often write the same setting every frame; that must not cost a disk write.
+    auto it = values_.find(key);
+    if (it != values_.end()) {
+        if (sameValue(it->second, v)) return;
+        it->second = v;
+    } else {
+        values_.emplace(std::string(key), v);
+    }
+    pending_.insert_or_assign(std::string(key), std::optional<StoreValue>(std::move(v)));
+}
+
+void KeyValueStore::deleteKey(std::string_view key) {
+    // Not in memory means not stored either, or already pending deletion.
+    auto it = values_.find(key);
+    if (it == values_.end()) return;
+    values_.erase(it);
+    pending_.insert_or_assign(std::string(key), std::nullopt);
+}
+
+void KeyValueStore::deleteAll() {
+    values_.clear();
+    pending_.clear();
+    clearPending_ = true;
+}
+
+bool KeyValueStore::save() {
+    if (!hasPendingChanges()) return true;
+    if (!commit(clearPending_, pending_)) return false;
+    pending_.clear();
+    clearPending_ = false;
+    return true;
+}
+
+bool KeyValueStore::hasPendingChanges() const {
+    return clearPending_ || !pending_.empty();
+}
+
+std::vector<std::pair<std::string, StoreValue>> KeyValueStore::all() const {
+    return {values_.begin(), values_.end()};
+}
+
+std::unique_ptr<KeyValueStore> openMemoryStore() {
+    return std::make_unique<MemoryStore>();
+}
+
+std::filesystem::path defaultStoreDirectory() {
+    // Relative XDG paths are invalid and must be ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "zentrel";
+    const char* home = std::getenv("HOME");
+    if (home && home[0] != '\0') return std::filesystem::path(home) / ".local/share/zentrel";
+    return {};
+}
+
+std::filesystem::path storeFileIn(const std::filesystem::path& dir) {
+    return dir / "zentrel.db";
+}
+
+KeyValueStore& prefs() {
+    auto& store = currentPrefs();
+    if (!store) store = openMemoryStore();
+    return *store;
+}
+
+void setPrefs(std::unique_ptr<KeyValueStore> store) {
+    currentPrefs() = std::move(store);
+}
+
+}  // namespace engine

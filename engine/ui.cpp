@@ -1,0 +1,231 @@
+#include "engine/ui.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/time.h"
+
+namespace engine {
+
+UiSystem& ui() {
+    return Engine::current().ui();
+}
+
+// ---------------------------------------------------------------- widgets
+
+glm::vec2 Widget::canvasCenter() const {
+    const glm::vec3 p = transform().position();
+    return {p.x, p.y};
+}
+
+glm::vec2 Widget::canvasSize() const {
+    const glm::vec3 s = transform().lossyScale();
+    return {std::abs(width * s.x), std::abs(height * s.y)};
+}
+
+bool Widget::contains(glm::vec2 q) const {
+    const glm::vec2 c = canvasCenter(), h = canvasSize() * 0.5f;
+    if (h.x <= 0.0f || h.y <= 0.0f) return false;  // scaled to nothing: hidden
+    return std::abs(q.x - c.x) <= h.x && std::abs(q.y - c.y) <= h.y;
+}
+
+float Widget::effectiveAlpha() const {
+    float a = color.w;
+    for (const GameObject* o = &gameObject(); o; o = o->parent())
+        if (const auto* g = o->getComponent<UiGroup>()) a *= g->alpha;
+    return a;
+}
+
+bool Button::contains(glm::vec2 q) const {
+    if (const auto* w = gameObject().getComponent<Widget>()) return w->contains(q);
+    const glm::vec3 p = transform().position();
+    const glm::vec3 s = transform().lossyScale();
+    if (width * s.x == 0.0f || height * s.y == 0.0f) return false;
+    return std::abs(q.x - p.x) <= std::abs(width * s.x) * 0.5f &&
+           std::abs(q.y - p.y) <= std::abs(height * s.y) * 0.5f;
+}
+
+int Button::hitDepth() const {
+    const auto* w = gameObject().getComponent<Widget>();
+    return w ? w->depth : 0;
+}
+
+// ---------------------------------------------------------------- tweens
+
+Tweener::Tweener() {
+    runsInTweenPhase_ = true;
+    setEnabled(false);  // a tween rests until it is played
+}
+
+void Tweener::playForward() {
+    direction_ = 1.0f;
+    delayLeft_ = delay;
+    setEnabled(true);
+}
+
+void Tweener::playReverse() {
+    direction_ = -1.0f;
+    delayLeft_ = delay;
+    setEnabled(true);
+}
+
+void Tweener::resetToBeginning() {
+    factor_ = direction_ > 0 ? 0.0f : 1.0f;
+    delayLeft_ = delay;
+    apply(factor_);
+}
+
+void Tweener::setFactor(float f) {
+    factor_ = std::clamp(f, 0.0f, 1.0f);
+    apply(factor_);
+}
+
+void Tweener::tweenUpdate() {
+    const float dt = ignoreTimeScale ? time().unscaledDeltaTime : time().deltaTime;
+    if (delayLeft_ > 0.0f) {
+        delayLeft_ -= dt;
+        if (delayLeft_ > 0.0f) return;
+    }
+    const float step = duration > 0.0f ? dt / duration : 1.0f;
+    factor_ += step * direction_;
+    bool finished = false;
+    switch (style) {
+        case Style::Once:
+            if (factor_ >= 1.0f || factor_ <= 0.0f) {
+                factor_ = std::clamp(factor_, 0.0f, 1.0f);
+                finished = true;
+            }
+            break;
+        case Style::Loop:
+            if (factor_ > 1.0f) factor_ -= std::floor(factor_);
+            if (factor_ < 0.0f) factor_ += std::ceil(-factor_);
+            break;
+        case Style::PingPong:
+            if (factor_ > 1.0f) {
+                factor_ = 2.0f - factor_;
+                direction_ = -direction_;
+            } else if (factor_ < 0.0f) {
+                factor_ = -factor_;
+                direction_ = -direction_;
+            }
+            factor_ = std::clamp(factor_, 0.0f, 1.0f);
+            break;
+    }
+    apply(factor_);
+    if (finished) setEnabled(false);
+}
+
+void TweenPosition::apply(float t) {
+    transform().setLocalPosition(from + (to - from) * t);
+}
+void TweenScale::apply(float t) {
+    transform().setLocalScale(from + (to - from) * t);
+}
+void TweenRotation::apply(float t) {
+    transform().setLocalRotation(quatFromEuler(from + (to - from) * t));
+}
+void TweenAlpha::apply(float t) {
+    const float a = from + (to - from) * t;
+    if (auto* g = gameObject().getComponent<UiGroup>()) {
+        g->alpha = a;
+        return;
+    }
+    if (auto* w = gameObject().getComponent<Widget>()) w->color.w = a;
+}
+
+// ---------------------------------------------------------------- canvas and pointer
+
+float UiSystem::canvasHeight() const {
+    const auto& in = input();
+    return kCanvasWidth * static_cast<float>(in.screenHeight()) /
+           static_cast<float>(in.screenWidth());
+}
+
+float UiSystem::pixelsPerUnit() const {
+    return static_cast<float>(input().screenWidth()) / kCanvasWidth;
+}
+
+glm::vec2 UiSystem::screenToCanvas(glm::vec2 px) const {
+    const auto& in = input();
+    const float ppu = pixelsPerUnit();
+    return {(px.x - static_cast<float>(in.screenWidth()) * 0.5f) / ppu,
+            (px.y - static_cast<float>(in.screenHeight()) * 0.5f) / ppu};
+}
+
+glm::vec2 UiSystem::canvasToScreen(glm::vec2 c) const {
+    const auto& in = input();
+    const float ppu = pixelsPerUnit();
+    return {c.x * ppu + static_cast<float>(in.screenWidth()) * 0.5f,
+            c.y * ppu + static_cast<float>(in.screenHeight()) * 0.5f};
+}
+
+Button* UiSystem::buttonAt(glm::vec2 px) const {
+    const glm::vec2 q = screenToCanvas(px);
+    Button* best = nullptr;
+    // Later objects draw over earlier ones at equal depth, so the last hit wins ties.
+    for (GameObject* root : Engine::current().roots()) {
+        for (Button* b : root->getComponentsInChildren<Button>()) {
+            if (!b->interactable || !b->isActiveAndEnabled() || b->gameObject().destroyPending())
+                continue;
+            if (!b->contains(q)) continue;
+            if (!best || b->hitDepth() >= best->hitDepth()) best = b;
+        }
+    }
+    return best;
+}
+
+bool UiSystem::isOverUi(glm::vec2 px) const {
+    const glm::vec2 q = screenToCanvas(px);
+    for (GameObject* root : Engine::current().roots())
+        for (Widget* w : root->getComponentsInChildren<Widget>())
+            if (w->raycastTarget && w->isActiveAndEnabled() && w->effectiveAlpha() > 0.001f &&
+                w->contains(q))
+                return true;
+    return false;
+}
+
+namespace {
+// The primary pointer: the first touch when there is one, else the left mouse button.
+struct Pointer {
+    glm::vec2 pos;
+    bool down;
+    bool up;
+};
+Pointer primaryPointer() {
+    const auto& in = input();
+    if (in.touchCount() > 0) {
+        const Touch& t = in.getTouch(0);
+        return {t.position, t.phase == TouchPhase::Began,
+                t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled};
+    }
+    return {in.mousePosition(), in.getMouseButtonDown(0), in.getMouseButtonUp(0)};
+}
+}  // namespace
+
+bool UiSystem::pointerOverUi() const {
+    return isOverUi(primaryPointer().pos);
+}
+
+void UiSystem::processPointer() {
+    const Pointer p = primaryPointer();
+    if (p.down) {
+        if (Button* b = buttonAt(p.pos)) {
+            pressed_ = b->handle();
+            const auto& comps = b->gameObject().components();
+            for (size_t i = 0; i < comps.size(); ++i) comps[i]->onPress(true);
+        }
+    }
+    if (p.up) {
+        GameObject* o = pressed_.get();
+        pressed_ = Handle();
+        if (!o) return;
+        for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->onPress(false);
+        Button* over = buttonAt(p.pos);
+        if (over && &over->gameObject() == o)
+            for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->onClick();
+    }
+}
+
+}  // namespace engine

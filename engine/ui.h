@@ -1,0 +1,176 @@
+// The UI model: widgets (sprites and labels) placed on a canvas, buttons that report presses and
+// clicks to the components of their object, and tweens. The canvas is 1080 units wide with its
+// origin at the screen centre and y up; a UI object's canvas position is its world x, y.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+
+#include "engine/object.h"
+
+namespace engine {
+
+constexpr float kCanvasWidth = 1080.0f;
+
+class Widget : public Component {
+  public:
+    float width = 100.0f;  // canvas units, before the object's scale
+    float height = 100.0f;
+    glm::vec4 color{1.0f};  // tint; alpha fades it
+    int depth = 0;          // higher draws on top and wins hit tests
+    bool raycastTarget = true;
+
+    // The canvas rectangle the widget covers now: centre and full size.
+    glm::vec2 canvasCenter() const;
+    glm::vec2 canvasSize() const;
+    bool contains(glm::vec2 canvasPoint) const;
+    // Colour with every ancestor's alpha factor applied.
+    float effectiveAlpha() const;
+
+  protected:
+    Widget() = default;
+    Widget(const Widget& o) = default;
+};
+
+class Sprite : public Widget {
+  public:
+    std::string spriteName;
+    float fillAmount = 1.0f;  // 0..1, filled left to right (or radially, see fillRadial)
+    bool fillRadial = false;
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Sprite>(*this); }
+};
+
+class Label : public Widget {
+  public:
+    enum class Align { Left, Center, Right };
+    std::string text;
+    float fontSize = 48.0f;  // canvas units
+    bool bold = false;
+    Align align = Align::Center;
+    Label() { raycastTarget = false; }
+    std::unique_ptr<Component> clone() const override { return std::make_unique<Label>(*this); }
+};
+
+// An alpha factor for a whole UI subtree (a panel fading in and out).
+class UiGroup : public Behaviour<UiGroup> {
+  public:
+    float alpha = 1.0f;
+};
+
+class Button : public Behaviour<Button> {
+  public:
+    bool interactable = true;
+    // Hit area when the object has no widget (canvas units).
+    float width = 100.0f;
+    float height = 100.0f;
+    bool contains(glm::vec2 canvasPoint) const;
+    int hitDepth() const;
+};
+
+class Tweener : public Component {
+  public:
+    enum class Style { Once, Loop, PingPong };
+    float duration = 1.0f;
+    float delay = 0.0f;
+    Style style = Style::Once;
+    bool ignoreTimeScale = false;
+
+    // Play toward the end value (enables the tween).
+    void playForward();
+    // Play back toward the start value.
+    void playReverse();
+    void play(bool forward) { forward ? playForward() : playReverse(); }
+    // Jump to the beginning of the current direction and apply it.
+    void resetToBeginning();
+    // 0 at the start value, 1 at the end value.
+    float factor() const { return factor_; }
+    bool playingForward() const { return direction_ > 0; }
+    void setFactor(float f);
+
+    void tweenUpdate() override;
+
+  protected:
+    Tweener();
+    Tweener(const Tweener& o) = default;
+    virtual void apply(float t) = 0;
+
+  private:
+    float factor_ = 0.0f;
+    float direction_ = 1.0f;
+    float delayLeft_ = 0.0f;
+};
+
+class TweenPosition : public Tweener {
+  public:
+    glm::vec3 from{0.0f}, to{0.0f};
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<TweenPosition>(*this);
+    }
+
+  protected:
+    void apply(float t) override;
+};
+
+class TweenScale : public Tweener {
+  public:
+    glm::vec3 from{1.0f}, to{1.0f};
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<TweenScale>(*this);
+    }
+
+  protected:
+    void apply(float t) override;
+};
+
+class TweenRotation : public Tweener {
+  public:
+    glm::vec3 from{0.0f}, to{0.0f};  // Euler degrees
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<TweenRotation>(*this);
+    }
+
+  protected:
+    void apply(float t) override;
+};
+
+// Fades the widget on its object, or the UiGroup when there is one.
+class TweenAlpha : public Tweener {
+  public:
+    float from = 1.0f, to = 1.0f;
+    std::unique_ptr<Component> clone() const override {
+        return std::make_unique<TweenAlpha>(*this);
+    }
+
+  protected:
+    void apply(float t) override;
+};
+
+class UiSystem {
+  public:
+    // Canvas height for the current screen (1920 at 9:16).
+    float canvasHeight() const;
+    // Screen pixels per canvas unit.
+    float pixelsPerUnit() const;
+    glm::vec2 screenToCanvas(glm::vec2 pixels) const;
+    glm::vec2 canvasToScreen(glm::vec2 canvas) const;
+
+    // The topmost interactable button under a screen point, or nullptr.
+    Button* buttonAt(glm::vec2 pixels) const;
+    // Whether a screen point is over any shown widget that takes the pointer.
+    bool isOverUi(glm::vec2 pixels) const;
+    bool pointerOverUi() const;
+
+    // Called by the frame after the input poll: sends presses and clicks to buttons.
+    void processPointer();
+
+    Handle pressed() const { return pressed_; }
+
+  private:
+    Handle pressed_;
+};
+
+UiSystem& ui();
+
+}  // namespace engine

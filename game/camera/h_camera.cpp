@@ -1,0 +1,496 @@
+#include "game/camera/h_camera.h"
+
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "engine/time.h"
+#include "game/camera/h_gamepad.h"
+#include "game/camera/h_input.h"
+#include "game/camera/h_math.h"
+#include "game/core/names.h"
+#include "game/pieces/main_control.h"
+
+namespace {
+
+void flow(float& v, float to, int m) {
+    H_math::Flow(v, to, m, m + 1);
+}
+
+bool held(engine::Key k) {
+    return engine::input().getKey(k);
+}
+
+float between(float a, float b) {
+    return engine::random().range(a, b);
+}
+
+// Whether `v` lies in (lo, hi), both ends excluded.
+bool strictlyInside(float v, float lo, float hi) {
+    return lo < v && v < hi;
+}
+
+// Brings the angle into the turn of the band's centre (raised past one turn), then clamps it
+// and its smoothed twin to the band of half-width `value` round that centre.
+void limitAngle(float& angle, float& smoothed, float dir, float value) {
+    const float d = hmath::raiseTurns(dir, 360.0f, 360.0f, [](float v) { return v < 360.0f; });
+    if (angle > 360.0f)
+        angle = hmath::lowerTurns(angle, 360.0f, 360.0f, [](float v) { return v > 360.0f; });
+    angle = hmath::raiseTurns(angle, 360.0f, d - 180.0f, [&](float v) { return d - v > 180.0f; });
+    const float lo = d - value, hi = d + value;
+    H_math::Limit(angle, lo, hi);
+    H_math::Limit(smoothed, lo, hi);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- switching cameras
+
+engine::Camera* H_camera::camera() const {
+    return getComponent<engine::Camera>();
+}
+
+void H_camera::switchOff() {
+    setEnabled(false);
+    if (engine::Camera* cam = camera()) cam->setEnabled(false);
+}
+
+void H_camera::becomeCurrent() {
+    CurCamera = engine::Ref<H_camera>(this);
+    // The engine has no cursor lock: hiding is all that can be done for a mouse-look camera.
+    if (Rot_By_MouseMove_lock_cursor)
+        H_input::Hide_Cursor();
+    else
+        H_input::Show_Cursor();
+}
+
+void H_camera::ChangeCamera(const std::string& CameraName) {
+    if (H_camera* old = CurCamera.get().get()) old->switchOff();
+    engine::GameObject* o = engine::find(CameraName);
+    engine::Camera* cam = o ? o->getComponent<engine::Camera>() : nullptr;
+    if (!cam) {
+        CurCamera = engine::Ref<H_camera>();
+        return;
+    }
+    ChangeCamera(cam);
+}
+
+void H_camera::ChangeCamera(engine::Camera* CameraLink) {
+    if (H_camera* old = CurCamera.get().get()) old->switchOff();
+    CurCamera = engine::Ref<H_camera>();
+    H_camera* next = CameraLink ? CameraLink->getComponent<H_camera>() : nullptr;
+    if (!next) return;
+    next->setEnabled(true);
+    CameraLink->setEnabled(true);  // the latest enabled camera is the one drawn
+    next->becomeCurrent();
+}
+
+void H_camera::ShakeOnce(float powerDefault30) {
+    if (H_camera* c = CurCamera.get().get()) c->CamShk += powerDefault30;
+}
+
+void H_camera::ShakeRegular(float powerDefault20) {
+    if (H_camera* c = CurCamera.get().get(); c && c->CamShk < powerDefault20)
+        c->CamShk = powerDefault20;
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void H_camera::awake() {
+    targFOV = FOV;
+    linearFOV = FOV;
+
+    engine::Transform& cam = transform();
+    engine::GameObject& h =
+        engine::createObject(InitialCamera ? names::kCameraHolder : "H_camera_holder");
+    h.transform().setPosition(cam.position() + cam.forward() * Zoom);
+    h.transform().setRotation(cam.rotation());
+    if (engine::GameObject* p = gameObject().parent()) h.setParent(p, true);
+    gameObject().setParent(&h, false);
+    cam.setLocalPosition(glm::vec3(0.0f));
+    cam.setLocalRotation(glm::quat(1.0f, 0.0f, 0.0f, 0.0f));
+    CamHolder = h.handle();
+
+    const bool local = h.parent() != nullptr;
+    const glm::vec3 e = local ? h.transform().localEulerAngles() : h.transform().eulerAngles();
+    const glm::vec3 p = local ? h.transform().localPosition() : h.transform().position();
+    Rot_X = Targ_Rot_X = e.x;
+    Rot_Z = Targ_Rot_Z = e.y;
+    Rot_Y = e.z;
+    PaningX = PaningX_targ = PaningX_adv = p.x;
+    PaningY = PaningY_targ = PaningY_adv = p.y;
+    PaningZ = PaningZ_targ = PaningZ_adv = p.z;
+    Zoom_targ = Zoom;
+
+    if (InitialCamera && !CurCamera.get())
+        becomeCurrent();
+    else
+        switchOff();
+}
+
+void H_camera::start() {
+    multiplier = 0;
+}
+
+// ---------------------------------------------------------------- the frame
+
+void H_camera::handHeldSway(engine::Transform& cam, float dt) {
+    CalcValue -= dt;
+    if (CalcValue < 0.0f) {
+        CalcValue = between(0.2f, 0.7f);
+        TARGposOfsX = between(-InHand_Amplituda, InHand_Amplituda);
+        TARGposOfsY = between(-InHand_Amplituda, InHand_Amplituda);
+        TARGposOfsZ = between(-InHand_Amplituda, InHand_Amplituda);
+    }
+    const glm::vec3 old(posOfsX, posOfsY, posOfsZ);
+    flow(posOfsX, TARGposOfsX, 99);
+    flow(posOfsY, TARGposOfsY, 99);
+    flow(posOfsZ, TARGposOfsZ, 99);
+    cam.setLocalPosition(cam.localPosition() + old - glm::vec3(posOfsX, posOfsY, posOfsZ));
+}
+
+void H_camera::shake(engine::Transform& cam, float dt) {
+    const float x0 = XrotOfs, y0 = YrotOfs, z0 = ZrotOfs;
+    const float g = std::max(CamShk, RegularCameraShakingPower);
+    if (g > 0.0f) {
+        if (CamShk > MaximalShakingAccumulation) CamShk = MaximalShakingAccumulation;
+        if (CamShk > 0.0f) {
+            CamShk -= ShakingFalloffSpeed * dt;
+            if (CamShk < 0.0f) CamShk = 0.0f;
+        }
+        CamShkCnt -= 8.0f * dt;
+        if (CamShkCnt < 0.0f) {
+            CamShkCnt = between(ShakingFrequencyMin, ShakingFrequencyMax);
+            randYkeep = g * between(-ShakingAmplitude, ShakingAmplitude) * 0.3f;
+            randXkeep = g * between(-ShakingAmplitude, ShakingAmplitude) * 0.3f;
+            randZkeep = g * between(-ShakingAmplitude, ShakingAmplitude) * 0.3f;
+        }
+        XrotOfs += randXkeep * dt;
+        YrotOfs += randYkeep * dt;
+        ZrotOfs += randZkeep * dt;
+    }
+    // Always decays, so a shake never leaves the camera tilted.
+    flow(XrotOfs, 0.0f, 4);
+    flow(YrotOfs, 0.0f, 4);
+    flow(ZrotOfs, 0.0f, 4);
+    const glm::vec3 turn(x0 - XrotOfs, y0 - YrotOfs, z0 - ZrotOfs);
+    cam.setLocalPosition(cam.localPosition() + glm::vec3(turn.y, turn.x, turn.z) * 0.01f);
+    if (turn != glm::vec3(0.0f)) cam.setLocalEulerAngles(turn + cam.localEulerAngles());
+}
+
+void H_camera::panBy(float dx, float dy, float k) {
+    if (Pan_2D) {
+        PaningX -= dx * k;
+        PaningY -= dy * k;
+        return;
+    }
+    const float S = -H_math::GRADsin(Rot_Z), C = -H_math::GRADcos(Rot_Z);
+    PaningX += dy * k * S + dx * k * C;
+    PaningZ -= dx * k * S - dy * k * C;
+}
+
+void H_camera::panInput() {
+    const float S = -H_math::GRADsin(Rot_Z), C = -H_math::GRADcos(Rot_Z);
+
+    if (engine::GameObject* target = Pan_As_Align_To_Object.get(); target && Pan_As_Align_Active) {
+        const glm::vec3 p = target->transform().position() + Pan_align_offset;
+        PaningX = p.x;
+        PaningY = p.y;
+        PaningZ = p.z;
+    }
+    if (Pan_By_LMB_or_Finger && H_input::Moving[0] && !H_input::Moving[1])
+        panBy(H_input::Frame_delta[0].x, H_input::Frame_delta[0].y, Pan_Speed);
+    if (Pan_By_RMB_or_TwoFingers && H_input::Moving[1])
+        panBy(H_input::Frame_delta[1].x, H_input::Frame_delta[1].y, Pan_Speed);
+    if (Pan_By_Moving && !H_input::Down[0]) {
+        const float gain = H_input::DivMultiplayer * 20.0f * Pan_Speed;
+        panBy(engine::input().getAxis("Mouse X") * gain, engine::input().getAxis("Mouse Y") * gain,
+              1.0f);
+    }
+
+    if (Pan_By_Keyboard) {
+        float h = held(Pan_key_Right) ? 0.02f : held(Pan_key_Left) ? -0.02f : 0.0f;
+        float v = held(Pan_key_Down) ? -0.02f : held(Pan_key_Up) ? 0.02f : 0.0f;
+        if (h != 0.0f && v != 0.0f) {
+            h *= 0.75f;
+            v *= 0.75f;
+        }
+        h *= Pan_Speed;
+        v *= Pan_Speed;
+        if (Pan_2D) {
+            PaningX += h;
+            PaningY += v;
+        } else {
+            PaningX -= v * S + h * C;
+            PaningZ += h * S - v * C;
+        }
+    }
+
+    float a = 0.0f, b = 0.0f;
+    if (Pan_By_Gamepad_LStick) {
+        a = H_Gamepad::Input_LStick_X * 0.025f;
+        b = H_Gamepad::Input_LStick_Y * -0.025f;
+    }
+    if (a == 0.0f && b == 0.0f && Pan_By_Gamepad_RStick) {
+        a = H_Gamepad::Input_RStick_X * 0.025f;
+        b = H_Gamepad::Input_RStick_Y * -0.025f;
+    }
+    if (Pan_By_Gamepad_Arrows) {
+        if (H_Gamepad::L_Down_KeyDowned)
+            b = -0.02f;
+        else if (H_Gamepad::L_Up_KeyDowned)
+            b = 0.02f;
+        if (H_Gamepad::L_Right_KeyDowned)
+            a = 0.02f;
+        else if (H_Gamepad::L_Left_KeyDowned)
+            a = -0.02f;
+        if (a != 0.0f && b != 0.0f) {
+            a *= 0.75f;
+            b *= 0.75f;
+        }
+    }
+    const float k = Pan_Speed;
+    if (Pan_2D) {
+        PaningX += a * k;
+        PaningY += b * k;
+    } else {
+        PaningX -= b * k * S + a * k * C;
+        PaningZ += a * k * S - b * k * C;
+    }
+}
+
+void H_camera::rotateBy(glm::vec2 d) {
+    if (H_input::Invert_Y_axis)
+        Rot_X += d.y * Rot_Speed;
+    else
+        Rot_X -= d.y * Rot_Speed;
+    if (H_input::Invert_X_axis)
+        Rot_Z -= d.x * Rot_Speed;
+    else
+        Rot_Z += d.x * Rot_Speed;
+}
+
+void H_camera::upsideDownTest() {
+    engine::GameObject* initial = engine::find(names::kCameraHolder);
+    if (!initial) initial = CamHolder.get();
+    bool u = true;
+    if (initial) {
+        const float x = initial->transform().localEulerAngles().x;
+        u = !strictlyInside(x, -45.0f, 45.0f);
+    }
+    if (Rot_X > 0.0f) {
+        if (Rot_X > float(multiplier + 360)) multiplier += 360;
+        if (multiplier >= 360 && Rot_X < float(multiplier)) multiplier -= 360;
+        u = strictlyInside(Rot_X, float(multiplier + 90), float(multiplier + 270));
+    } else if (Rot_X < 0.0f) {
+        if (Rot_X < float(multiplier - 360)) multiplier -= 360;
+        if (multiplier <= -360 && Rot_X > float(multiplier)) multiplier += 360;
+        u = strictlyInside(Rot_X, float(multiplier - 270), float(multiplier - 90));
+    }
+    H_input::Invert_X_axis = u;
+    MainControl::flipTheShape = u;
+}
+
+void H_camera::rotationInput() {
+    if (Rot_By_MouseMove) {
+        const float gain = H_input::DivMultiplayer * 20.0f * Rot_Speed;
+        const float mx = engine::input().getAxis("Mouse X") * gain;
+        const float my = engine::input().getAxis("Mouse Y") * gain;
+        Rot_X += H_input::Invert_Y_axis ? my : -my;
+        Rot_Z += H_input::Invert_X_axis ? -mx : mx;
+    }
+    if (Rot_By_LMB_or_Finger) {
+        upsideDownTest();
+        if (H_input::Moving[0] && !H_input::Moving[1]) rotateBy(H_input::Frame_delta[0]);
+    }
+    if (Rot_By_RMB_or_TwoFingers && H_input::Moving[1]) rotateBy(H_input::Frame_delta[1]);
+
+    float p = 0.0f, h = 0.0f;
+    if (Rot_By_Keyboard) {
+        p = held(Rot_key_Down) ? 0.015f : held(Rot_key_Up) ? -0.015f : 0.0f;
+        h = held(Rot_key_Right) ? -0.015f : held(Rot_key_Left) ? 0.015f : 0.0f;
+        if (p != 0.0f && h != 0.0f) {
+            p *= 0.75f;
+            h *= 0.75f;
+        }
+    }
+    // A stick at rest leaves the keys their say; only a deflected stick takes over.
+    const auto stick = [&](float x, float y) {
+        if (x == 0.0f && y == 0.0f) return;
+        h = x * -0.015f;
+        p = y * 0.015f;
+    };
+    if (Rot_By_Gamepad_LStick) stick(H_Gamepad::Input_LStick_X, H_Gamepad::Input_LStick_Y);
+    if (p == 0.0f && h == 0.0f && Rot_By_Gamepad_RStick)
+        stick(H_Gamepad::Input_RStick_X, H_Gamepad::Input_RStick_Y);
+    if (Rot_By_Gamepad_Arrows) {
+        if (H_Gamepad::L_Down_KeyDowned)
+            p = 0.015f;
+        else if (H_Gamepad::L_Up_KeyDowned)
+            p = -0.015f;
+        if (H_Gamepad::L_Right_KeyDowned)
+            h = -0.015f;
+        else if (H_Gamepad::L_Left_KeyDowned)
+            h = 0.015f;
+        if (p != 0.0f && h != 0.0f) {
+            p *= 0.75f;
+            h *= 0.75f;
+        }
+    }
+    Rot_X += H_input::Invert_Y_axis ? p * Rot_Speed : -p * Rot_Speed;
+    Rot_Z += H_input::Invert_X_axis ? -h * Rot_Speed : h * Rot_Speed;
+}
+
+void H_camera::limitRotation() {
+    if (Rot_Limited_X) limitAngle(Rot_X, Targ_Rot_X, Rot_Limit_X_direction, Rot_Limit_X_value);
+    if (Rot_Limited_Z) {
+        limitAngle(Rot_Z, Targ_Rot_Z, Rot_Limit_Z_direction, Rot_Limit_Z_value);
+    } else if (Rot_Z > 360.0f) {
+        Rot_Z -= 360.0f;
+    } else if (Rot_Z < 0.0f) {
+        Rot_Z += 360.0f;
+    }
+}
+
+void H_camera::zoomInput() {
+    const float in = (H_input::Invert_Zoom ? 0.03f : -0.03f) * Zoom_speed;
+    const float out = -in;
+    if (Zoom_By_Keyboard) {
+        if (held(ZoomIn_key)) Zoom += in;
+        if (held(ZoomOut_key)) Zoom += out;
+    }
+    if (Zoom_Gamepad_Arrows) {
+        if (H_Gamepad::L_Up_KeyDowned) Zoom += in;
+        if (H_Gamepad::L_Down_KeyDowned) Zoom += out;
+    }
+    const float stickGain = (H_input::Invert_Zoom ? -0.04f : 0.04f) * Zoom_speed;
+    if (Zoom_Gamepad_Left_Stick) Zoom += H_Gamepad::Input_LStick_Y * stickGain;
+    if (Zoom_Gamepad_Right_Stick) Zoom += H_Gamepad::Input_RStick_Y * stickGain;
+    if (Zoom_By_Doubletap_or_Click && H_input::DoubleClickTap && !H_input::OverGui)
+        Zoom = std::fabs(Zoom - Zoom_max) > std::fabs(Zoom - Zoom_min) ? Zoom_max : Zoom_min;
+}
+
+void H_camera::lateUpdate() {
+    engine::GameObject* h = CamHolder.get();
+    if (!h) return;
+    engine::Transform& hold = h->transform();
+    engine::Transform& cam = transform();
+    const bool local = h->parent() != nullptr;
+    const float dt = engine::time().deltaTime;
+
+    // 1-3: sway, shake, field of view
+    if (InHand_Mode) handHeldSway(cam, dt);
+    shake(cam, dt);
+    H_math::Fade(linearFOV, FOV, FOV_change_speed);
+    flow(targFOV, linearFOV, FOV_change_smooh_min0);
+    if (engine::Camera* c = camera()) c->fieldOfView = targFOV;
+
+    // 4-6: pan
+    if (!LockCameraControl) panInput();
+    if (Pan_Limit) {
+        H_math::Limit(PaningX, Pan_Limit_X_min_max.x, Pan_Limit_X_min_max.y);
+        H_math::Limit(PaningY, Pan_Limit_Y_min_max.x, Pan_Limit_Y_min_max.y);
+        H_math::Limit(PaningZ, Pan_Limit_Z_min_max.x, Pan_Limit_Z_min_max.y);
+    }
+    if (Smooth_Camera_Paning) {
+        glm::vec3 source(PaningX, PaningY, PaningZ);
+        if (Smooth_Paning_Accel > 0.0f) {
+            const glm::vec3 adv(PaningX_adv, PaningY_adv, PaningZ_adv);
+            const glm::vec3 d = source - adv;
+            glm::vec3 step = d * dt * Smooth_Paning_Accel;
+            if (glm::dot(step, step) > glm::dot(d, d)) step = d;
+            PaningX_adv += step.x;
+            PaningY_adv += step.y;
+            PaningZ_adv += step.z;
+            source = {PaningX_adv, PaningY_adv, PaningZ_adv};
+        }
+        for (int pass = 0; pass < 2; ++pass) {
+            flow(PaningX_targ, source.x, SmoothPowerPanMin0);
+            flow(PaningY_targ, source.y, SmoothPowerPanMin0);
+            flow(PaningZ_targ, source.z, SmoothPowerPanMin0);
+        }
+    } else {
+        PaningX_targ = PaningX_adv = PaningX;
+        PaningY_targ = PaningY_adv = PaningY;
+        PaningZ_targ = PaningZ_adv = PaningZ;
+    }
+    const glm::vec3 holderAt(PaningX_targ, PaningY_targ, PaningZ_targ);
+    if (local)
+        hold.setLocalPosition(holderAt);
+    else
+        hold.setPosition(holderAt);
+
+    // 7: follow. Facing the point the holder sits on has no direction: keep the angles.
+    if (engine::GameObject* target = Rot_As_Fallow_object.get(); target && Rot_As_Fallow_Active) {
+        const glm::vec3 dir = target->transform().position() - hold.position();
+        const float len = glm::length(dir);
+        if (len > 1e-6f) {
+            const float pitch = glm::degrees(std::asin(glm::clamp(-dir.y / len, -1.0f, 1.0f)));
+            const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+            const glm::vec3 look = engine::eulerFromQuat(engine::quatFromEuler({pitch, yaw, 0}));
+            const float parentYaw = local ? h->parent()->transform().eulerAngles().y : 0.0f;
+            Rot_X = look.x;
+            Rot_Z = look.y - parentYaw;
+        }
+    }
+
+    // 8-10: rotation
+    if (!LockCameraControl) rotationInput();
+    limitRotation();
+    if (Smooth_Camera_Rotation) {
+        const int m = SmoothPowerRotMin0;
+        for (int pass = 0; pass < 2; ++pass) {
+            if (Rot_Limited_Z)
+                flow(Targ_Rot_Z, Rot_Z, m);
+            else
+                H_math::AngularFlow_GRAD(Targ_Rot_Z, Rot_Z, m, m + 1);
+            if (Rot_Limited_X)
+                flow(Targ_Rot_X, Rot_X, m);
+            else
+                H_math::AngularFlow_GRAD(Targ_Rot_X, Rot_X, m, m + 1);
+        }
+    } else {
+        Targ_Rot_Z = Rot_Z;
+        Targ_Rot_X = Rot_X;
+    }
+    const glm::quat turn = engine::quatFromEuler({Targ_Rot_X, Targ_Rot_Z, Rot_Y});
+    if (local)
+        hold.setLocalRotation(turn);
+    else
+        hold.setRotation(turn);
+
+    // 11-13: zoom
+    if (!LockCameraControl) zoomInput();
+    if (Zoom < Zoom_min)
+        Zoom = Zoom_min;
+    else if (Zoom > Zoom_max)
+        Zoom = Zoom_max;
+    for (int pass = 0; pass < 2; ++pass) flow(Zoom_targ, Zoom, SmoothPowerPanMin0);
+    const glm::vec3 at = cam.localPosition();
+    cam.setLocalPosition({at.x, at.y, posOfsZ - Zoom_targ});
+}
+
+// ---------------------------------------------------------------- zones
+
+void CamTriggerControl::onTriggerEnter(engine::GameObject& other) {
+    if (other.name == "NORMAL") {
+        H_input::Invert_X_axis = true;
+        MainControl::flipTheShape = true;
+    } else if (other.name == "REVERSE") {
+        H_input::Invert_X_axis = false;
+        MainControl::flipTheShape = false;
+    }
+}
+
+void H_camera::SetRotationNow(float pitch, float yaw) {
+    Rot_X = Targ_Rot_X = pitch;
+    Rot_Z = Targ_Rot_Z = yaw;
+    if (engine::GameObject* h = CamHolder.get()) {
+        const glm::quat turn = engine::quatFromEuler({pitch, yaw, Rot_Y});
+        if (h->parent())
+            h->transform().setLocalRotation(turn);
+        else
+            h->transform().setRotation(turn);
+    }
+}

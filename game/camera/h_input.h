@@ -1,0 +1,82 @@
+// Touches and the mouse as one set of per-pointer states the camera polls: press, hold and
+// release edges, taps, drags, double taps, pinch, and accelerometer tilt. Positions are in screen
+// widths from the bottom-left corner. Also applies wheel and pinch zoom to the current camera.
+#pragma once
+
+#include <array>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <string>
+
+#include "engine/class_wide.h"
+#include "engine/object.h"
+
+class H_input : public engine::Behaviour<H_input> {
+  public:
+    template <class T>
+    using PerPointer = engine::ClassWide<std::array<T, 2>>;
+
+    // Slot 0: first touch or left button; slot 1: second touch or right button.
+    static inline PerPointer<bool> Down{};
+    static inline PerPointer<bool> Downed{};  // held, from the frame after the press on
+    static inline PerPointer<bool> Up{};
+    static inline PerPointer<bool> Click{};   // released without having become Moving
+    static inline PerPointer<bool> Moving{};  // strayed over 0.02 screen widths from the press
+    static inline PerPointer<glm::vec2> coord{};
+    static inline PerPointer<glm::vec2> start{};
+    static inline PerPointer<glm::vec2> final{};  // position at the last click release
+    static inline PerPointer<glm::vec2> delta{};  // start - coord
+    static inline PerPointer<glm::vec2> Frame_delta{};
+    static inline PerPointer<glm::vec3> PlaneIntersect{};
+
+    static inline engine::ClassWide<engine::Ref<H_input>> singletone{};
+    static inline engine::ClassWide<bool> Invert_X_axis{false};
+    static inline engine::ClassWide<bool> Invert_Y_axis{false};
+    static inline engine::ClassWide<bool> Invert_Zoom{false};
+    static inline engine::ClassWide<bool> OnGui{false};
+    static inline engine::ClassWide<bool> OverGui{false};
+    static inline engine::ClassWide<bool> DoubleClickTap{false};
+    static inline engine::ClassWide<glm::vec2> DblTapFirst{glm::vec2(0.0f)};
+    static inline engine::ClassWide<glm::vec2> MMcoord{glm::vec2(0.0f)};
+    static inline engine::ClassWide<glm::vec2> Mouse_Move_delta{glm::vec2(0.0f)};
+    static inline engine::ClassWide<bool> HideCursor{false};
+    static inline engine::ClassWide<float> Accelerometr_Tilt{0.0f};
+    static inline engine::ClassWide<bool> Use_Accelerometr{false};
+    static inline engine::ClassWide<float> TF{0.017f};  // clamped real frame time
+    static inline engine::ClassWide<float> DivMultiplayer{0.0f};
+
+    // Scene options.
+    bool Use_Own_Cursor = false;
+    std::string CursorTex;  // texture of the drawn cursor
+    float PlaneIntersectHeight = 0.0f;
+    bool VerticalPlane = false;
+
+    static void Hide_Cursor();
+    static void Show_Cursor();
+    // Writes the choice to the store (key "Acceler") but never reads it back.
+    static void Set_Use_Accelerometr(bool Set);
+    void Toggle_Use_Accelerometr();
+
+    // Whether the own cursor texture is to be drawn this frame, and where (top-left corner,
+    // pixels from the top-left of the screen).
+    bool ownCursorVisible() const { return Use_Own_Cursor && !HideCursor; }
+    glm::vec2 ownCursorTopLeft() const;
+
+    void awake() override;
+    void lateUpdate() override;
+
+  private:
+    struct Plane {
+        glm::vec3 normal{0.0f, 1.0f, 0.0f};
+        glm::vec3 point{0.0f};
+    };
+
+    static void updatePlanePoint(int i);
+
+    static inline PerPointer<glm::vec2> prevframe{};
+    static inline engine::ClassWide<float> dbltaptimer{0.0f};
+    // Kept in double: a float of seconds since start loses the frame time after a long session.
+    static inline engine::ClassWide<double> PrevTime{0.0};
+    static inline engine::ClassWide<float> RememberTouchesDst{0.0f};
+    static inline engine::ClassWide<Plane> intersPlane{};
+};

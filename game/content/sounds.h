@@ -1,0 +1,12 @@
+// The game's sound effects, synthesised at start-up: short tones, pops and chimes.
+#pragma once
+
+#include "engine/audio.h"
+
+namespace sounds {
+engine::ClipRef spawn();
+engine::ClipRef place();
+engine::ClipRef throwAway();
+engine::ClipRef lineCleared();
+engine::ClipRef cup(int variant);
+}  // namespace sounds

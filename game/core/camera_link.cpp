@@ -1,0 +1,37 @@
+#include "game/core/camera_link.h"
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "game/camera/h_camera.h"
+#include "game/core/names.h"
+
+namespace camera_link {
+
+namespace {
+H_camera* orbitOfMainCamera() {
+    engine::Camera* cam = engine::Camera::main();
+    return cam ? cam->getComponent<H_camera>() : nullptr;
+}
+}  // namespace
+
+void setOrbitEnabled(bool enabled) {
+    if (H_camera* c = orbitOfMainCamera()) c->setEnabled(enabled);
+}
+
+void aimAtBoard(engine::GameObject* centre, float zoom) {
+    engine::GameObject* rig = engine::find(names::kCameraRig);
+    H_camera* c = rig ? rig->getComponent<H_camera>() : nullptr;
+    if (!c) return;
+    c->setEnabled(true);
+    c->Rot_As_Fallow_object = centre ? centre->handle() : engine::Handle();
+    c->Pan_As_Align_To_Object = centre ? centre->handle() : engine::Handle();
+    c->Pan_As_Align_Active = true;
+    c->Zoom = zoom;
+}
+
+glm::vec3 holderAngles() {
+    engine::GameObject* h = engine::find(names::kCameraHolder);
+    return h ? h->transform().localEulerAngles() : glm::vec3(0.0f);
+}
+
+}  // namespace camera_link

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace zentrel {
+const char* version();
+}  // namespace zentrel

@@ -1,0 +1,12 @@
+// Power-ups. For now only the shared state that scoring and the keyboard use.
+#pragma once
+
+#include "engine/class_wide.h"
+#include "engine/object.h"
+
+class Powerups : public engine::Behaviour<Powerups> {
+  public:
+    static inline engine::ClassWide<int> scoreDoubler{1};        // 2 while a double runs
+    static inline engine::ClassWide<int> doublePointCounter{0};  // lines still doubled
+    static inline engine::ClassWide<bool> useChange{false};      // request: new shapes
+};

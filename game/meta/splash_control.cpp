@@ -1,0 +1,17 @@
+#include "game/meta/splash_control.h"
+
+#include "engine/engine.h"
+#include "engine/time.h"
+
+void SplashControl::awake() {
+    engine::time().targetFrameRate = 60;
+}
+
+void SplashControl::update() {
+    timer -= engine::time().deltaTime;
+    if (timer <= 0.0f) {
+        engine::Engine& e = engine::Engine::current();
+        e.loadScene(e.activeSceneIndex() + 1);
+        timer = 1e9f;  // one request is enough
+    }
+}

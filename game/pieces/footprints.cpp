@@ -1,0 +1,86 @@
+#include "game/pieces/footprints.h"
+
+#include <algorithm>
+#include <glm/gtc/quaternion.hpp>
+#include <map>
+
+#include "engine/object.h"
+#include "game/content/shapes.h"
+#include "game/pieces/main_control.h"
+
+namespace footprints {
+
+const std::vector<View>& views() {
+    static const std::vector<View> v = [] {
+        std::vector<View> out;
+        // Upright views, and the same views with the camera over the pole: pitch 180 - p and
+        // heading + 180 look the same way, rolled half a turn.
+        const float side[4] = {10, 90, 180, 270};
+        for (float y : side) out.push_back({20, y, false});
+        for (float y : side) out.push_back({60, y, false});
+        for (float y : side) out.push_back({300, y, false});
+        const size_t upright = out.size();
+        for (size_t i = 0; i < upright; ++i) {
+            const View u = out[i];
+            const float p = u.pitch < 180 ? 180 - u.pitch : 540 - u.pitch;
+            out.push_back({p, std::fmod(u.yaw + 180.0f, 360.0f), true});
+        }
+        return out;
+    }();
+    return v;
+}
+
+int faceOf(const View& v, glm::vec3* euler) {
+    // The placement reads the holder's angles back, as the engine reports them.
+    const glm::vec3 read = engine::eulerFromQuat(engine::quatFromEuler({v.pitch, v.yaw, 0}));
+    const auto o = MainControl::OrientationFor(read.x, read.y);
+    if (euler) *euler = o.euler + glm::vec3(0, 0, v.flipped ? 180.0f : 0.0f);
+    return o.face;
+}
+
+namespace {
+// (row, column) in the face grid of a world offset from the piece's root.
+glm::ivec2 toGrid(int face, glm::ivec3 d) {
+    switch (face) {
+        case 1:
+        case 2:
+            return {-d.y, d.x};
+        case 3:
+        case 4:
+            return {-d.y, d.z};
+        default:
+            return {d.x, d.z};
+    }
+}
+}  // namespace
+
+std::vector<Grid> onFace(int face, const std::string& pattern) {
+    std::vector<Grid> out;
+    const auto cells = shapes::cellsOf(pattern);
+    for (const View& v : views()) {
+        glm::vec3 euler;
+        if (faceOf(v, &euler) != face) continue;
+        const glm::quat rot = engine::quatFromEuler(euler);
+        std::vector<glm::ivec2> pts;
+        for (const glm::ivec2 rc : cells) {
+            const glm::vec3 off = rot * glm::vec3(float(rc.y), -float(rc.x), 0.0f);
+            pts.push_back(toGrid(face, glm::ivec3(glm::round(off))));
+        }
+        Grid g;
+        if (!pts.empty()) {
+            glm::ivec2 lo = pts[0], hi = pts[0];
+            for (auto p : pts) {
+                lo = glm::min(lo, p);
+                hi = glm::max(hi, p);
+            }
+            g.assign(static_cast<size_t>(hi.x - lo.x + 1),
+                     std::vector<int>(static_cast<size_t>(hi.y - lo.y + 1), 0));
+            for (auto p : pts)
+                g[static_cast<size_t>(p.x - lo.x)][static_cast<size_t>(p.y - lo.y)] = 1;
+        }
+        if (std::find(out.begin(), out.end(), g) == out.end()) out.push_back(g);
+    }
+    return out;
+}
+
+}  // namespace footprints

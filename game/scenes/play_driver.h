@@ -1,0 +1,40 @@
+// Drives the real game through its real input path, as a player's finger would: used by the
+// script runner and by the tests that play whole games.
+#pragma once
+
+#include <functional>
+#include <glm/vec2.hpp>
+#include <optional>
+#include <vector>
+
+#include "engine/harness.h"
+
+namespace play {
+
+// Screen pixels (bottom-left origin) of slot i's centre, i = 1..3.
+std::optional<glm::vec2> slotPoint(int slot);
+// The pointer position whose cast, 80 pixels above it, meets the centre of the camera-facing
+// side of cell k; nothing when the cell is off screen or hidden behind another object.
+std::optional<glm::vec2> pointerForCell(int cell);
+// Turns the board camera to this pitch and heading at once (no smoothing).
+void setCamera(float pitch, float yaw);
+
+// Runs the frames of one drag: press slot i, move to cell k, hold two frames, release. The
+// line check of the drop runs in the frame after. False when a point could not be found (nothing is
+// pressed).
+bool dragSlot(const std::function<void()>& frame, int slot, int cell);
+inline bool dragSlot(engine::Harness& h, int slot, int cell) {
+    return dragSlot([&h] { h.frames(1); }, slot, cell);
+}
+
+// A legal move for the offered shapes, found the way a player would: a slot, a camera angle
+// that turns the piece onto a face, and the cell under the piece's root.
+struct Move {
+    int slot;
+    float pitch, yaw;
+    int cell;
+    std::vector<int> covers;  // cells the piece will occupy
+};
+std::vector<Move> legalMoves();
+
+}  // namespace play

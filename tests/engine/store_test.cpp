@@ -1,0 +1,830 @@
+#include "engine/store.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <random>
+#include <set>
+
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+  public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "zentrel-store-XXXXXX").string();
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+  private:
+    fs::path path_;
+};
+
+// A second, independent connection to a store's file.
+class RawDb {
+  public:
+    explicit RawDb(const fs::path& file) { sqlite3_open(file.c_str(), &db_); }
+    ~RawDb() { sqlite3_close(db_); }
+
+    // Returns SQLite's message, empty on success.
+    std::string exec(const char* sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &error) == SQLITE_OK) return "";
+        std::string message = error ? error : "failed";
+        sqlite3_free(error);
+        return message;
+    }
+    // The first column of every row.
+    std::vector<std::string> column(const char* sql) {
+        std::vector<std::string> out;
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db_, sql, -1, &s, nullptr) != SQLITE_OK) {
+            return {"error: " + std::string(sqlite3_errmsg(db_))};
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(s, 0);
+            out.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+        sqlite3_finalize(s);
+        return out;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+bool logHas(std::initializer_list<std::string_view> parts) {
+    for (const auto& line : logLines()) {
+        bool all = true;
+        for (auto part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) return true;
+    }
+    return false;
+}
+
+std::string dumpLog() {
+    std::string out;
+    for (const auto& line : logLines()) out += "\n  " + line;
+    return out;
+}
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& p, std::string_view bytes) {
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string randomBytes(size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string out(n, '\0');
+    for (auto& c : out) c = static_cast<char>(rng());
+    return out;
+}
+
+// Bitwise for floats, so NaN and -0.0 count as coming back only if they come back exactly.
+bool sameStored(const StoreValue& a, const StoreValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* f = std::get_if<float>(&a)) {
+        return std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(b));
+    }
+    return a == b;
+}
+
+void removeQuietly(const fs::path& p) {
+    std::error_code ec;
+    fs::remove(p, ec);
+}
+
+// Files the store moved aside in `dir`, without their side files.
+std::vector<fs::path> corruptFilesIn(const fs::path& dir) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec)) {
+        const std::string name = entry.path().filename().string();
+        const bool side =
+            name.ends_with("-wal") || name.ends_with("-shm") || name.ends_with("-journal");
+        if (name.starts_with("zentrel.db.corrupt-") && !side) out.push_back(entry.path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void put(KeyValueStore& store, std::string_view key, const StoreValue& value) {
+    if (auto* i = std::get_if<int>(&value)) store.setInt(key, *i);
+    if (auto* f = std::get_if<float>(&value)) store.setFloat(key, *f);
+    if (auto* s = std::get_if<std::string>(&value)) store.setString(key, *s);
+}
+
+using Entries = std::vector<std::pair<std::string, StoreValue>>;
+
+// The same behaviour is expected of both backends; for the file one, reopen() goes via disk.
+class StoreSemantics : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        clearLog();
+        store = open();
+    }
+    bool onDisk() const { return GetParam() == "sqlite"; }
+    std::unique_ptr<KeyValueStore> open() {
+        return onDisk() ? openSqliteStore(storeFileIn(dir.path())) : openMemoryStore();
+    }
+    void reopen() {
+        ASSERT_TRUE(store->save());
+        if (!onDisk()) return;
+        store.reset();
+        store = open();
+    }
+
+    TempDir dir;
+    std::unique_ptr<KeyValueStore> store;
+};
+
+TEST_P(StoreSemantics, MissingOrMistypedKeysReadTheFallback) {
+    EXPECT_EQ(store->getInt("none"), 0);
+    EXPECT_EQ(store->getInt("none", 7), 7);
+    EXPECT_EQ(store->getFloat("none"), 0.0f);
+    EXPECT_EQ(store->getFloat("none", 2.5f), 2.5f);
+    EXPECT_EQ(store->getString("none"), "");
+    EXPECT_EQ(store->getString("none", "fb"), "fb");
+    EXPECT_FALSE(store->hasKey("none"));
+
+    store->setInt("int", 3);
+    store->setFloat("float", 1.5f);
+    store->setString("digits", "42");  // must stay text, never read as a number
+    reopen();
+    EXPECT_TRUE(store->hasKey("int"));
+    EXPECT_EQ(store->getFloat("int", -1.0f), -1.0f);
+    EXPECT_EQ(store->getString("int", "fb"), "fb");
+    EXPECT_EQ(store->getInt("float", -1), -1);
+    EXPECT_EQ(store->getInt("digits", -1), -1);
+    EXPECT_EQ(store->getFloat("digits", -1.0f), -1.0f);
+    EXPECT_EQ(store->getString("digits"), "42");
+
+    store->deleteKey("int");
+    reopen();
+    EXPECT_FALSE(store->hasKey("int"));
+    EXPECT_EQ(store->getInt("int", 9), 9);
+}
+
+TEST_P(StoreSemantics, ChangesBetweenSavesComeOutInOrder) {
+    const Entries base = {{"a", 1}, {"b", 2.5f}, {"c", std::string("x")}};
+    struct Case {
+        const char* name;
+        std::function<void(KeyValueStore&)> change;
+        Entries expected;
+    };
+    const Case cases[] = {
+        {"delete then set again",
+         [](KeyValueStore& s) {
+             s.deleteKey("a");
+             s.setInt("a", 4);
+         },
+         {{"a", 4}, {"b", 2.5f}, {"c", std::string("x")}}},
+        {"set a new key then delete it",
+         [](KeyValueStore& s) {
+             s.setInt("z", 1);
+             s.deleteKey("z");
+         },
+         base},
+        {"set then delete a stored key",
+         [](KeyValueStore& s) {
+             s.setInt("b", 8);
+             s.deleteKey("b");
+         },
+         {{"a", 1}, {"c", std::string("x")}}},
+        {"change of type",
+         [](KeyValueStore& s) { s.setString("a", "one"); },
+         {{"a", std::string("one")}, {"b", 2.5f}, {"c", std::string("x")}}},
+        {"delete all then set",
+         [](KeyValueStore& s) {
+             s.deleteAll();
+             s.setString("b", "new");
+         },
+         {{"b", std::string("new")}}},
+        {"set then delete all",
+         [](KeyValueStore& s) {
+             s.setInt("z", 1);
+             s.deleteAll();
+         },
+         {}},
+        {"delete all twice with sets between",
+         [](KeyValueStore& s) {
+             s.deleteAll();
+             s.setInt("a", 9);
+             s.deleteAll();
+             s.setInt("c", 3);
+             s.setInt("d", 4);
+         },
+         {{"c", 3}, {"d", 4}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store->deleteAll();
+        for (const auto& [key, value] : base) put(*store, key, value);
+        reopen();
+        ASSERT_EQ(store->all(), base);
+
+        c.change(*store);
+        EXPECT_EQ(store->all(), c.expected);
+        reopen();
+        EXPECT_EQ(store->all(), c.expected);
+        EXPECT_FALSE(store->hasPendingChanges());
+    }
+}
+
+TEST_P(StoreSemantics, RewritingTheSameValueLeavesNothingToSave) {
+    store->setInt("i", 1);
+    store->setFloat("f", 0.0f);
+    store->setString("s", "x");
+    EXPECT_TRUE(store->hasPendingChanges());
+    reopen();
+    EXPECT_FALSE(store->hasPendingChanges());
+
+    store->setInt("i", 1);
+    store->setFloat("f", 0.0f);
+    store->setString("s", "x");
+    store->deleteKey("never stored");
+    EXPECT_FALSE(store->hasPendingChanges());
+
+    // Equal as numbers, but a different value to keep.
+    store->setFloat("f", -0.0f);
+    EXPECT_TRUE(store->hasPendingChanges());
+    reopen();
+    EXPECT_TRUE(std::signbit(store->getFloat("f", 1.0f)));
+}
+
+TEST_P(StoreSemantics, AllIsSortedByKey) {
+    for (const char* key : {"b", "a", "B", "", "ab", "\xc3\xa9"}) store->setInt(key, 1);
+    reopen();
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : store->all()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"", "B", "a", "ab", "b", "\xc3\xa9"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, StoreSemantics, ::testing::Values("memory", "sqlite"),
+                         [](const auto& info) { return info.param; });
+
+class StoreFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        clearLog();
+        ASSERT_FALSE(dir.path().empty());
+    }
+    std::vector<fs::path> corruptFiles() const { return corruptFilesIn(dir.path()); }
+
+    TempDir dir;
+    const fs::path file = storeFileIn(dir.path());
+};
+
+using StoreRoundTrip = StoreFile;
+
+TEST_F(StoreRoundTrip, EveryTypeComesBackExactlyAfterReopen) {
+    std::string large(1 << 20, '\0');
+    for (size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i % 26);
+    const std::pair<const char*, StoreValue> cases[] = {
+        {"int zero", 0},
+        {"int negative", -1},
+        {"int min", INT_MIN},
+        {"int max", INT_MAX},
+        {"float tenth", 0.1f},
+        {"float negative zero", -0.0f},
+        {"float smallest denormal", std::numeric_limits<float>::denorm_min()},
+        {"float max", FLT_MAX},
+        {"float lowest", std::numeric_limits<float>::lowest()},
+        {"float infinity", std::numeric_limits<float>::infinity()},
+        {"float minus infinity", -std::numeric_limits<float>::infinity()},
+        {"float nan", std::numeric_limits<float>::quiet_NaN()},
+        {"float nan with payload", std::bit_cast<float>(0xffc12345u)},
+        {"string empty", std::string()},
+        {"string utf-8", std::string("\xc3\xbc\x6e\xc3\xaf \xe2\x9c\x93 \xf0\x9f\x8e\xb2")},
+        {"string number-like", std::string("3.5")},
+        {"string exponent-like", std::string("1e3")},
+        {"string with spaces", std::string(" 7 ")},
+        {"string control characters", std::string("line\nnext\ttab\r")},
+        {"string 1 MiB", large},
+    };
+    {
+        auto store = openSqliteStore(file);
+        for (const auto& [key, value] : cases) put(*store, key, value);
+        ASSERT_TRUE(store->save());
+    }
+    auto store = openSqliteStore(file);
+    const Entries back = store->all();
+    ASSERT_EQ(back.size(), std::size(cases));
+    for (const auto& [key, value] : cases) {
+        auto it =
+            std::find_if(back.begin(), back.end(), [&](const auto& e) { return e.first == key; });
+        ASSERT_NE(it, back.end()) << key;
+        EXPECT_TRUE(sameStored(it->second, value)) << key;
+    }
+    EXPECT_EQ(store->getInt("int min", 5), INT_MIN);
+    EXPECT_EQ(std::bit_cast<uint32_t>(store->getFloat("float nan with payload")), 0xffc12345u);
+    EXPECT_EQ(store->getString("string 1 MiB"), large);
+}
+
+using StoreHostile = StoreFile;
+
+TEST_F(StoreHostile, KeysAndValuesAreOnlyData) {
+    const std::string keys[] = {
+        "'; DROP TABLE kv; --",
+        "\"); DELETE FROM kv; --",
+        "kv",
+        "",
+        "%",
+        "_",
+        "a\\b",
+        "?1",
+        "key with spaces and 'quotes'",
+        "\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87",
+        "\x01\x7f\xff\xfe",  // not even UTF-8
+        std::string(10000, 'k'),
+    };
+    const std::string values[] = {
+        "'); DELETE FROM kv; --",    "\" OR 1=1 --", "%s%n%x", "\xff\xfe\x80",
+        std::string("with\0nul", 8),
+    };
+    {
+        auto store = openSqliteStore(file);
+        for (size_t i = 0; i < std::size(keys); ++i) {
+            store->setString(keys[i], values[i % std::size(values)]);
+        }
+        store->setInt("%_", 1);  // must survive deleting "%" and "_"
+        ASSERT_TRUE(store->save());
+        store->deleteKey("%");
+        store->deleteKey("_");
+        ASSERT_TRUE(store->save());
+    }
+    auto store = openSqliteStore(file);
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        const bool deleted = keys[i] == "%" || keys[i] == "_";
+        EXPECT_EQ(store->hasKey(keys[i]), !deleted) << i;
+        if (!deleted) {
+            EXPECT_EQ(store->getString(keys[i]), values[i % std::size(values)]) << i;
+        }
+    }
+    EXPECT_EQ(store->getInt("%_"), 1);
+    EXPECT_EQ(store->all().size(), std::size(keys) - 2 + 1);
+    RawDb raw(file);
+    EXPECT_EQ(raw.column("SELECT name FROM sqlite_master"), std::vector<std::string>{"kv"});
+}
+
+using StoreWrites = StoreFile;
+
+TEST_F(StoreWrites, OnlyChangedKeysReachTheFile) {
+    auto store = openSqliteStore(file);
+    auto key = [](int i) { return "key" + std::to_string(i); };
+    for (int i = 0; i < 250; ++i) store->setInt(key(i), i);
+    ASSERT_TRUE(store->save());
+
+    // Triggers in the file record every row the store's own connection touches.
+    RawDb raw(file);
+    ASSERT_EQ(raw.exec("CREATE TABLE audit (key TEXT);"
+                       "CREATE TRIGGER audit_insert AFTER INSERT ON kv "
+                       "BEGIN INSERT INTO audit VALUES (new.key); END;"
+                       "CREATE TRIGGER audit_update AFTER UPDATE ON kv "
+                       "BEGIN INSERT INTO audit VALUES (new.key); END;"
+                       "CREATE TRIGGER audit_delete AFTER DELETE ON kv "
+                       "BEGIN INSERT INTO audit VALUES (old.key); END;"),
+              "");
+    auto touched = [&] {
+        auto keys = raw.column("SELECT key FROM audit");
+        raw.exec("DELETE FROM audit");
+        return std::set<std::string>(keys.begin(), keys.end());
+    };
+    auto version = [&] { return raw.column("PRAGMA data_version"); };
+    EXPECT_EQ(raw.column("PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+
+    store->setInt(key(3), -3);
+    store->setInt(key(4), 4);  // same value as stored
+    store->setFloat(key(5), 5.0f);
+    store->setInt("fresh", 1);
+    store->deleteKey(key(6));
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(touched(), (std::set<std::string>{key(3), key(5), "fresh", key(6)}));
+
+    const auto before = version();
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(version(), before) << "a save with nothing pending wrote to the file";
+    EXPECT_TRUE(touched().empty());
+
+    store->deleteAll();
+    store->setInt(key(7), 70);
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(touched().size(), 250u) << "every stored key deleted, key7 written again";
+    EXPECT_EQ(raw.column("SELECT key || '=' || value FROM kv"),
+              std::vector<std::string>{"key7=70"});
+}
+
+using StoreCrash = StoreFile;
+
+// A child never outlives a failed assertion.
+struct Child {
+    pid_t pid = -1;
+    ~Child() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST_F(StoreCrash, KillDuringSaveLeavesOneWholeGeneration) {
+    constexpr int kKeys = 250;
+    constexpr int kKills = 8;
+    auto key = [](int i) { return "gen/" + std::to_string(i); };
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+
+    int previous = 0;
+    for (int round = 0; round < kKills; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        Child child;
+        child.pid = fork();
+        ASSERT_GE(child.pid, 0);
+        if (child.pid == 0) {
+            close(fds[0]);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            auto store = openSqliteStore(file);
+            for (int gen = store->getInt(key(0)) + 1;; ++gen) {
+                for (int i = 0; i < kKeys; ++i) store->setInt(key(i), gen);
+                if (!store->save()) _exit(2);
+                // Tells the parent which generation is acknowledged as saved.
+                if (write(fds[1], &gen, sizeof gen) != sizeof gen) _exit(3);
+                if (std::chrono::steady_clock::now() > giveUp) _exit(4);
+            }
+        }
+        close(fds[1]);
+
+        int acked = 0;
+        ASSERT_EQ(read(fds[0], &acked, sizeof acked), static_cast<ssize_t>(sizeof acked))
+            << "child failed before its first save";
+        usleep(std::uniform_int_distribution<useconds_t>(0, 15000)(rng));
+        kill(child.pid, SIGKILL);
+        int status = 0;
+        waitpid(child.pid, &status, 0);
+        child.pid = -1;
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exited early with " << WEXITSTATUS(status);
+        for (int gen; read(fds[0], &gen, sizeof gen) == sizeof gen;) acked = gen;
+        close(fds[0]);
+
+        auto store = openSqliteStore(file);
+        ASSERT_EQ(store->all().size(), static_cast<size_t>(kKeys));
+        const int seen = store->getInt(key(0), -1);
+        for (int i = 1; i < kKeys; ++i) {
+            ASSERT_EQ(store->getInt(key(i), -1), seen) << key(i) << " is from another save";
+        }
+        // A save that returned true survives; the one cut short may or may not have landed.
+        EXPECT_GE(seen, acked);
+        EXPECT_LE(seen, acked + 1);
+        EXPECT_GT(seen, previous);
+        previous = seen;
+    }
+    EXPECT_TRUE(corruptFiles().empty());
+}
+
+using StoreDamaged = StoreFile;
+
+TEST_F(StoreDamaged, IsMovedAsideAndAnEmptyStoreStarts) {
+    const std::string garbage = randomBytes(4096, 1);
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::vector<std::string> sideFiles;  // must move along with the file
+    };
+    const Case cases[] = {
+        {"garbage bytes", [&](const fs::path& f) { writeFile(f, garbage); }, {}},
+        {"garbage with leftover wal and shm",
+         [&](const fs::path& f) {
+             writeFile(f, garbage);
+             writeFile(fs::path(f) += "-wal", randomBytes(8192, 2));
+             writeFile(fs::path(f) += "-shm", randomBytes(32768, 3));
+         },
+         {"-wal", "-shm"}},
+        {"kv table of another shape",
+         [](const fs::path& f) {
+             RawDb(f).exec(
+                 "CREATE TABLE kv (key TEXT PRIMARY KEY, value); "
+                 "INSERT INTO kv VALUES ('a', 1)");
+         },
+         {}},
+        {"someone else's table",
+         [](const fs::path& f) { RawDb(f).exec("CREATE TABLE scores (name, points)"); },
+         {}},
+        {"damaged pages",
+         [](const fs::path& f) {
+             {
+                 auto store = openSqliteStore(f);
+                 for (int i = 0; i < 400; ++i) {
+                     store->setString("key" + std::to_string(i), std::string(100, 'v'));
+                 }
+                 store->save();
+             }
+             std::string bytes = readFile(f);
+             ASSERT_GT(bytes.size(), 4u * 4096);
+             for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+             writeFile(f, bytes);
+         },
+         {}},
+        // Reads fine, but the next write would build on the broken list.
+        {"damaged free-page list",
+         [](const fs::path& f) {
+             {
+                 auto store = openSqliteStore(f);
+                 for (int i = 0; i < 400; ++i) {
+                     store->setString("key" + std::to_string(i), std::string(100, 'v'));
+                 }
+                 store->save();
+                 for (int i = 2; i < 400; ++i) store->deleteKey("key" + std::to_string(i));
+                 store->save();
+             }
+             std::string bytes = readFile(f);
+             auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+             const size_t pageSize = byte(16) << 8 | byte(17);
+             const size_t trunk = byte(32) << 24 | byte(33) << 16 | byte(34) << 8 | byte(35);
+             ASSERT_GT(trunk, 1u) << "no free pages to damage";
+             // Claim far more free pages than the file holds.
+             bytes[(trunk - 1) * pageSize + 6] = 0x7f;
+             writeFile(f, bytes);
+             RawDb raw(f);
+             ASSERT_EQ(raw.column("SELECT count(*) FROM kv"), std::vector<std::string>{"2"});
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir caseDir;
+        const fs::path f = storeFileIn(caseDir.path());
+        c.make(f);
+        const std::string original = readFile(f);
+        std::vector<std::string> originalSides;
+        for (const auto& side : c.sideFiles) originalSides.push_back(readFile(fs::path(f) += side));
+        clearLog();
+
+        auto store = openSqliteStore(f);
+        EXPECT_TRUE(store->all().empty());
+        const auto moved = corruptFilesIn(caseDir.path());
+        ASSERT_EQ(moved.size(), 1u);
+        EXPECT_EQ(readFile(moved[0]), original);
+        for (size_t i = 0; i < c.sideFiles.size(); ++i) {
+            const fs::path side = fs::path(moved[0]) += c.sideFiles[i];
+            EXPECT_TRUE(fs::exists(side)) << c.sideFiles[i];
+            // SQLite may reset the shared-memory index, which only caches what the WAL holds.
+            if (c.sideFiles[i] == "-wal") {
+                EXPECT_EQ(readFile(side), originalSides[i]);
+            }
+        }
+        EXPECT_TRUE(logHas({"damaged", f.string(), moved[0].string()})) << dumpLog();
+
+        store->setInt("after", 1);
+        ASSERT_TRUE(store->save());
+        store = openSqliteStore(f);
+        EXPECT_EQ(store->getInt("after"), 1);
+    }
+}
+
+TEST_F(StoreDamaged, AnEarlierMovedAsideFileIsNeverOverwritten) {
+    for (unsigned seed : {1u, 2u, 3u}) {
+        writeFile(file, randomBytes(4096, seed));
+        openSqliteStore(file);
+        removeQuietly(file);
+    }
+    const auto moved = corruptFiles();
+    ASSERT_EQ(moved.size(), 3u);
+    std::set<std::string> contents;
+    for (const auto& p : moved) contents.insert(readFile(p));
+    EXPECT_EQ(contents, (std::set<std::string>{randomBytes(4096, 1), randomBytes(4096, 2),
+                                               randomBytes(4096, 3)}));
+}
+
+using StoreOpen = StoreFile;
+
+TEST_F(StoreOpen, CreatesMissingFolders) {
+    const fs::path deep = dir.path() / "a" / "b" / "zentrel.db";
+    auto store = openSqliteStore(deep);
+    store->setInt("x", 1);
+    ASSERT_TRUE(store->save());
+    EXPECT_TRUE(fs::exists(deep));
+    EXPECT_EQ(openSqliteStore(deep)->getInt("x"), 1);
+}
+
+TEST_F(StoreOpen, UnusableFolderFallsBackToMemory) {
+    // A file where the folder should be stops even root.
+    writeFile(dir.path() / "blocker", "x");
+    const fs::path inside = dir.path() / "blocker" / "zentrel.db";
+    auto store = openSqliteStore(inside);
+    EXPECT_TRUE(logHas({"cannot use", inside.string()})) << dumpLog();
+    store->setInt("x", 5);
+    EXPECT_TRUE(store->save());
+    EXPECT_EQ(store->getInt("x"), 5);
+    EXPECT_EQ(readFile(dir.path() / "blocker"), "x");
+}
+
+TEST_F(StoreOpen, LockedFileIsLeftAloneNotMovedAside) {
+    {
+        auto store = openSqliteStore(file);
+        store->setInt("progress", 12);
+        ASSERT_TRUE(store->save());
+    }
+    {
+        RawDb other(file);
+        ASSERT_EQ(other.exec("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; "
+                             "INSERT INTO kv VALUES ('other', 'int', 1)"),
+                  "");
+        clearLog();
+        auto store = openSqliteStore(file);
+        EXPECT_TRUE(logHas({"cannot use", file.string(), "locked"})) << dumpLog();
+        EXPECT_FALSE(store->hasKey("progress"));
+        other.exec("ROLLBACK");
+    }
+    EXPECT_TRUE(corruptFiles().empty());
+    EXPECT_EQ(openSqliteStore(file)->getInt("progress"), 12);
+}
+
+TEST_F(StoreOpen, UnreadableEntriesAreSkippedNotFatal) {
+    {
+        auto store = openSqliteStore(file);
+        store->setInt("good", 5);
+        ASSERT_TRUE(store->save());
+    }
+    ASSERT_EQ(RawDb(file).exec("INSERT INTO kv VALUES ('text as int', 'int', 'x'), "
+                               "('too big', 'int', 4294967296), ('no such type', 'bool', 1)"),
+              "");
+    clearLog();
+    auto store = openSqliteStore(file);
+    EXPECT_EQ(store->all(), (Entries{{"good", 5}}));
+    EXPECT_TRUE(logHas({file.string(), "skipped 3"})) << dumpLog();
+    EXPECT_TRUE(corruptFiles().empty());
+}
+
+using StoreSaveFailure = StoreFile;
+
+TEST_F(StoreSaveFailure, KeepsPendingChangesUntilASaveSucceeds) {
+    std::unique_ptr<RawDb> locker;
+    rlimit savedLimit{};
+    struct sigaction savedSignal {};
+    struct Case {
+        const char* name;
+        std::function<void()> fail, recover;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"locked by another writer",
+         [&] {
+             locker = std::make_unique<RawDb>(file);
+             ASSERT_EQ(locker->exec("BEGIN IMMEDIATE"), "");
+         },
+         [&] { locker.reset(); }, "database is locked"},
+        // A file size limit fails writes as a full disk would, and stops root too.
+        {"file size limit",
+         [&] {
+             struct sigaction ignore {};
+             ignore.sa_handler = SIG_IGN;
+             sigaction(SIGXFSZ, &ignore, &savedSignal);
+             getrlimit(RLIMIT_FSIZE, &savedLimit);
+             rlimit small = savedLimit;
+             small.rlim_cur = 256 * 1024;
+             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+         },
+         [&] {
+             setrlimit(RLIMIT_FSIZE, &savedLimit);
+             sigaction(SIGXFSZ, &savedSignal, nullptr);
+         },
+         "disk I/O error"},
+        // Refused on the last key written, so the earlier ones are already in the transaction.
+        {"write refused mid-transaction",
+         [&] {
+             ASSERT_EQ(RawDb(file).exec("CREATE TRIGGER refuse BEFORE INSERT ON kv "
+                                        "WHEN new.key = 'score' "
+                                        "BEGIN SELECT RAISE(ABORT, 'refused by test'); END"),
+                       "");
+         },
+         [&] { RawDb(file).exec("DROP TRIGGER refuse"); }, "refused by test"},
+    };
+    const std::string blob(1 << 20, 'b');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeQuietly(file);
+        auto store = openSqliteStore(file);
+        store->setInt("kept", 1);
+        ASSERT_TRUE(store->save());
+
+        store->setInt("score", 42);
+        store->setString("blob", blob);
+        store->deleteKey("kept");
+        clearLog();
+        c.fail();
+        const bool saved = store->save();
+        c.recover();
+        EXPECT_FALSE(saved);
+        EXPECT_TRUE(logHas({"could not save", file.string(), c.message})) << dumpLog();
+        EXPECT_TRUE(store->hasPendingChanges());
+        EXPECT_EQ(store->getInt("score"), 42);
+        EXPECT_EQ(RawDb(file).column("SELECT key FROM kv"), std::vector<std::string>{"kept"})
+            << "a failed save left part of its changes";
+
+        ASSERT_TRUE(store->save());
+        EXPECT_FALSE(store->hasPendingChanges());
+        store = openSqliteStore(file);
+        EXPECT_EQ(store->getInt("score"), 42);
+        EXPECT_EQ(store->getString("blob"), blob);
+        EXPECT_FALSE(store->hasKey("kept"));
+    }
+}
+
+class StorePaths : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        for (auto& [name, value] : saved) {
+            const char* v = getenv(name);
+            value = v ? std::optional<std::string>(v) : std::nullopt;
+        }
+    }
+    void TearDown() override {
+        for (auto& [name, value] : saved) set(name, value ? value->c_str() : nullptr);
+    }
+    static void set(const char* name, const char* value) {
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    std::pair<const char*, std::optional<std::string>> saved[2] = {{"XDG_DATA_HOME", {}},
+                                                                   {"HOME", {}}};
+};
+
+TEST_F(StorePaths, FollowsTheXdgDataHome) {
+    struct Case {
+        const char* xdg;
+        const char* home;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/zentrel"},
+        {nullptr, "/home/p", "/home/p/.local/share/zentrel"},
+        {"", "/home/p", "/home/p/.local/share/zentrel"},
+        {"relative/dir", "/home/p", "/home/p/.local/share/zentrel"},
+        {nullptr, nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        set("XDG_DATA_HOME", c.xdg);
+        set("HOME", c.home);
+        EXPECT_EQ(defaultStoreDirectory(), c.expected)
+            << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
+    }
+    EXPECT_EQ(storeFileIn("/data/zentrel"), fs::path("/data/zentrel/zentrel.db"));
+}
+
+using StorePrefs = StoreFile;
+
+TEST_F(StorePrefs, IsMemoryUntilSetAndFreshAfterReset) {
+    setPrefs(nullptr);
+    prefs().setInt("x", 1);
+    EXPECT_TRUE(prefs().save());
+    EXPECT_FALSE(fs::exists(file));
+
+    setPrefs(openSqliteStore(file));
+    EXPECT_FALSE(prefs().hasKey("x"));
+    prefs().setInt("y", 2);
+    ASSERT_TRUE(prefs().save());
+    EXPECT_EQ(RawDb(file).column("SELECT key FROM kv"), std::vector<std::string>{"y"});
+
+    setPrefs(nullptr);
+    EXPECT_TRUE(prefs().all().empty());
+}
+
+}  // namespace
+}  // namespace engine

@@ -1,0 +1,188 @@
+// Input edges, buttons and tweens.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/harness.h"
+#include "engine/input.h"
+#include "engine/ui.h"
+
+using namespace engine;
+
+namespace {
+
+TEST(EngineInput, PressHoldReleaseEdgesLastOneFrame) {
+    Harness h;
+    auto& in = input();
+    struct Seen {
+        bool down, held, up;
+    };
+    std::vector<Seen> seen;
+    auto sample = [&] {
+        seen.push_back({in.getMouseButtonDown(0), in.getMouseButton(0), in.getMouseButtonUp(0)});
+    };
+    in.mouseButton(0, true);
+    h.frames(1);
+    sample();
+    h.frames(1);
+    sample();
+    in.mouseButton(0, false);
+    h.frames(1);
+    sample();
+    h.frames(1);
+    sample();
+    const Seen expected[] = {
+        {true, true, false}, {false, true, false}, {false, false, true}, {false, false, false}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seen[i].down, expected[i].down);
+        EXPECT_EQ(seen[i].held, expected[i].held);
+        EXPECT_EQ(seen[i].up, expected[i].up);
+    }
+}
+
+TEST(EngineInput, PressAndReleaseBetweenTwoFramesAreBothSeen) {
+    Harness h;
+    auto& in = input();
+    in.key(Key::G, true);
+    in.key(Key::G, false);
+    h.frames(1);
+    EXPECT_TRUE(in.getKeyDown(Key::G));
+    EXPECT_FALSE(in.getKeyUp(Key::G));
+    h.frames(1);
+    EXPECT_TRUE(in.getKeyUp(Key::G));
+    EXPECT_FALSE(in.getKey(Key::G));
+}
+
+TEST(EngineInput, TouchPhasesAndFingerOrder) {
+    Harness h;
+    auto& in = input();
+    in.touchDown(0, {100, 100});
+    h.frames(1);
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Began);
+    in.touchDown(1, {300, 300});
+    in.touchMove(0, {110, 100});
+    h.frames(1);
+    ASSERT_EQ(in.touchCount(), 2);
+    EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Moved);
+    EXPECT_EQ(in.getTouch(0).deltaPosition, glm::vec2(10, 0));
+    EXPECT_EQ(in.getTouch(1).phase, TouchPhase::Began);
+    h.frames(1);
+    EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Stationary);
+    in.touchUp(0);
+    h.frames(1);
+    EXPECT_EQ(in.getTouch(0).phase, TouchPhase::Ended);
+    h.frames(1);
+    ASSERT_EQ(in.touchCount(), 1);
+    EXPECT_EQ(in.getTouch(0).fingerId, 1) << "the remaining finger moves up the list";
+}
+
+TEST(EngineInput, KeyNames) {
+    struct Case {
+        const char* name;
+        Key key;
+    } cases[] = {{"g", Key::G},
+                 {"G", Key::G},
+                 {"Escape", Key::Escape},
+                 {"Back", Key::Back},
+                 {"Space", Key::Space},
+                 {"Up", Key::UpArrow},
+                 {"LeftArrow", Key::LeftArrow},
+                 {"joystick button 3", joystickButton(3)},
+                 {"joystick button 20", Key::None},
+                 {"Nonsense", Key::None},
+                 {"", Key::None}};
+    for (const auto& c : cases) EXPECT_EQ(keyFromName(c.name), c.key) << c.name;
+}
+
+struct Clicks : Behaviour<Clicks> {
+    std::vector<std::string> got;
+    void onClick() override { got.push_back("click"); }
+    void onPress(bool p) override { got.push_back(p ? "down" : "up"); }
+};
+
+GameObject& button(const std::string& name, glm::vec2 canvasPos, int depth) {
+    GameObject& o = createObject(name);
+    o.layer = kUiLayer;
+    o.transform().setPosition({canvasPos, 0});
+    auto& s = o.addComponent<Sprite>();
+    s.width = 200;
+    s.height = 100;
+    s.depth = depth;
+    o.addComponent<Button>();
+    o.addComponent<Clicks>();
+    return o;
+}
+
+TEST(EngineUi, ButtonsGetPressAndClickAndTheTopmostWins) {
+    Harness h;  // 1080 x 1920: one pixel is one canvas unit
+    GameObject& low = button("low", {0, 0}, 1);
+    GameObject& high = button("high", {50, 0}, 5);
+    const glm::vec2 overlap = ui().canvasToScreen({60, 10});
+    h.tap(overlap);
+    EXPECT_EQ(high.getComponent<Clicks>()->got, (std::vector<std::string>{"down", "up", "click"}));
+    EXPECT_TRUE(low.getComponent<Clicks>()->got.empty());
+
+    // Pressed on one button, released elsewhere: no click.
+    h.pointerDown(ui().canvasToScreen({-90, 0}));
+    h.pointerMove(ui().canvasToScreen({-400, 0}));
+    h.pointerUp();
+    EXPECT_EQ(low.getComponent<Clicks>()->got, (std::vector<std::string>{"down", "up"}));
+
+    // Hidden buttons take no presses.
+    high.setActive(false);
+    h.tap(overlap);
+    EXPECT_EQ(low.getComponent<Clicks>()->got.back(), "click");
+    EXPECT_TRUE(ui().isOverUi(overlap));
+    EXPECT_FALSE(ui().isOverUi(ui().canvasToScreen({500, 900})));
+}
+
+TEST(EngineUi, CanvasFollowsTheScreenAspect) {
+    Harness h(EngineConfig{.screenWidth = 540, .screenHeight = 960});
+    EXPECT_FLOAT_EQ(ui().canvasHeight(), 1920.0f);
+    EXPECT_EQ(ui().canvasToScreen({0, 0}), glm::vec2(270, 480));
+    EXPECT_EQ(ui().screenToCanvas({540, 960}), glm::vec2(540, 960));
+}
+
+TEST(EngineUi, TweensPlayForwardBackAndPingPong) {
+    Harness h;
+    GameObject& o = createObject("MAINMENU");
+    auto& s = o.addComponent<TweenScale>();
+    s.from = glm::vec3(0);
+    s.to = glm::vec3(1);
+    s.duration = 0.5f;
+    h.frames(1);
+    EXPECT_FALSE(s.enabled()) << "a tween rests until played";
+    s.playForward();
+    h.seconds(0.25);
+    EXPECT_NEAR(o.transform().localScale().x, 0.5f, 0.04f);
+    h.seconds(0.5);
+    EXPECT_FLOAT_EQ(o.transform().localScale().x, 1.0f);
+    EXPECT_FALSE(s.enabled()) << "a once-tween stops at its end";
+    s.playReverse();
+    h.seconds(0.6);
+    EXPECT_FLOAT_EQ(o.transform().localScale().x, 0.0f);
+
+    s.style = Tweener::Style::PingPong;
+    s.resetToBeginning();  // reversed: the beginning is the end value
+    EXPECT_FLOAT_EQ(o.transform().localScale().x, 1.0f);
+    s.playForward();
+    s.resetToBeginning();
+    h.seconds(0.75);  // up to 1 at 0.5 s, back to 0.5 at 0.75 s
+    EXPECT_NEAR(o.transform().localScale().x, 0.5f, 0.04f);
+    EXPECT_TRUE(s.enabled());
+
+    auto& a = createObject("hint").addComponent<TweenAlpha>();
+    auto& label = a.gameObject().addComponent<Label>();
+    a.from = 1;
+    a.to = 0;
+    a.duration = 0.1f;
+    a.playForward();
+    h.seconds(0.2);
+    EXPECT_FLOAT_EQ(label.color.w, 0.0f);
+}
+
+}  // namespace

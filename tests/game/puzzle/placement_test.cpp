@@ -1,0 +1,80 @@
+// Pieces pressed out of the slots, dragged with the pointer and dropped onto the board.
+#include <algorithm>
+
+#include "engine/log.h"
+#include "puzzle_fixture.h"
+
+namespace {
+
+using Placement = PuzzleFixture;
+
+TEST_F(Placement, ANewNormalGameBuildsTwentySevenCellsOneAtATime) {
+    startPlay(false);
+    h.frames(3);
+    EXPECT_FALSE(MainCubeCreate::gameStarted);
+    EXPECT_TRUE(MainControl::waitForLeveling) << "no press while the board is still being built";
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 5.0));
+    EXPECT_EQ(builder().allCubes->size(), 27u);
+    EXPECT_EQ(MainCubeCreate::expandSize, 3);
+    EXPECT_FALSE(MainControl::waitForLeveling);
+    for (int k : {0, 13, 26}) {
+        const glm::vec3 p = (*builder().allCubes)[static_cast<size_t>(k)]->transform().position();
+        EXPECT_EQ(p, glm::vec3((k / 3) % 3, -(k / 9), k % 3)) << "cell " << k;
+    }
+}
+
+TEST_F(Placement, ADragOntoFreeCellsPlacesThePieceAndUsesTheSlot) {
+    startGame();
+    const auto moves = play::legalMoves();
+    ASSERT_FALSE(moves.empty());
+    const play::Move m = moves.front();
+    play::setCamera(m.pitch, m.yaw);
+    h.frames(1);
+    ASSERT_TRUE(play::dragSlot(h, m.slot, m.cell));
+    for (int k : m.covers) {
+        EXPECT_TRUE(cell(k).isOcuupied) << "cell " << k;
+        EXPECT_TRUE(cell(k).locked);
+        EXPECT_FALSE(cell(k).drawingShown());
+        EXPECT_EQ((*builder().allCubes)[static_cast<size_t>(k)]->childCount(), 1);
+    }
+    EXPECT_EQ(occupiedCount(), static_cast<int>(m.covers.size()));
+    EXPECT_TRUE(slot(m.slot).didUsed);
+    EXPECT_FALSE(slot(m.slot).currentObject);
+    EXPECT_EQ(control().pieceInHand(), nullptr);
+    EXPECT_FALSE(engine::logContains("OUTSIDE"));
+}
+
+TEST_F(Placement, ReleaseOffTheBoardThrowsThePieceAwayAndOffersItAgain) {
+    startGame();
+    const glm::vec2 from = *play::slotPoint(1);
+    h.pointerDown(from);
+    ASSERT_NE(control().pieceInHand(), nullptr);
+    h.pointerMove({60, 1700});  // the corner of the screen: the cast meets the backdrop
+    h.frames(1);
+    h.pointerUp();
+    h.frames(1);
+    EXPECT_EQ(control().pieceInHand(), nullptr);
+    EXPECT_FALSE(slot(1).didUsed);
+    EXPECT_EQ(occupiedCount(), 0);
+    EXPECT_TRUE(engine::findWithTag("GameCube").empty()) << "no piece may be left in the scene";
+}
+
+TEST_F(Placement, OrientationRuleAndYawCorrections) {
+    struct Case {
+        float pitch, yaw;
+        int face;
+        glm::vec3 euler;
+    } cases[] = {
+        {300, 77, 6, {-90, 90, 0}}, {30, 200, 2, {0, 180, 0}},    {0, 0, 1, {0, 0, 0}},
+        {10, 45, 4, {0, 90, 0}},    {10, 314, 3, {0, 270, 0}},    {10, 315, 1, {0, 0, 0}},
+        {60, 0, 5, {90, 0, 0}},     {60, 135, 5, {90, 270, 0}},   {60, 225, 5, {90, 90, 0}},
+        {90, 250, 5, {90, -90, 0}}, {270, 180, 6, {-90, 180, 0}},
+    };
+    for (const auto& c : cases) {
+        const auto o = MainControl::OrientationFor(c.pitch, c.yaw);
+        EXPECT_EQ(o.face, c.face) << c.pitch << "/" << c.yaw;
+        EXPECT_EQ(o.euler, c.euler) << c.pitch << "/" << c.yaw;
+    }
+}
+
+}  // namespace

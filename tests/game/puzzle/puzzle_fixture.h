@@ -1,0 +1,50 @@
+// The main scene in a headless engine, with a game started and its board built.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "engine/harness.h"
+#include "engine/store.h"
+#include "game/board/main_cube.h"
+#include "game/board/main_cube_create.h"
+#include "game/core/names.h"
+#include "game/pieces/main_control.h"
+#include "game/pieces/swipe_button.h"
+#include "game/rules/match_control.h"
+#include "game/scenes/main_scene.h"
+#include "game/scenes/play_driver.h"
+
+class PuzzleFixture : public ::testing::Test {
+  protected:
+    engine::Harness h;
+
+    void SetUp() override {
+        registerScenes(h.engine);
+        h.engine.loadSceneNow(names::kScene1);
+        h.frames(1);
+    }
+
+    // Starts a game and runs until its board stands.
+    void startGame(bool colour = false) {
+        startPlay(colour);
+        ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 20.0));
+        h.frames(2);
+    }
+
+    MainCubeCreate& builder() { return h.component<MainCubeCreate>(names::kScript); }
+    MainControl& control() { return h.component<MainControl>(names::kScript); }
+    MatchControl& match() { return h.component<MatchControl>(names::kScript); }
+    SwipeButton& slot(int i) {
+        const char* n[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
+        return h.component<SwipeButton>(n[i - 1]);
+    }
+    MainCube& cell(int k) {
+        return *(*builder().allCubes)[static_cast<size_t>(k)]->getComponent<MainCube>();
+    }
+    int occupiedCount() {
+        int n = 0;
+        for (auto& c : *builder().allCubes)
+            if (c && c->getComponent<MainCube>()->isOcuupied) ++n;
+        return n;
+    }
+};

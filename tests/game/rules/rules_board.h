@@ -1,0 +1,184 @@
+// A small board for the rules tests: N^3 cells from the game's own templates, each placed cell
+// holding a unit cube as its first child, the controllers on "Script", the three slots and a
+// main camera whose one-shots are recorded.
+#pragma once
+
+#include <algorithm>
+#include <glm/vec3.hpp>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/harness.h"
+#include "engine/render.h"
+#include "engine/store.h"
+#include "engine/ui.h"
+#include "game/board/main_cube.h"
+#include "game/board/main_cube_create.h"
+#include "game/content/templates.h"
+#include "game/core/names.h"
+#include "game/meta/analytics_event_control.h"
+#include "game/meta/main_singleton.h"
+#include "game/pieces/game_cube.h"
+#include "game/pieces/main_control.h"
+#include "game/pieces/swipe_button.h"
+#include "game/rules/match_control.h"
+#include "game/rules/save_game_system.h"
+
+namespace rules_test {
+
+inline glm::vec3 cellPosition(int n, int k) {
+    return {float((k / n) % n), -float(k / (n * n)), float(k % n)};
+}
+// The cell index of a world position, read the other way round.
+inline int cellIndex(int n, int x, int y, int z) {
+    return (-y) * n * n + x * n + z;
+}
+
+inline engine::ClipRef clip(const std::string& name) {
+    auto c = std::make_shared<engine::AudioClip>();
+    c->name = name;
+    c->samples.assign(10, 0.0f);
+    return c;
+}
+
+// Each instance is a fresh run of the app: build one per test or per table row.
+struct RulesBoard {
+    engine::Harness h;
+    engine::GameObject* scriptObject = nullptr;
+    MainCubeCreate* builder = nullptr;
+    MainControl* control = nullptr;
+    MatchControl* match = nullptr;
+    SaveGameSystem* saver = nullptr;
+    SwipeButton* slots[3] = {};
+    engine::GameObject* label = nullptr;
+    int n = 0;
+
+    RulesBoard() {
+        auto& cam = engine::createObject("Main Camera");
+        cam.tag = tags::kMainCamera;
+        cam.addComponent<engine::Camera>();
+        cam.addComponent<engine::AudioSource>();
+
+        scriptObject = &engine::createObject(names::kScript);
+        builder = &scriptObject->addComponent<MainCubeCreate>();
+        control = &scriptObject->addComponent<MainControl>();
+        match = &scriptObject->addComponent<MatchControl>();
+        saver = &scriptObject->addComponent<SaveGameSystem>();
+        // The builder and the placement controller are driven by hand here.
+        builder->setEnabled(false);
+        control->setEnabled(false);
+        builder->cube = templates::cell(std::make_shared<engine::Material>());
+        builder->gameCube = templates::unitCube();
+
+        label = &engine::createObject("lblScore");
+        label->addComponent<engine::Label>();
+        match->lblScore = label->handle();
+        match->lineDestroySound = clip("line");
+        const char* slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
+        for (int s = 0; s < 3; ++s) {
+            auto& o = engine::createObject(slotNames[s]);
+            slots[s] = &o.addComponent<SwipeButton>();
+            slots[s]->setEnabled(false);  // offers only what a test gives it
+        }
+        match->topBar = engine::createObject("TopAdBar").handle();
+        match->powerups = engine::createObject("Powerups").handle();
+        match->button1 = slots[0]->handle();
+        match->button2 = slots[1]->handle();
+        match->button3 = slots[2]->handle();
+        engine::prefs().setInt("firstTime3", 1);  // past the tutorial unless a test says otherwise
+    }
+
+    // An empty board of size `size`, handed to the controllers as the builder would.
+    void build(int size, bool colour = false) {
+        n = size;
+        MainSingleton::colorGameMode = colour;
+        MainCubeCreate::multiColor = colour;
+        MainCubeCreate::expandSize = size;
+        MainControl::currentCubeSize = size;
+        builder->cubeSize = size;
+        const size_t cells = static_cast<size_t>(size * size * size);
+        builder->allCubes = newCellArray(cells);
+        for (size_t k = 0; k < cells; ++k)
+            (*builder->allCubes)[k] =
+                engine::instantiate(builder->cube, cellPosition(size, int(k))).handle();
+        control->allCubeBools = newBoolArray(cells);
+        match->allCubes = builder->allCubes;
+        match->sizeOfTheCube = size;
+    }
+
+    engine::GameObject& cell(int k) { return *(*builder->allCubes)[static_cast<size_t>(k)]; }
+    MainCube& cellState(int k) { return *cell(k).getComponent<MainCube>(); }
+
+    // A placed unit cube in cell k, as a drop leaves it.
+    engine::GameObject& place(int k, int colour = 1) {
+        engine::GameObject& c = cell(k);
+        engine::GameObject& unit = engine::instantiate(builder->gameCube, c.transform().position());
+        unit.getComponent<GameCube>()->colorNumber = colour;
+        unit.setParent(&c, true);
+        cellState(k).setPlaced();
+        return unit;
+    }
+    void placeAll(int colour = 1) {
+        for (int k = 0; k < n * n * n; ++k) place(k, colour);
+    }
+    // Fills the whole board but the given cells.
+    void fillExcept(const std::vector<int>& freeCells) {
+        for (int k = 0; k < n * n * n; ++k)
+            if (std::find(freeCells.begin(), freeCells.end(), k) == freeCells.end()) place(k);
+    }
+
+    // What the placement controller does after a drop.
+    void pass() {
+        builder->RefreshBools();
+        match->CheckForMatch(MainControl::currentCubeSize, control->allCubeBools);
+    }
+
+    // The end check a pass schedules, without the pass (a nearly full board would clear).
+    void endCheck() {
+        builder->RefreshBools();
+        match->startRoutine(match->CheckEndTimer(0.3f, n, control->allCubeBools));
+    }
+
+    // Puts a shape on offer in slot s (0..2).
+    void offer(int s, const std::string& pattern, int colour = 1) {
+        slots[s]->currentObject = builder->gameCube;
+        slots[s]->shapeOfCurrent = pattern;
+        slots[s]->randomColorId = colour;
+    }
+    void offerNothing() {
+        for (auto* s : slots) s->currentObject = engine::Template();
+    }
+
+    // World positions of the vanishing copies, oldest first.
+    std::vector<glm::vec3> copies() const {
+        std::vector<glm::vec3> out;
+        for (engine::GameObject* o : h.engine.roots())
+            if (auto* gc = o->getComponent<GameCube>(); gc && gc->thisIsFakeShowCube)
+                out.push_back(o->transform().position());
+        return out;
+    }
+
+    void clearCopies() {
+        for (engine::GameObject* o : h.engine.roots())
+            if (auto* gc = o->getComponent<GameCube>(); gc && gc->thisIsFakeShowCube)
+                engine::destroy(*o);
+        h.frames(1);
+    }
+
+    std::vector<std::string> sounds() { return h.engine.audio().takePlayed(); }
+
+    // The event waiting in the analytics mailbox, emptying it ("" when none).
+    static std::string takeEvent() {
+        if (!AnalyticsEventControl::logEvent) return "";
+        AnalyticsEventControl::logEvent = false;
+        return AnalyticsEventControl::eventName;
+    }
+
+    std::string labelText() const { return label->getComponent<engine::Label>()->text; }
+};
+
+}  // namespace rules_test

@@ -1,0 +1,355 @@
+// The saved game: what a save and a reset store in each mode, the boards a save refuses, and the
+// pause and quit handlers.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/store.h"
+#include "tests/game/rules/rules_board.h"
+
+namespace rules_test {
+namespace {
+
+// A saved game of each mode as an earlier run left it, including cell keys of a bigger board.
+void seedBothSavedGames() {
+    auto& p = engine::prefs();
+    p.setInt("savedSize", 4);
+    p.setFloat("lastScore", 77.0f);
+    p.setInt("scoreLog", 1);
+    p.setFloat("sessionTime", 10.0f);
+    p.setInt("logSessionControl", 1);
+    for (int k = 0; k < 125; ++k) p.setInt(std::to_string(k), k % 2);
+    p.setInt("savedSizeColor", 5);
+    p.setFloat("lastScoreColor", 88.0f);
+    for (int k = 0; k < 125; ++k) {
+        p.setInt("c" + std::to_string(k), k % 3 == 0);
+        p.setInt("cID" + std::to_string(k), k % 3 == 0 ? 2 : 0);
+    }
+    p.save();
+    AnalyticsEventControl::sessionTime = 10.0f;
+}
+
+using Snapshot = std::vector<std::pair<std::string, engine::StoreValue>>;
+
+TEST(SaveGame, NormalSaveStoresTheBoardOfItsOwnSizeAndTheCounters) {
+    RulesBoard b;
+    seedBothSavedGames();
+    b.build(4);
+    const std::set<int> occupied = {0, 5, 21, 63};
+    for (int k : occupied) b.place(k);
+    b.builder->RefreshBools();
+    b.match->score = 123.5f;
+    MatchControl::scoreLog = 2;
+    AnalyticsEventControl::sessionTime = 42.5f;
+    AnalyticsEventControl::logSessionControl = 3;
+    engine::clearLog();
+
+    b.saver->SaveNow();
+
+    auto& p = engine::prefs();
+    EXPECT_FALSE(p.hasPendingChanges()) << "a save is flushed";
+    EXPECT_EQ(engine::takeLogLines(), std::vector<std::string>{"SAVE NORMAL"});
+    EXPECT_EQ(p.getInt("savedSize"), 4);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(p.getInt(std::to_string(k)), occupied.count(k)) << k;
+    // Keys past the board are an earlier board's, and stay.
+    for (int k = 64; k < 125; ++k) ASSERT_EQ(p.getInt(std::to_string(k)), k % 2) << k;
+    EXPECT_EQ(p.getFloat("lastScore"), 123.5f);
+    EXPECT_EQ(p.getInt("scoreLog"), 2);
+    EXPECT_EQ(p.getFloat("sessionTime"), 42.5f);
+    EXPECT_EQ(p.getInt("logSessionControl"), 3);
+    // The colour game is another game.
+    EXPECT_EQ(p.getInt("savedSizeColor"), 5);
+    EXPECT_EQ(p.getInt("c3"), 1);
+    EXPECT_EQ(b.saver->savedSize, 4);
+    EXPECT_EQ(b.saver->savedGrids, b.control->allCubeBools);
+}
+
+TEST(SaveGame, ColourSaveStoresOccupancyAndColourOfEveryCell) {
+    RulesBoard b;
+    seedBothSavedGames();
+    b.build(5, true);
+    b.place(0, 3);
+    b.place(7, 6);
+    b.place(124, 1);
+    b.cellState(9).setPlaced();  // flagged, but its cube is gone
+    b.builder->RefreshBools();
+    b.match->scoreRubic = 55.0f;
+    engine::clearLog();
+
+    b.saver->SaveNow();
+
+    auto& p = engine::prefs();
+    EXPECT_FALSE(p.hasPendingChanges());
+    EXPECT_EQ(engine::takeLogLines(), std::vector<std::string>{"SAVE RUBIC"});
+    EXPECT_EQ(p.getInt("savedSizeColor"), 5);
+    EXPECT_EQ(p.getFloat("lastScoreColor"), 55.0f);
+    const std::map<int, int> colours = {{0, 3}, {7, 6}, {124, 1}};
+    for (int k = 0; k < 125; ++k) {
+        const auto it = colours.find(k);
+        const int colour = it == colours.end() ? 0 : it->second;
+        EXPECT_EQ(p.getInt("c" + std::to_string(k)), colour > 0) << k;
+        EXPECT_EQ(p.getInt("cID" + std::to_string(k)), colour) << k;
+    }
+    EXPECT_EQ(b.saver->savedGridsColorId[7], 6);
+    // The normal game is untouched, its play time too.
+    EXPECT_EQ(p.getInt("savedSize"), 4);
+    EXPECT_EQ(p.getFloat("lastScore"), 77.0f);
+    EXPECT_EQ(p.getFloat("sessionTime"), 10.0f);
+}
+
+TEST(SaveGame, BothModesKeepTheirOwnSavedGame) {
+    RulesBoard b;
+    b.build(3);
+    b.place(4);
+    b.builder->RefreshBools();
+    b.saver->SaveNow();
+    b.build(5, true);
+    b.place(4, 2);
+    b.builder->RefreshBools();
+    b.saver->SaveNow();
+    auto& p = engine::prefs();
+    EXPECT_EQ(p.getInt("savedSize"), 3);
+    EXPECT_EQ(p.getInt("savedSizeColor"), 5);
+    EXPECT_EQ(p.getInt("4"), 1);
+    EXPECT_EQ(p.getInt("cID4"), 2);
+    b.saver->ResetNow();
+    EXPECT_EQ(p.getInt("savedSize"), 3);
+    EXPECT_EQ(p.getInt("savedSizeColor"), 0);
+}
+
+struct KeyValue {
+    const char* key;
+    float value;
+};
+
+void expectKeys(const std::vector<KeyValue>& keys) {
+    const std::set<std::string> floats = {"sessionTime", "lastScore", "lastScoreColor"};
+    for (const KeyValue& kv : keys) {
+        if (floats.count(kv.key))
+            EXPECT_EQ(engine::prefs().getFloat(kv.key), kv.value) << kv.key;
+        else
+            EXPECT_EQ(engine::prefs().getInt(kv.key), int(kv.value)) << kv.key;
+    }
+}
+
+TEST(SaveGame, ResetAndGameOverSaveDiscardOnlyTheModesSavedGame) {
+    const struct {
+        const char* what;
+        bool colour;
+        bool gameOverSave;  // SaveNow on a finished game, else ResetNow
+        std::vector<KeyValue> after;
+        float sessionTimeInMemory;
+    } cases[] = {
+        {"normal reset",
+         false,
+         false,
+         {{"savedSize", 0},
+          {"lastScore", 0},
+          {"scoreLog", 0},
+          {"logSessionControl", 0},
+          {"sessionTime", 0},
+          {"savedSizeColor", 5},
+          {"lastScoreColor", 88}},
+         0},
+        {"colour reset",
+         true,
+         false,
+         {{"savedSizeColor", 0},
+          {"lastScoreColor", 0},
+          {"sessionTime", 0},
+          {"savedSize", 4},
+          {"lastScore", 77},
+          {"scoreLog", 1},
+          {"logSessionControl", 1}},
+         0},
+        {"normal save after game over",
+         false,
+         true,
+         {{"savedSize", 0},
+          {"lastScore", 0},
+          {"sessionTime", 0},
+          {"scoreLog", 1},
+          {"logSessionControl", 1},
+          {"savedSizeColor", 5}},
+         0},
+        {"colour save after game over",
+         true,
+         true,
+         {{"savedSizeColor", 0},
+          {"lastScoreColor", 0},
+          {"sessionTime", 10},
+          {"savedSize", 4},
+          {"lastScore", 77}},
+         10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulesBoard b;
+        seedBothSavedGames();
+        MainSingleton::colorGameMode = c.colour;
+        engine::clearLog();
+        // No board at all: a finished game is discarded whatever the board is doing.
+        if (c.gameOverSave) {
+            b.match->gameover = true;
+            b.saver->SaveNow();
+            EXPECT_EQ(engine::takeLogLines(), std::vector<std::string>{"ALLREADY GAMEOVER"});
+        } else {
+            b.saver->ResetNow();
+            EXPECT_TRUE(engine::takeLogLines().empty());
+        }
+        EXPECT_FALSE(engine::prefs().hasPendingChanges());
+        expectKeys(c.after);
+        EXPECT_EQ(float(AnalyticsEventControl::sessionTime), c.sessionTimeInMemory);
+        // Cell keys stay; the size key alone marks the game absent.
+        EXPECT_EQ(engine::prefs().getInt("1"), 1);
+        EXPECT_EQ(engine::prefs().getInt("cID3"), 2);
+    }
+}
+
+TEST(SaveGame, BoardThatIsNotWholeLeavesTheSavedGameUntouched) {
+    const struct {
+        const char* what;
+        bool colour;
+        void (*spoil)(RulesBoard&);
+    } cases[] = {
+        {"no board in this run", false, [](RulesBoard&) {}},
+        {"no board in this run, colour", true, [](RulesBoard&) {}},
+        {"occupancy of another board", false,
+         [](RulesBoard& b) {
+             b.build(3);
+             b.control->allCubeBools = newBoolArray(64);
+         }},
+        {"no occupancy array", false,
+         [](RulesBoard& b) {
+             b.build(3);
+             b.control->allCubeBools = nullptr;
+         }},
+        {"a cell is gone", false,
+         [](RulesBoard& b) {
+             b.build(3);
+             engine::destroy(b.cell(26));
+             b.h.frames(1);
+         }},
+        {"a cell is being destroyed", true,
+         [](RulesBoard& b) {
+             b.build(5, true);
+             engine::destroy(b.cell(0));
+         }},
+        {"size the cells do not have", false,
+         [](RulesBoard& b) {
+             b.build(3);
+             b.builder->cubeSize = 4;
+         }},
+        {"colour board not of size 5", true, [](RulesBoard& b) { b.build(4, true); }},
+        {"normal board of size 6", false, [](RulesBoard& b) { b.build(6); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RulesBoard b;
+        seedBothSavedGames();
+        MainSingleton::colorGameMode = c.colour;
+        c.spoil(b);
+        MainSingleton::colorGameMode = c.colour;
+        const Snapshot before = engine::prefs().all();
+        engine::clearLog();
+        b.saver->SaveNow();
+        EXPECT_EQ(engine::prefs().all(), before);
+        EXPECT_TRUE(engine::takeLogLines().empty());
+    }
+}
+
+TEST(SaveGame, SavesWaitWhileTheBuilderConstructsOrGrowsTheBoard) {
+    RulesBoard b;
+    auto& p = engine::prefs();
+    b.builder->createTimer = 0.01f;
+    b.builder->setEnabled(true);
+    b.h.frames(3);
+    ASSERT_TRUE(b.builder->busy());
+    seedBothSavedGames();
+    const Snapshot seeded = p.all();
+    b.saver->SaveNow();
+    EXPECT_EQ(p.all(), seeded) << "during the first construction";
+
+    ASSERT_TRUE(b.h.runUntil([&] { return !b.builder->busy(); }, 5.0));
+    b.saver->SaveNow();
+    EXPECT_EQ(p.getInt("savedSize"), 3);
+
+    // A level-up asks for the growth; the board is torn down, then rebuilt at 4.
+    MainCubeCreate::expandSize = 4;
+    MainControl::currentCubeSize = 4;
+    MainCubeCreate::expandNow = true;
+    b.h.frames(1);
+    const Snapshot atThree = p.all();
+    bool sawTearDown = false, sawRebuild = false;
+    while (b.builder->busy()) {
+        sawTearDown |= b.builder->growing() && b.builder->cubeSize == 3;
+        sawRebuild |= b.builder->cubeSize == 4;
+        b.saver->SaveNow();
+        ASSERT_EQ(p.all(), atThree);
+        b.h.frames(1);
+    }
+    EXPECT_TRUE(sawTearDown);
+    EXPECT_TRUE(sawRebuild);
+    b.saver->SaveNow();
+    EXPECT_EQ(p.getInt("savedSize"), 4);
+    EXPECT_EQ(p.getInt("63"), 0);
+}
+
+TEST(SaveGame, PauseSavesOnlyWhileTheWriterIsEnabled) {
+    RulesBoard b;
+    b.build(3);
+    b.place(2);
+    b.builder->RefreshBools();
+    engine::clearLog();
+
+    b.saver->setEnabled(false);
+    b.h.engine.pauseApp(true);
+    b.h.engine.pauseApp(false);
+    EXPECT_TRUE(engine::takeLogLines().empty());
+    EXPECT_FALSE(engine::prefs().hasKey("savedSize"));
+
+    b.saver->setEnabled(true);
+    b.h.engine.pauseApp(true);
+    EXPECT_EQ(engine::takeLogLines(), (std::vector<std::string>{"SAVING PAUSE", "SAVE NORMAL"}));
+    EXPECT_EQ(engine::prefs().getInt("2"), 1);
+    b.h.engine.pauseApp(false);
+    EXPECT_TRUE(engine::takeLogLines().empty()) << "coming back saves nothing";
+}
+
+TEST(SaveGame, PauseOnTheGameOverScreenLeavesNoSavedGame) {
+    RulesBoard b;
+    b.build(3);
+    engine::prefs().setInt("savedSize", 3);
+    b.match->gameover = true;
+    engine::clearLog();
+    b.h.engine.pauseApp(true);
+    EXPECT_EQ(engine::takeLogLines(),
+              (std::vector<std::string>{"SAVING PAUSE", "ALLREADY GAMEOVER"}));
+    EXPECT_EQ(engine::prefs().getInt("savedSize"), 0);
+}
+
+TEST(SaveGame, QuitSavesThenReportsTheQuit) {
+    for (bool board : {true, false}) {
+        SCOPED_TRACE(board ? "during a game" : "before any game");
+        RulesBoard b;
+        if (board) {
+            b.build(3);
+            b.place(1);
+            b.builder->RefreshBools();
+        }
+        engine::clearLog();
+        b.h.engine.quitApp();
+        EXPECT_EQ(engine::prefs().getInt("savedSize"), board ? 3 : 0);
+        EXPECT_EQ(engine::prefs().hasKey("1"), board);
+        EXPECT_EQ(engine::logContains("SAVE NORMAL"), board);
+        EXPECT_TRUE(AnalyticsEventControl::logEvent);
+        EXPECT_EQ(AnalyticsEventControl::eventName.get(), "application_quit");
+    }
+}
+
+}  // namespace
+}  // namespace rules_test

@@ -1,0 +1,380 @@
+// The GL renderer, seen through its pixels: a real offscreen context draws the scene and the UI,
+// and the tests read the frame back.
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/sprites.h"
+#include "tests/platform/gl_test_support.h"
+
+#define STBI_ONLY_PNG
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+using namespace engine;
+using engine::platform::GlRenderer;
+using engine::platform::GlslDialect;
+using zentrel_test::near;
+
+namespace {
+
+const glm::vec4 kBackground{0.1f, 0.2f, 0.3f, 1.0f};
+
+MeshRenderer& addCube(const std::string& name, glm::vec3 pos, glm::vec4 color, float scale = 1.0f,
+                      MeshRenderer::Mesh mesh = MeshRenderer::Mesh::Cube) {
+    GameObject& o = createObject(name);
+    o.transform().setPosition(pos);
+    o.transform().setLocalScale(glm::vec3(scale));
+    auto& mr = o.addComponent<MeshRenderer>();
+    mr.mesh = mesh;
+    mr.material().color = color;
+    return mr;
+}
+
+// Lit and shaded, a cube keeps its hue: the pixel is the colour scaled by some light level.
+::testing::AssertionResult sameHue(glm::vec4 px, glm::vec4 color) {
+    const glm::vec3 p(px), c(color);
+    const float s = glm::dot(p, c) / glm::dot(c, c);
+    const glm::vec3 off = glm::abs(p - s * c);
+    if (s < 0.45f || s > 1.05f || off.x > 0.06f || off.y > 0.06f || off.z > 0.06f)
+        return ::testing::AssertionFailure()
+               << "pixel (" << p.x << ", " << p.y << ", " << p.z << ") is not a shade of (" << c.x
+               << ", " << c.y << ", " << c.z << ")";
+    return ::testing::AssertionSuccess();
+}
+
+bool isBackground(glm::vec4 px) {
+    return near(px, kBackground, 1.5f / 255.0f);
+}
+
+class GlRendererTest : public zentrel_test::OffscreenWindow {
+  protected:
+    glm::vec2 canvasToScreen(glm::vec2 c) const { return ui().canvasToScreen(c); }
+    float ppu() const { return ui().pixelsPerUnit(); }
+};
+
+// The whole picture, on a desktop core context and on an ES 3.0 one like phones have.
+class GlScene : public GlRendererTest, public ::testing::WithParamInterface<bool> {
+  protected:
+    bool gles() const override { return GetParam(); }
+};
+
+TEST_P(GlScene, ShowsCubesCellLabelAndSpritesWhereTheyBelong) {
+    bool esContext = false;
+    for (const auto& l : logLines())
+        if (l.rfind("WINDOW:", 0) == 0) esContext = l.find(", GLES") != std::string::npos;
+    ASSERT_EQ(esContext, GetParam()) << "not the asked kind of context";
+    Camera& cam = addCamera(kBackground);
+    struct CubeCase {
+        const char* name;
+        glm::vec3 pos;
+        glm::vec4 color;
+    };
+    const CubeCase cubes[] = {
+        {"red", {-2.5f, 1.0f, 0.0f}, {0.9f, 0.2f, 0.1f, 1.0f}},
+        {"green", {0.0f, 1.0f, 0.0f}, {0.2f, 0.8f, 0.3f, 1.0f}},
+        {"blue", {2.5f, 1.0f, 0.0f}, {0.2f, 0.3f, 0.9f, 1.0f}},
+    };
+    for (const auto& c : cubes) addCube(c.name, c.pos, c.color, 1.5f);
+    addCube("cell", {0.0f, -2.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 0.3f}, 1.5f).translucent = true;
+
+    GameObject& labelObject = uiObject("score", {0.0f, 650.0f});
+    auto& label = labelObject.addComponent<Label>();
+    label.text = "123";
+    label.fontSize = 150.0f;
+    label.width = 500.0f;
+    label.height = 200.0f;
+
+    auto& plain = uiObject("plain", {-250.0f, -650.0f}).addComponent<Sprite>();
+    plain.width = plain.height = 200.0f;
+    plain.color = {1.0f, 0.5f, 0.0f, 1.0f};
+    registerSprite("test.cyan", Image(8, 8, {0.5f, 1.0f, 1.0f, 1.0f}));
+    auto& textured = uiObject("textured", {250.0f, -650.0f}).addComponent<Sprite>();
+    textured.spriteName = "test.cyan";
+    textured.width = textured.height = 200.0f;
+    textured.color = {1.0f, 0.5f, 1.0f, 1.0f};
+
+    const Image img = frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    ASSERT_EQ(img.width, platform.drawableWidth());
+    ASSERT_EQ(img.height, platform.drawableHeight());
+
+    for (const auto& c : cubes) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(sameHue(at(img, glm::vec2(cam.worldToScreenPoint(c.pos))), c.color));
+    }
+    // Front face of the white glass over the background: 30% of the lit white.
+    const glm::vec4 cell = at(img, glm::vec2(cam.worldToScreenPoint({0.0f, -2.0f, 0.0f})));
+    const float lit = 0.5f + 0.5f * glm::dot(glm::vec3(0, 0, -1),
+                                             glm::normalize(glm::vec3(-0.35f, 0.75f, -0.55f)));
+    EXPECT_TRUE(near(cell, kBackground * 0.7f + glm::vec4(0.3f * lit), 0.03f));
+    EXPECT_TRUE(isBackground(at(img, {5.0f, 5.0f})));
+    EXPECT_TRUE(isBackground(at(img, {img.width - 5.0f, img.height / 2.0f})));
+
+    EXPECT_TRUE(near(at(img, canvasToScreen({-250.0f, -650.0f})), plain.color, 2.0f / 255.0f));
+    EXPECT_TRUE(
+        near(at(img, canvasToScreen({250.0f, -650.0f})), {0.5f, 0.5f, 1.0f, 1.0f}, 2.0f / 255.0f));
+
+    // The digits cover a good part of their middle, and nothing strays past the label's box.
+    const glm::vec2 centre = canvasToScreen({0.0f, 650.0f});
+    const float textHalfW = 130.0f * ppu(), textHalfH = 50.0f * ppu();
+    int inked = 0, inside = 0;
+    for (float y = centre.y - textHalfH; y <= centre.y + textHalfH; y += 1.0f)
+        for (float x = centre.x - textHalfW; x <= centre.x + textHalfW; x += 1.0f, ++inside)
+            if (!isBackground(at(img, {x, y}))) ++inked;
+    EXPECT_GT(inked, inside / 6);
+    const float boxHalfW = 250.0f * ppu() + 6.0f, boxHalfH = 100.0f * ppu() + 6.0f;
+    int stray = 0;
+    for (float y = centre.y - boxHalfH - 40.0f; y <= centre.y + boxHalfH + 40.0f; y += 1.0f)
+        for (float x = centre.x - boxHalfW - 40.0f; x <= centre.x + boxHalfW + 40.0f; x += 1.0f) {
+            const bool inBox =
+                std::abs(x - centre.x) < boxHalfW && std::abs(y - centre.y) < boxHalfH;
+            if (!inBox && !isBackground(at(img, {x, y}))) ++stray;
+        }
+    EXPECT_EQ(stray, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contexts, GlScene, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "GlEs300" : "GlCore33"; });
+
+TEST_F(GlRendererTest, SpritesShowTintAlphaFillAndOnlyWhenShown) {
+    addCamera(kBackground);
+    registerSprite("test.white", Image(16, 16, glm::vec4(1.0f)));
+    const glm::vec4 tint{0.9f, 0.3f, 0.6f, 1.0f};
+    struct Case {
+        const char* name;
+        float fill;
+        bool radial;
+        float groupAlpha;
+        bool parentActive;
+        bool enabled;
+        glm::vec2 probe;  // relative to the sprite's centre, in its half sizes
+        glm::vec4 want;   // premultiplied amount of tint over the background
+        float tintShare;
+    };
+    const Case cases[] = {
+        {"full", 1.0f, false, 1.0f, true, true, {0.0f, 0.0f}, tint, 1.0f},
+        {"half alpha", 1.0f, false, 0.5f, true, true, {0.0f, 0.0f}, tint, 0.5f},
+        {"left of horizontal fill", 0.5f, false, 1.0f, true, true, {-0.5f, 0.0f}, tint, 1.0f},
+        {"right of horizontal fill", 0.5f, false, 1.0f, true, true, {0.5f, 0.0f}, tint, 0.0f},
+        {"first quarter of radial fill", 0.3f, true, 1.0f, true, true, {0.5f, 0.5f}, tint, 1.0f},
+        {"last quarter of radial fill", 0.3f, true, 1.0f, true, true, {-0.5f, 0.5f}, tint, 0.0f},
+        {"inactive parent", 1.0f, false, 1.0f, false, true, {0.0f, 0.0f}, tint, 0.0f},
+        {"disabled sprite", 1.0f, false, 1.0f, true, false, {0.0f, 0.0f}, tint, 0.0f},
+    };
+    std::vector<glm::vec2> centres;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const glm::vec2 pos(-380.0f + 250.0f * static_cast<float>(i % 4),
+                            400.0f - 500.0f * static_cast<float>(i / 4));
+        GameObject& parent = uiObject(std::string("parent ") + c.name, pos);
+        parent.addComponent<UiGroup>().alpha = c.groupAlpha;
+        auto& s = uiObject(c.name, pos, &parent).addComponent<Sprite>();
+        s.spriteName = "test.white";
+        s.width = s.height = 200.0f;
+        s.color = tint;
+        s.fillAmount = c.fill;
+        s.fillRadial = c.radial;
+        s.setEnabled(c.enabled);
+        parent.setActive(c.parentActive);
+        centres.push_back(pos);
+    }
+    const Image img = frame();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const glm::vec4 want = kBackground * (1.0f - c.tintShare) + c.want * c.tintShare;
+        EXPECT_TRUE(
+            near(at(img, canvasToScreen(centres[i] + c.probe * 100.0f)), want, 2.5f / 255.0f));
+    }
+}
+
+TEST_F(GlRendererTest, WidgetsStackByDepthThenHierarchyOrder) {
+    addCamera(kBackground);
+    const glm::vec4 first{1, 0, 0, 1}, second{0, 0, 1, 1};
+    struct Case {
+        const char* name;
+        int firstDepth, secondDepth;
+        bool secondIsChild;
+        glm::vec4 onTop;
+    };
+    const Case cases[] = {
+        {"equal depth: later wins", 0, 0, false, second},
+        {"higher depth wins though earlier", 3, 0, false, first},
+        {"higher depth wins when later", 0, 2, false, second},
+        {"a child draws over its parent", 0, 0, true, second},
+        {"a parent with higher depth covers its child", 1, 0, true, first},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        const glm::vec2 pos(0.0f, 700.0f - 350.0f * static_cast<float>(i));
+        GameObject& a = uiObject(std::string(c.name) + " a", pos);
+        auto& sa = a.addComponent<Sprite>();
+        sa.color = first;
+        sa.depth = c.firstDepth;
+        auto& sb = uiObject(std::string(c.name) + " b", pos, c.secondIsChild ? &a : nullptr)
+                       .addComponent<Sprite>();
+        sb.color = second;
+        sb.depth = c.secondDepth;
+    }
+    const Image img = frame();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_TRUE(near(at(img, canvasToScreen({0.0f, 700.0f - 350.0f * static_cast<float>(i)})),
+                         cases[i].onTop, 1.5f / 255.0f));
+    }
+}
+
+TEST_F(GlRendererTest, GlassIsBlendedBackToFrontWhateverTheHierarchyOrder) {
+    Camera& cam = addCamera(kBackground);
+    // The near pane comes first in the hierarchy, so only sorting puts it last.
+    addCube("near blue", {0.0f, 0.0f, -2.0f}, {0.0f, 0.0f, 1.0f, 0.5f}, 3.0f,
+            MeshRenderer::Mesh::Quad);
+    addCube("far red", {0.0f, 0.0f, 2.0f}, {1.0f, 0.0f, 0.0f, 0.5f}, 3.0f,
+            MeshRenderer::Mesh::Quad);
+    const glm::vec4 px = at(frame(), glm::vec2(cam.worldToScreenPoint({0.0f, 0.0f, 0.0f})));
+    EXPECT_GT(px.z, 1.5f * px.x) << "the far pane was drawn over the near one";
+    EXPECT_GT(px.x, kBackground.x + 0.05f) << "the far pane is missing";
+}
+
+TEST_F(GlRendererTest, CubesAreSeenFromOutsideOnly) {
+    // From inside a cube, every face turns its back to the camera.
+    addCamera(kBackground, {0.0f, 0.0f, 0.0f});
+    addCube("room", {0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 0.0f, 1.0f}, 4.0f);
+    const Image img = frame();
+    EXPECT_TRUE(isBackground(at(img, {img.width / 2.0f, img.height / 2.0f})));
+    EXPECT_TRUE(isBackground(at(img, {10.0f, 10.0f})));
+}
+
+TEST_F(GlRendererTest, BoardOfCellsAndCubesTakesAHandfulOfDrawCalls) {
+    addCamera(kBackground, {0.0f, 0.0f, -14.0f});
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < 5; ++y)
+            for (int z = 0; z < 5; ++z)
+                addCube("cell", {x - 2.0f, y - 2.0f, z - 2.0f}, {0.8f, 0.9f, 1.0f, 0.15f})
+                    .translucent = true;
+    for (int i = 0; i < 30; ++i)
+        addCube("cube", {i % 5 - 2.0f, i / 5 - 2.0f, -2.0f}, {0.9f, 0.4f, 0.1f, 1.0f}, 0.9f);
+    registerSprite("test.button", roundedRect(64, 64));
+    for (int i = 0; i < 12; ++i) {
+        auto& s = uiObject("button", {-400.0f + 70.0f * i, -800.0f}).addComponent<Sprite>();
+        s.spriteName = "test.button";
+        auto& l = uiObject("caption", {-400.0f + 70.0f * i, -700.0f}).addComponent<Label>();
+        l.text = std::to_string(i);
+    }
+    frame();
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    const auto& s = renderer().stats();
+    EXPECT_EQ(s.opaqueInstances, 30);
+    EXPECT_EQ(s.translucentInstances, 125);
+    EXPECT_EQ(s.widgets, 24);
+    EXPECT_LE(s.drawCalls, 4);
+}
+
+TEST_F(GlRendererTest, BackgroundSpriteFillsTheScreenBehindTheScene) {
+    addCamera(kBackground);
+    const glm::vec4 top{1.0f, 0.0f, 0.0f, 1.0f}, bottom{0.0f, 0.0f, 1.0f, 1.0f};
+    registerSprite("test.backdrop", verticalGradient(36, 64, top, bottom));  // the screen's 9:16
+    renderer().setBackgroundSprite("test.backdrop");
+    Image img = frame();
+    EXPECT_TRUE(near(at(img, {img.width / 2.0f, img.height - 1.0f}), top, 0.05f));
+    EXPECT_TRUE(near(at(img, {img.width / 2.0f, 0.0f}), bottom, 0.05f));
+    EXPECT_TRUE(near(at(img, {img.width / 2.0f, img.height / 2.0f}), (top + bottom) * 0.5f, 0.05f));
+
+    renderer().setBackgroundSprite("test.no-such-backdrop");
+    img = frame();
+    EXPECT_TRUE(isBackground(at(img, {img.width / 2.0f, img.height / 2.0f})));
+}
+
+TEST_F(GlRendererTest, UnknownSpriteIsATintedRectangleLoggedOnce) {
+    addCamera(kBackground);
+    auto& s = uiObject("mystery", {0.0f, 0.0f}).addComponent<Sprite>();
+    s.spriteName = "test.never-registered";
+    s.color = {0.0f, 1.0f, 0.0f, 1.0f};
+    clearLog();
+    frame();
+    const Image img = frame();
+    EXPECT_TRUE(near(at(img, canvasToScreen({0.0f, 0.0f})), s.color, 1.5f / 255.0f));
+    int lines = 0;
+    for (const auto& l : logLines()) lines += l.find("test.never-registered") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(GlRendererTest, ChangedSpriteIsUploadedAgain) {
+    addCamera(kBackground);
+    registerSprite("test.swatch", Image(4, 4, {1.0f, 0.0f, 0.0f, 1.0f}));
+    auto& s = uiObject("swatch", {0.0f, 0.0f}).addComponent<Sprite>();
+    s.spriteName = "test.swatch";
+    const glm::vec2 c = canvasToScreen({0.0f, 0.0f});
+    EXPECT_TRUE(near(at(frame(), c), {1.0f, 0.0f, 0.0f, 1.0f}, 1.5f / 255.0f));
+    registerSprite("test.swatch",
+                   Image(4, 4, {0.0f, 1.0f, 0.0f, 1.0f}));  // same size: updated in place
+    EXPECT_TRUE(near(at(frame(), c), {0.0f, 1.0f, 0.0f, 1.0f}, 1.5f / 255.0f));
+    registerSprite("test.swatch",
+                   Image(700, 700, {0.0f, 0.0f, 1.0f, 1.0f}));  // too big for the atlas
+    EXPECT_TRUE(near(at(frame(), c), {0.0f, 0.0f, 1.0f, 1.0f}, 1.5f / 255.0f));
+}
+
+TEST_F(GlRendererTest, SpritesAddedLaterLeaveEarlierOnesAndOverflowTheAtlasSafely) {
+    addCamera(kBackground);
+    // Twenty big pictures: the atlas holds sixteen, the rest get textures of their own.
+    std::vector<glm::vec4> colors;
+    std::vector<glm::vec2> places;
+    for (int i = 0; i < 20; ++i) {
+        const glm::vec4 c(static_cast<float>(i % 5) / 4.0f, static_cast<float>(i / 5) / 3.0f, 0.5f,
+                          1.0f);
+        const std::string name = "test.big" + std::to_string(i);
+        registerSprite(name, Image(500, 500, c));
+        const glm::vec2 at(-400.0f + 200.0f * static_cast<float>(i % 5),
+                           600.0f - 300.0f * static_cast<float>(i / 5));
+        auto& s = uiObject(name, at).addComponent<Sprite>();
+        s.spriteName = name;
+        colors.push_back(c);
+        places.push_back(at);
+        if (i == 3 || i == 12) frame();  // some arrive after others are already uploaded
+    }
+    const Image img = frame();
+    for (size_t i = 0; i < colors.size(); ++i) {
+        SCOPED_TRACE("sprite " + std::to_string(i));
+        EXPECT_TRUE(near(at(img, canvasToScreen(places[i])), colors[i], 1.5f / 255.0f));
+    }
+}
+
+TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {
+    addCamera(kBackground);
+    auto& s = uiObject("top band", {0.0f, 800.0f}).addComponent<Sprite>();
+    s.width = 1080.0f;
+    s.color = {1.0f, 1.0f, 0.0f, 1.0f};
+    const Image img = frame();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "zentrel_screenshot_test.png").string();
+    ASSERT_TRUE(platform.screenshot(path));
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load(path.c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(w, img.width);
+    EXPECT_EQ(h, img.height);
+    EXPECT_TRUE(std::equal(img.rgba.begin(), img.rgba.end(), png));
+    stbi_image_free(png);
+    std::filesystem::remove(path);
+    // The band is near the top of the picture, i.e. in its first rows.
+    const int row = static_cast<int>(img.height - canvasToScreen({0.0f, 800.0f}).y);
+    EXPECT_TRUE(near(img.pixel(img.width / 2, row), s.color, 1.5f / 255.0f));
+}
+
+TEST_F(GlRendererTest, ShadersAlsoCompileAsGlslEs300) {
+    if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
+        GTEST_SKIP() << "this GL can't compile ES shaders";
+    std::string error;
+    EXPECT_TRUE(GlRenderer::checkShaders(GlslDialect::Es300, &error)) << error;
+    EXPECT_TRUE(GlRenderer::checkShaders(GlslDialect::Desktop330, &error)) << error;
+}
+
+}  // namespace
