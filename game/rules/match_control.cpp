@@ -149,7 +149,7 @@ void MatchControl::countUp(float& shown, float& lastCup, float target, float fas
             showScore(shown);
         }
         if (shown > lastCup + 1.0f) {
-            if (!resumeAfterLoadGame) LaunchCup();
+            LaunchCup();
             lastCup = shown;
         }
     } else {

@@ -157,7 +157,7 @@ void SaveGameSystem::ResetNow() {
 
 void SaveGameSystem::onApplicationPause(bool paused) {
     // The menus enable the writer when a game starts; before that there is nothing to keep.
-    if (!paused) return;
+    if (!paused || !enabled()) return;
     engine::log("SAVING PAUSE");
     SaveNow();
 }

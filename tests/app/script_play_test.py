@@ -1,0 +1,213 @@
+#!/usr/bin/env python3
+"""Plays the real executable through its script interface, the way an outside tool would."""
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ZENTREL = os.environ.get("ZENTREL_BINARY", "zentrel")
+
+
+class Game:
+    """A zentrel process driven line by line over --script -."""
+
+    def __init__(self, data_dir, seed=1, extra=()):
+        self.p = subprocess.Popen(
+            [ZENTREL, "--headless", "--seed", str(seed), "--data-dir", data_dir, "--script", "-", *extra],
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
+
+    def send(self, *lines):
+        for line in lines:
+            self.p.stdin.write(line + "\n")
+        self.p.stdin.flush()
+
+    def dump(self):
+        self.send("dump")
+        line = self.p.stdout.readline()
+        if not line:
+            raise AssertionError("zentrel ended: " + self.p.stderr.read())
+        return json.loads(line)
+
+    def close(self, last="quit"):
+        if last:
+            self.send(last)
+        self.p.stdin.close()
+        out = self.p.stdout.read()
+        err = self.p.stderr.read()
+        code = self.p.wait(timeout=60)
+        self.p.stdout.close()
+        self.p.stderr.close()
+        return code, out, err
+
+
+def lines_of(n):
+    out = []
+    for s in range(0, n ** 3, n):
+        out.append([s + i for i in range(n)])
+    for s in range(n * n):
+        out.append([s + i * n * n for i in range(n)])
+    for s in range(n ** 3):
+        if (s // n) % n == 0:
+            out.append([s + i * n for i in range(n)])
+    return out
+
+
+# Side views: (pitch, yaw) and how a pattern cell (r, c) lands relative to the root cell.
+VIEWS = [
+    ((20, 10), 1, lambda r, c: (c, -r, 0)),
+    ((20, 90), 4, lambda r, c: (0, -r, -c)),
+    ((20, 180), 2, lambda r, c: (-c, -r, 0)),
+    ((20, 270), 3, lambda r, c: (0, -r, c)),
+]
+
+
+def on_face(x, y, z, face, n):
+    return {1: z == 0, 2: z == n - 1, 3: x == n - 1, 4: x == 0}[face]
+
+
+def best_move(state):
+    """The legal side-face move that completes the most lines."""
+    n = state["size"]
+    cells = state["cells"]
+    best = None
+    for slot, info in enumerate(state["slots"], start=1):
+        if info["used"] or not info["pattern"]:
+            continue
+        rows = info["pattern"].split("-")
+        parts = [(r, c) for r, row in enumerate(rows) for c, ch in enumerate(row) if ch == "1"]
+        for view, face, place in VIEWS:
+            for k in range(n ** 3):
+                x, y, z = (k // n) % n, -(k // (n * n)), k % n
+                if not on_face(x, y, z, face, n):
+                    continue
+                cover = []
+                for r, c in parts:
+                    dx, dy, dz = place(r, c)
+                    qx, qy, qz = x + dx, y + dy, z + dz
+                    if not (0 <= qx < n and 0 <= qz < n and -n < qy <= 0):
+                        break
+                    q = -qy * n * n + qx * n + qz
+                    if cells[q]:
+                        break
+                    cover.append(q)
+                else:
+                    after = set(i for i, v in enumerate(cells) if v) | set(cover)
+                    full = sum(1 for line in lines_of(n) if all(i in after for i in line))
+                    if best is None or full > best[0]:
+                        best = (full, slot, view, k, cover)
+    return best
+
+
+class ScriptedPlay(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="zentrel-test-")
+
+    def test_a_normal_game_places_clears_scores_and_levels_up(self):
+        g = Game(self.dir, seed=7)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        s = g.dump()
+        self.assertEqual(s["scene"], "Scene1")
+        self.assertTrue(s["boardBuilt"])
+        self.assertEqual(s["size"], 3)
+        self.assertEqual(len(s["cells"]), 27)
+        self.assertTrue(s["screens"]["GAMEPLAY"])
+        self.assertIn("tutorial_start", s["events"])
+
+        lines_seen = 0
+        for drop in range(200):
+            move = best_move(s)
+            if move is None:
+                break
+            full, slot, (pitch, yaw), cell, cover = move
+            before = s["score"]
+            g.send(f"camera {pitch} {yaw}", f"drag-slot {slot} {cell}", "wait 0.5")
+            s = g.dump()
+            self.assertFalse(any("OUTSIDE" in l for l in s["log"]), s["log"])
+            if full:
+                lines_seen += full
+                self.assertGreater(s["score"], before, f"drop {drop} completed {full} lines")
+            else:
+                self.assertTrue(all(s["cells"][i] for i in cover), f"drop {drop} did not place")
+            if s["size"] == 4:
+                break
+        self.assertEqual(s["size"], 4, "eight cleared lines grow the board")
+        g.send("until-built", "wait 3")
+        s = g.dump()
+        self.assertEqual(len(s["cells"]), 64)
+        self.assertEqual(s["lblScore"].replace(",", ""), str(int(s["score"])))
+        code, _, err = g.close()
+        self.assertEqual(code, 0, err)
+
+    def test_pause_saves_and_a_killed_run_resumes(self):
+        g = Game(self.dir, seed=3)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        s = g.dump()
+        full, slot, (pitch, yaw), cell, cover = best_move(s)
+        g.send(f"camera {pitch} {yaw}", f"drag-slot {slot} {cell}", "frames 2", "pause")
+        s = g.dump()
+        self.assertIn("SAVING PAUSE", s["log"])
+        self.assertEqual(s["prefs"]["savedSize"], 3)
+        board = s["cells"]
+        score = s["score"]
+        code, _, _ = g.close("kill")
+        self.assertEqual(code, 0)
+
+        g = Game(self.dir, seed=4)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        s = g.dump()
+        self.assertEqual(s["cells"], board)
+        self.assertEqual(s["score"], score)
+        # Killed again before any drop: the resumed game must still be there next time.
+        g.close("kill")
+        g = Game(self.dir, seed=5)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        self.assertEqual(g.dump()["cells"], board)
+        g.close()
+
+    def test_the_g_key_ends_the_game_and_discards_the_save(self):
+        g = Game(self.dir, seed=2)
+        g.send("until-scene Scene1", "start normal", "until-built", "pause", "resume", "key G", "frames 2")
+        s = g.dump()
+        self.assertTrue(s["gameover"])
+        self.assertEqual(s["prefs"]["savedSize"], 0)
+        self.assertNotIn("level_gameover", s["events"])
+        code, _, err = g.close()
+        self.assertEqual(code, 0, err)
+
+    def test_malformed_input_exits_2_with_the_line_number(self):
+        cases = [
+            ("frames x", "script line 2: frames"),
+            ("bogus", 'script line 2: unknown command "bogus"'),
+            ("click nothingHere", 'script line 2: no shown object named "nothingHere"'),
+            ("until-scene Nowhere 0.5", 'script line 2: scene "Nowhere" not loaded'),
+            ("key NotAKey", 'script line 2: unknown key "NotAKey"'),
+            ("pref k int 1.5", "script line 2: pref int"),
+            ("drag-slot 4 0", "script line 2: drag-slot needs a slot"),
+            ("start sideways", "script line 2: start needs"),
+        ]
+        for line, message in cases:
+            with self.subTest(line=line):
+                r = subprocess.run([ZENTREL, "--headless", "--data-dir", self.dir, "--script", "-"],
+                                   input="# a comment\n" + line + "\n", text=True, capture_output=True, timeout=60)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn(message, r.stderr)
+
+    def test_command_line(self):
+        r = subprocess.run([ZENTREL, "--version"], text=True, capture_output=True)
+        self.assertEqual(r.returncode, 0)
+        self.assertTrue(r.stdout.startswith("zentrel "))
+        r = subprocess.run([ZENTREL, "--help"], text=True, capture_output=True)
+        self.assertIn("--script", r.stdout)
+        for bad in (["--seed"], ["--dt", "0"], ["--size", "10x"], ["--nope"]):
+            with self.subTest(args=bad):
+                r = subprocess.run([ZENTREL, *bad], text=True, capture_output=True)
+                self.assertEqual(r.returncode, 2)
+                self.assertTrue(r.stderr.startswith("zentrel: "))
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        ZENTREL = sys.argv.pop(1)
+    unittest.main()
