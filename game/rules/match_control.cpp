@@ -149,7 +149,7 @@ void MatchControl::countUp(float& shown, float& lastCup, float target, float fas
             showScore(shown);
         }
         if (shown > lastCup + 1.0f) {
-            LaunchCup();
+            if (!resumeAfterLoadGame) LaunchCup();
             lastCup = shown;
         }
     } else {
@@ -180,7 +180,7 @@ std::string MatchControl::formatN0(double value) {
 }
 
 void MatchControl::GameOverPresentation() {
-    // The game-over screen (scores, best score, rate prompt) is filled here; not written yet.
+    // Hook for the game-over screen (scores, best scores, rate prompt), which comes later.
 }
 
 void MatchControl::LaunchCup() {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
+#include <string>
 
+#include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
 #include "tests/platform/gl_test_support.h"
 
@@ -48,6 +51,25 @@ TEST_F(Lifecycle, ScreenSizeFollowsTheDrawableEvenAfterANewEngine) {
     ASSERT_TRUE(platform.pumpEvents());
     EXPECT_EQ(input().screenWidth(), platform.drawableWidth());
     EXPECT_EQ(renderer().targetWidth(), platform.drawableWidth());
+}
+
+TEST(Window, OffscreenOptionNeedsNoDisplayOrEnvironment) {
+    zentrel_test::useHeadlessDevices();
+    unsetenv("SDL_VIDEODRIVER");
+    Harness h;
+    engine::platform::SdlPlatform p;
+    engine::platform::WindowOptions o;
+    o.offscreen = true;
+    ASSERT_TRUE(p.open(o));
+    bool offscreen = false;
+    for (const auto& l : logLines())
+        offscreen =
+            offscreen || (l.rfind("WINDOW:", 0) == 0 && l.find("offscreen") != std::string::npos);
+    EXPECT_TRUE(offscreen);
+    ASSERT_TRUE(p.pumpEvents());
+    h.frames(1);
+    p.present();
+    EXPECT_GT(p.secondsToFirstFrame(), 0.0);
 }
 
 TEST(Window, OpeningNeedsAnEngine) {

@@ -28,7 +28,7 @@ class PuzzleFixture : public ::testing::Test {
     void startGame(bool colour = false) {
         startPlay(colour);
         ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 20.0));
-        h.frames(2);
+        h.seconds(2.0);  // the camera glides onto the board
     }
 
     MainCubeCreate& builder() { return h.component<MainCubeCreate>(names::kScript); }

@@ -1,0 +1,169 @@
+// Building, growing and resuming boards, and the plates of colour mode.
+#include "engine/log.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+#include "game/board/color_plane.h"
+#include "game/meta/main_singleton.h"
+#include "game/pieces/game_cube.h"
+#include "puzzle_fixture.h"
+
+namespace {
+
+using Board = PuzzleFixture;
+
+glm::vec3 cellPosition(int k, int n) {
+    return {float((k / n) % n), -float(k / (n * n)), float(k % n)};
+}
+
+TEST_F(Board, CellIndexAndGrowthMapping) {
+    struct Case {
+        int k, n;
+        glm::vec3 pos;
+    } cases[] = {{21, 4, {1, -1, 1}}, {124, 5, {4, -4, 4}}, {5, 5, {1, 0, 0}}, {13, 3, {1, -1, 1}}};
+    for (const auto& c : cases) EXPECT_EQ(cellPosition(c.k, c.n), c.pos) << c.k;
+}
+
+TEST_F(Board, GrowthCarriesPlacedCubesAcrossByPosition) {
+    engine::prefs().setInt("savedSize", 3);
+    engine::prefs().setInt("13", 1);
+    engine::prefs().setInt("26", 1);
+    startGame();
+    ASSERT_TRUE(cell(13).isOcuupied);
+    // What a level-up asks for.
+    MainCubeCreate::expandSize = 4;
+    MainControl::currentCubeSize = 4;
+    MainCubeCreate::canChildNow = true;
+    MainCubeCreate::expandNow = true;
+    h.frames(2);
+    EXPECT_TRUE(MainControl::waitForLeveling);
+    ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    EXPECT_EQ(builder().allCubes->size(), 64u);
+    EXPECT_FALSE(MainCubeCreate::canChildNow);
+    h.seconds(0.6);  // the adopting cells' self-check
+    EXPECT_TRUE(cell(21).isOcuupied) << "old cell 13 is new cell 21";
+    EXPECT_TRUE(cell(42).isOcuupied) << "old cell 26 is new cell 42";
+    EXPECT_FALSE(cell(21).locked) << "adopted, not placed";
+    EXPECT_EQ(occupiedCount(), 2);
+    EXPECT_EQ(engine::findWithTag("GameCube").size(), 2u);
+    // The growth was saved once the cells had taken their cubes in.
+    EXPECT_EQ(engine::prefs().getInt("savedSize"), 4);
+    EXPECT_EQ(engine::prefs().getInt("21"), 1);
+}
+
+TEST_F(Board, ResumedNormalGameRestoresItsCellsAndKeepsItsSave) {
+    engine::prefs().setInt("savedSize", 3);
+    engine::prefs().setInt("0", 1);
+    engine::prefs().setInt("13", 1);
+    engine::prefs().setFloat("lastScore", 42.0f);
+    startGame();
+    EXPECT_EQ(occupiedCount(), 2);
+    EXPECT_TRUE(cell(0).locked);
+    EXPECT_FLOAT_EQ(match().score, 42.0f);
+    EXPECT_EQ(h.component<engine::Label>("lblScore").text, "42") << "counted up fast";
+    // A kill before the first drop must not lose the game: the save stays as it was.
+    EXPECT_EQ(engine::prefs().getInt("savedSize"), 3);
+    EXPECT_EQ(engine::prefs().getInt("firstSave"), 1);
+}
+
+TEST_F(Board, DamagedSavedGamesStartANewGame) {
+    struct Case {
+        int size;
+        float score;
+    } cases[] = {
+        {7, 10.0f}, {2, 10.0f}, {3, std::numeric_limits<float>::infinity()}, {4, std::nanf("")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        engine::resetAllClassWide();
+        engine::prefs().setInt("savedSize", c.size);
+        engine::prefs().setFloat("lastScore", c.score);
+        engine::prefs().setInt("0", 1);
+        h.engine.loadScene(names::kScene1);
+        h.frames(1);
+        startGame();
+        EXPECT_EQ(builder().allCubes->size(), 27u);
+        EXPECT_EQ(occupiedCount(), 0);
+        EXPECT_FLOAT_EQ(match().score, 0.0f);
+        EXPECT_NE(std::find_if(
+                      engine::logLines().begin(), engine::logLines().end(),
+                      [](const std::string& l) { return l.rfind("SAVED GAME IGNORED", 0) == 0; }),
+                  engine::logLines().end());
+    }
+}
+
+TEST_F(Board, ColourGameBuildsFiveWithSixPlates) {
+    startGame(true);
+    EXPECT_EQ(builder().allCubes->size(), 125u);
+    EXPECT_EQ(MainCubeCreate::expandSize, 5);
+    h.seconds(1.0);  // the plates grow
+    ASSERT_EQ(builder().colorPlanes.size(), 6u);
+    struct Case {
+        int p;
+        glm::vec3 pos;
+        glm::vec4 colour;
+    } cases[] = {{0, {2, -2, -0.45f}, {0, 1, 0, 0.5f}}, {4, {2, 0.45f, 2}, {1, 0, 1, 0.5f}}};
+    for (const auto& c : cases) {
+        engine::GameObject* plate = builder().colorPlanes[static_cast<size_t>(c.p)].get();
+        ASSERT_NE(plate, nullptr);
+        const glm::vec3 p = plate->transform().position();
+        EXPECT_NEAR(p.x, c.pos.x, 1e-4f);
+        EXPECT_NEAR(p.y, c.pos.y, 1e-4f);
+        EXPECT_NEAR(p.z, c.pos.z, 1e-4f);
+        EXPECT_EQ(plate->getComponent<ColorPlane>()->colorId, c.p + 1);
+        EXPECT_EQ(plate->getComponent<engine::MeshRenderer>()->currentMaterial().color, c.colour);
+        EXPECT_NEAR(plate->transform().localScale().x, 5.0f, 1e-4f);
+        EXPECT_NEAR(plate->transform().localScale().z, 0.1f, 1e-4f);
+    }
+    EXPECT_NEAR(builder().colorPlanes[4]->transform().localEulerAngles().x, 90.0f, 1e-3f);
+}
+
+TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
+    MainSingleton::colorGameMode = true;
+    engine::prefs().setInt("savedSizeColor", 5);
+    engine::prefs().setInt("c0", 1);
+    engine::prefs().setInt("cID0", 3);
+    engine::prefs().setInt("c1", 1);
+    engine::prefs().setInt("cID1", 9);
+    startGame(true);
+    EXPECT_TRUE(cell(0).isOcuupied);
+    EXPECT_TRUE(cell(1).isOcuupied);
+    auto colourOf = [&](int k) {
+        return (*builder().allCubes)[static_cast<size_t>(k)]
+            ->child(0)
+            ->getComponent<GameCube>()
+            ->colorNumber;
+    };
+    EXPECT_EQ(colourOf(0), 3);
+    EXPECT_EQ(colourOf(1), 0) << "a colour number outside 1..6 leaves the cube without one";
+}
+
+TEST_F(Board, CellSelfCheckFollowsItsChildren) {
+    startGame();
+    MainCube& c = cell(4);
+    // Flags cleared while a child stays: occupied again (adopted) at the next check.
+    engine::GameObject& cube = engine::createObject("stray", &c.gameObject());
+    h.seconds(0.55);
+    EXPECT_TRUE(c.isOcuupied);
+    EXPECT_FALSE(c.locked);
+    EXPECT_FALSE(c.drawingShown());
+    // The child goes without the flags being touched: free at the next check.
+    engine::destroy(cube);
+    h.seconds(0.55);
+    EXPECT_FALSE(c.isOcuupied);
+    EXPECT_TRUE(c.drawingShown());
+}
+
+TEST_F(Board, CentreBoxAlwaysHoldsTheOrigin) {
+    startGame();
+    std::vector<engine::Handle> four;
+    for (glm::vec3 p :
+         {glm::vec3(1, -1, 0), glm::vec3(2, -1, 0), glm::vec3(1, -2, 0), glm::vec3(2, -2, 0)}) {
+        engine::GameObject& o = engine::createObject("p");
+        o.transform().setPosition(p);
+        four.push_back(o.handle());
+    }
+    MainCubeCreate::gameStarted = false;
+    EXPECT_EQ(builder().CalculateAveragePos(four), glm::vec3(1, -1, 0));
+    EXPECT_TRUE(MainCubeCreate::gameStarted);
+}
+
+}  // namespace

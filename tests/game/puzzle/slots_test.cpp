@@ -1,0 +1,133 @@
+// The three shape slots: pools per size, presses, refills and throw-aways.
+#include <set>
+
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "game/meta/main_singleton.h"
+#include "game/pieces/shape_control.h"
+#include "puzzle_fixture.h"
+
+namespace {
+
+using Slots = PuzzleFixture;
+
+TEST_F(Slots, PoolsFollowTheBoardSize) {
+    startGame();
+    struct Case {
+        int size;
+        std::set<int> allowed;
+    } cases[] = {
+        {3, {0, 1, 2, 3, 4, 5, 6, 7}},
+        {4, {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+             13, 14, 15, 16, 17, 18, 19, 20, 21, 29, 30, 31, 32}},
+    };
+    for (const auto& c : cases) {
+        MainCubeCreate::expandSize = c.size;
+        std::set<int> seen;
+        for (int i = 0; i < 600; ++i) {
+            slot(1).RefreshObjects();
+            seen.insert(slot(1).currentSelected());
+            ASSERT_GE(slot(1).randomColorId, 1);
+            ASSERT_LE(slot(1).randomColorId, 6);
+        }
+        EXPECT_EQ(seen, c.allowed) << "size " << c.size;
+    }
+    MainCubeCreate::expandSize = 5;
+    std::set<int> seen;
+    for (int i = 0; i < 2000; ++i) {
+        slot(2).RefreshObjects();
+        seen.insert(slot(2).currentSelected());
+    }
+    EXPECT_EQ(seen.size(), 33u);
+    // The slot's pattern is the catalogue's for the shape on offer.
+    EXPECT_EQ(slot(2).shapeOfCurrent, h.component<ShapeControl>(names::kScript)
+                                          .shapes[static_cast<size_t>(slot(2).currentSelected())]);
+}
+
+TEST_F(Slots, PlacingTheThirdPieceRefillsAllThreeInOneRelease) {
+    startGame();
+    for (int s : {1, 2}) {
+        slot(s).didUsed = true;
+        slot(s).currentObject = engine::Template();
+    }
+    slot(3).offerShape(0);  // a single cube
+    play::setCamera(20, 10);
+    h.frames(2);
+    ASSERT_TRUE(play::dragSlot(h, 3, 3));
+    EXPECT_TRUE(engine::logContains("REFRESHING BUTTONS"));
+    for (int s : {1, 2, 3}) {
+        EXPECT_FALSE(slot(s).didUsed) << s;
+        EXPECT_TRUE(slot(s).currentObject) << s;
+    }
+    h.frames(1);  // the line check of the drop sees the new cube
+    EXPECT_TRUE((*control().allCubeBools)[3]);
+}
+
+TEST_F(Slots, AUsedSlotSpawnsNothingAndPressesWaitForTheBoard) {
+    startPlay(false);
+    h.frames(2);
+    // While the first board is still going up, no press is taken.
+    h.pointerDown(*play::slotPoint(1));
+    EXPECT_EQ(control().pieceInHand(), nullptr);
+    h.pointerUp();
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 5.0));
+    h.frames(2);
+    slot(2).didUsed = true;
+    slot(2).currentObject = engine::Template();
+    h.pointerDown(*play::slotPoint(2));
+    EXPECT_EQ(control().pieceInHand(), nullptr);
+    EXPECT_TRUE(MainControl::instantiateNow) << "the request waits for a later press";
+    h.pointerUp();
+}
+
+TEST_F(Slots, InvalidDropsSayWhyAndOfferTheShapeAgain) {
+    startGame();
+    play::setCamera(20, 10);
+    h.frames(2);
+    // "111" laid from the right-hand column runs off the board.
+    slot(1).offerShape(3);
+    ASSERT_TRUE(play::dragSlot(h, 1, 6));
+    EXPECT_TRUE(engine::logContains("OUTSIDE"));
+    EXPECT_FALSE(slot(1).didUsed);
+    EXPECT_EQ(occupiedCount(), 0);
+    // Onto a cell that is already taken.
+    slot(1).offerShape(0);
+    ASSERT_TRUE(play::dragSlot(h, 1, 0));
+    ASSERT_TRUE(cell(0).isOcuupied);
+    slot(2).offerShape(0);
+    ASSERT_TRUE(play::dragSlot(h, 2, 0));
+    EXPECT_TRUE(engine::logContains("INSIDE - ALREDY OCCUP"));
+    EXPECT_FALSE(slot(2).didUsed);
+    EXPECT_EQ(occupiedCount(), 1);
+}
+
+TEST_F(Slots, ColourPieceOnTheWrongFaceIsRefused) {
+    startGame(true);
+    play::setCamera(20, 190);  // looking at face 2
+    h.frames(2);
+    slot(1).offerShape(0);
+    slot(1).randomColorId = 1;
+    ASSERT_TRUE(play::dragSlot(h, 1, 124));
+    EXPECT_TRUE(engine::logContains("one of main is occupied or color not correct"));
+    EXPECT_EQ(occupiedCount(), 0);
+    slot(1).randomColorId = 2;
+    ASSERT_TRUE(play::dragSlot(h, 1, 124));
+    EXPECT_TRUE(cell(124).isOcuupied);
+}
+
+TEST_F(Slots, UpsideDownCameraTurnsThePieceOver) {
+    startGame();
+    play::setCamera(160, 190);  // over the pole, still facing face 1
+    h.frames(2);
+    ASSERT_TRUE(MainControl::flipTheShape);
+    h.pointerDown(*play::slotPoint(1));
+    engine::GameObject* piece = control().pieceInHand();
+    ASSERT_NE(piece, nullptr);
+    EXPECT_TRUE(engine::logContains("FLIPPING NOW"));
+    EXPECT_EQ(control().currentColorPlane(), 1);
+    const glm::quat expected = engine::quatFromEuler({0, 0, 180});
+    EXPECT_GT(std::abs(glm::dot(piece->transform().rotation(), expected)), 0.9999f);
+    h.pointerUp();
+}
+
+}  // namespace
