@@ -43,8 +43,8 @@ bool RectPacker::add(std::vector<PackRect>& rects) {
     for (const auto& p : r) {
         PackRect& out = rects[static_cast<size_t>(p.id)];
         out.packed = p.was_packed != 0;
-        out.x = p.x;
-        out.y = p.y;
+        out.x = out.packed ? p.x : 0;  // the packer marks misses with huge coordinates
+        out.y = out.packed ? p.y : 0;
     }
     return all;
 }

@@ -595,8 +595,8 @@ void GlRenderer::Impl::syncSprites() {
     for (size_t i = 0; i < fresh.size(); ++i) {
         SpriteSlot& s = slots[fresh[i]];
         s.inAtlas = rects[i].packed;  // what doesn't fit gets a texture of its own
-        s.x = rects[i].x + 2;
-        s.y = rects[i].y + 2;
+        s.x = s.inAtlas ? rects[i].x + 2 : 0;
+        s.y = s.inAtlas ? rects[i].y + 2 : 0;
         s.version = 0;
     }
 

@@ -9,4 +9,6 @@ class MainSingleton : public engine::Behaviour<MainSingleton> {
     // false: normal mode; true: colour mode. The menus set it.
     static inline engine::ClassWide<bool> colorGameMode{false};
     static inline engine::ClassWide<bool> canGetDaily{false};
+    static inline engine::ClassWide<bool> showRewarded{false};        // request: play a video
+    static inline engine::ClassWide<bool> showRewardedRandom{false};  // its reward is random
 };

@@ -9,7 +9,11 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
+#include "game/content/pictures.h"
 #include "game/content/shapes.h"
+#include "game/content/themes.h"
+#include "game/core/colors.h"
+#include "game/meta/main_buttons.h"
 #include "game/content/sounds.h"
 #include "game/content/templates.h"
 #include "game/core/names.h"
@@ -54,6 +58,46 @@ engine::GameObject& screen(const std::string& name, engine::GameObject* root, bo
     return o;
 }
 
+engine::Label& label(engine::GameObject& o, const std::string& text, float size, bool bold, int depth) {
+    auto& l = o.addComponent<engine::Label>();
+    l.text = text;
+    l.fontSize = size;
+    l.bold = bold;
+    l.width = 1000;
+    l.height = size * 1.3f;
+    l.depth = depth;
+    return l;
+}
+
+// A rounded button with a caption, whose clicks the menu code serves by its name.
+engine::GameObject& menuButton(const std::string& name, engine::GameObject* parent, glm::vec2 pos,
+                               glm::vec2 size, glm::vec4 tint, const std::string& caption,
+                               float captionSize = 64) {
+    engine::GameObject& b = uiObject(name, parent, pos);
+    auto& sp = sprite(b, "button", size.x, size.y, 5);
+    sp.color = tint;
+    b.addComponent<engine::Button>();
+    if (!caption.empty()) {
+        engine::GameObject& cap = uiObject("lbl" + name, &b, {0, 0});
+        auto& l = label(cap, caption, captionSize, true, 6);
+        l.width = size.x;
+        l.color = {0.06f, 0.07f, 0.16f, 1};
+    }
+    return b;
+}
+
+// A modal panel: a dimmed screen with a card in the middle.
+engine::GameObject& dialog(const std::string& name, engine::GameObject* root, float height, const std::string& title) {
+    engine::GameObject& d = uiObject(name, root, {0, 0});
+    auto& dim = sprite(d, "disc", 4000, 4000, 20);
+    dim.color = {0, 0, 0, 0.0f};
+    engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
+    sprite(card, "panel", 900, height, 21);
+    engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 110});
+    label(t, title, 76, true, 22);
+    return d;
+}
+
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
 // so a piece released off the board is thrown away. It travels with the camera.
 void addBackdrop() {
@@ -75,20 +119,63 @@ void buildMainScene() {
     centre.transform().setPosition({1, -1, 1});
 
     // --- the play screen ---
-    engine::GameObject& uiRoot = uiObject("UI Root", nullptr, {0, 0});
-    screen(names::kMainMenu, &uiRoot, true);
+    engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
+    const std::vector<glm::vec4>& theme = themes::colors(1);
+    pictures::registerAll(theme);
+
+    engine::GameObject& menu = screen(names::kMainMenu, &uiRoot, true);
+    label(uiObject("lblTitle", &menu, {0, 640}), "Zentrel", 170, true, 3);
+    engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
+    label(sub, "a 3D block puzzle", 48, false, 3).color = {1, 1, 1, 0.7f};
+    engine::GameObject& play = menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92);
+    play.addComponent<MainButtons>();
+    engine::GameObject& modeBtn = menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
+    engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
+    auto& modeCaption = label(modeLbl, "Normal", 60, true, 6);
+    modeCaption.color = {0.06f, 0.07f, 0.16f, 1};
+    engine::GameObject& bars = uiObject("colorBars", &menu, {0, -680});
+    for (int c = 1; c <= 6; ++c) {
+        engine::GameObject& bar = uiObject("colorBar" + std::to_string(c), &bars, {-225.0f + 90.0f * float(c - 1), 0});
+        glm::vec4 col;
+        colors::ofNumber(c, col);
+        sprite(bar, "disc", 56, 56, 4).color = col;
+    }
+    auto& modeButtons = modeBtn.addComponent<MainButtons>();
+    modeButtons.lblDificulty = modeLbl.handle();
+    modeButtons.colorBars = bars.handle();
+    engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
+    label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
+
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
     sprite(topBar, "panel", 1040, 150, 1);
     engine::GameObject& lbl = uiObject("lblScore", &topBar, {0, 0});
-    auto& label = lbl.addComponent<engine::Label>();
-    label.text = "0";
-    label.fontSize = 96;
-    label.bold = true;
-    label.width = 600;
-    label.height = 120;
-    label.depth = 2;
+    auto& scoreLabel = lbl.addComponent<engine::Label>();
+    scoreLabel.text = "0";
+    scoreLabel.fontSize = 96;
+    scoreLabel.bold = true;
+    scoreLabel.width = 600;
+    scoreLabel.height = 120;
+    scoreLabel.depth = 2;
+    engine::GameObject& cup1 = uiObject("Cup_Score", &topBar, {-194, 0});
+    sprite(cup1, "Cup_Score", 84, 84, 3);
+    engine::GameObject& cup2 = uiObject("Cup_Score2", &topBar, {194, 0});
+    sprite(cup2, "Cube-Score-rubic2-Icon", 84, 84, 3);
+    for (engine::GameObject* c : {&cup1, &cup2}) {
+        auto& pulse = c->addComponent<engine::TweenScale>();
+        pulse.from = glm::vec3(1.35f);
+        pulse.to = glm::vec3(1.0f);
+        pulse.duration = 0.25f;
+    }
+    engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
+    sprite(pause, "icon:pause", 110, 110, 3);
+    pause.addComponent<engine::Button>();
+    pause.addComponent<MainButtons>();
+    engine::GameObject& gift = uiObject("btnGift", &topBar, {440, 0});
+    sprite(gift, "icon:gift", 110, 110, 3);
+    gift.addComponent<engine::Button>();
+    gift.addComponent<MainButtons>();
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 
@@ -130,6 +217,31 @@ void buildMainScene() {
     sprite(rotateHint, "icon:screen_rotation", 160, 160, 10).raycastTarget = false;
     rotateHint.setActive(false);
 
+    // --- game over, rate prompt, quit dialog ---
+    engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1100, "GAME OVER");
+    label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1, 0.6f};
+    label(uiObject("lblCurrentGameOver", &over, {0, 220}), "0", 130, true, 22);
+    label(uiObject("lblBestCaption", &over, {0, 70}), "BEST", 44, false, 22).color = {1, 1, 1, 0.6f};
+    label(uiObject("lblHighGameOver", &over, {0, -20}), "0", 80, true, 22);
+    auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
+    vs.color = theme[1];
+    label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
+    menuButton("btnGAMEOVER", &over, {0, -300}, {640, 160}, theme[3], "PLAY AGAIN", 70).addComponent<MainButtons>();
+    menuButton("btnHome", &over, {0, -470}, {640, 120}, {1, 1, 1, 0.85f}, "MENU", 56).addComponent<MainButtons>();
+    over.setActive(false);
+
+    engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
+    menuButton("btnRate", &rate, {0, 80}, {600, 130}, theme[3], "RATE IT", 60).addComponent<MainButtons>();
+    menuButton("btnLaterRate", &rate, {0, -80}, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52).addComponent<MainButtons>();
+    menuButton("btnCancelRate", &rate, {0, -220}, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52).addComponent<MainButtons>();
+    rate.setActive(false);
+
+    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
+    menuButton("btnContinue", &quit, {0, 20}, {600, 130}, theme[0], "YES", 60).addComponent<MainButtons>();
+    menuButton("btnCancelMain", &quit, {0, -140}, {600, 120}, {1, 1, 1, 0.85f}, "NO", 56).addComponent<MainButtons>();
+    quit.setActive(false);
+    engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
+
     // --- "Script": the game's controllers ---
     engine::GameObject& script = engine::createObject(names::kScript);
     script.addComponent<ThemeColorControl>();
@@ -166,6 +278,8 @@ void buildMainScene() {
     match.button1 = slots[0]->handle();
     match.button2 = slots[1]->handle();
     match.button3 = slots[2]->handle();
+    match.gameOverMenu = over.handle();
+    match.rateMenu = rate.handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
     script.addComponent<AnalyticsEventControl>();
@@ -177,15 +291,10 @@ void buildMainScene() {
     saver.setEnabled(false);
 }
 
-void startPlay(bool colourMode) {
+void startPlaySequence(bool colourSequence) {
     engine::GameObject* script = engine::find(names::kScript);
     if (!script) return;
-    auto* builder = script->getComponent<MainCubeCreate>();
-    MainSingleton::colorGameMode = colourMode;
-    ThemeColorControl::toggleBG = true;
-    if (builder) builder->multiColorMode = colourMode;
-    MainCubeCreate::multiColor = colourMode;
-    if (builder) builder->setEnabled(true);
+    if (auto* c = script->getComponent<MainCubeCreate>()) c->setEnabled(true);
     if (auto* c = script->getComponent<MainControl>()) c->setEnabled(true);
     if (auto* c = script->getComponent<MatchControl>()) c->setEnabled(true);
     if (auto* c = script->getComponent<SaveGameSystem>()) c->setEnabled(true);
@@ -193,9 +302,21 @@ void startPlay(bool colourMode) {
         if (auto* t = m->getComponent<engine::TweenScale>()) t->playForward();
     if (engine::GameObject* g = engine::find(names::kGameplay))
         if (auto* t = g->getComponent<engine::TweenScale>()) t->playReverse();
-    if (colourMode)
+    if (colourSequence)
         for (engine::GameObject* o : engine::findWithTag(tags::kSwipeButton))
             if (auto* sb = o->getComponent<SwipeButton>()) sb->GiveColors();
+}
+
+void startPlay(bool colourMode) {
+    engine::GameObject* script = engine::find(names::kScript);
+    if (!script) return;
+    // As the Play button does it, with the mode chosen first.
+    MainSingleton::colorGameMode = colourMode;
+    ThemeColorControl::toggleBG = true;
+    if (auto* b = script->getComponent<MainCubeCreate>()) b->multiColorMode = colourMode;
+    MainCubeCreate::multiColor = colourMode;
+    startPlaySequence(colourMode);
+    AnalyticsEventControl::Raise(colourMode ? "button_playRubik_clicked" : "button_play_clicked");
 }
 
 void buildSplashScene() {

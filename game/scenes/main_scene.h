@@ -17,3 +17,7 @@ void buildMainScene();
 // Selects the mode and runs the start-play sequence as the Play button does: enables the four
 // game components on "Script" and swaps the main menu for the play screen.
 void startPlay(bool colourMode);
+
+// The start-play sequence itself: enables the game components and swaps the screens; the colour
+// sequence also recolours the slots.
+void startPlaySequence(bool colourSequence);

@@ -1,0 +1,87 @@
+#include "game/content/pictures.h"
+
+#include <string>
+
+#include "engine/image.h"
+#include "engine/sprites.h"
+#include "game/content/shapes.h"
+
+namespace pictures {
+
+namespace {
+constexpr glm::vec4 kWhite{1.0f};
+
+// A shape drawn as white rounded squares, one per unit cube; the slot tints it.
+engine::Image shapePicture(const std::string& pattern) {
+    const int cell = 48, gap = 6;
+    const int rows = shapes::rowsOf(pattern), cols = shapes::columnsOf(pattern);
+    engine::Image img(cols * cell, rows * cell);
+    engine::RoundedRectStyle sq;
+    sq.fill = kWhite;
+    sq.cornerRadius = 9;
+    sq.borderWidth = 3;
+    sq.borderColor = {0.82f, 0.82f, 0.82f, 1.0f};
+    const engine::Image square = engine::roundedRect(cell - gap, cell - gap, sq);
+    for (const glm::ivec2 rc : shapes::cellsOf(pattern))
+        engine::blendOver(img, square, rc.y * cell + gap / 2, rc.x * cell + gap / 2);
+    return img;
+}
+
+engine::Image iconOnDisc(char32_t glyph, glm::vec4 disc) {
+    engine::Image img = engine::circle(128, disc);
+    engine::blendOver(img, engine::icon(glyph, 88, kWhite), 20, 20);
+    return img;
+}
+}  // namespace
+
+void registerAll(const std::vector<glm::vec4>& theme) {
+    using engine::registerSprite;
+    // Drawing them costs a few milliseconds; a scene reload with the same theme reuses them.
+    static std::vector<glm::vec4> drawnFor;
+    if (theme == drawnFor && engine::findSprite(kBackdropBlur)) return;
+    drawnFor = theme;
+    engine::RoundedRectStyle panel;
+    panel.fill = {0.10f, 0.13f, 0.27f, 0.92f};
+    panel.cornerRadius = 48;
+    panel.borderWidth = 3;
+    panel.borderColor = {1, 1, 1, 0.10f};
+    panel.shadowBlur = 18;
+    registerSprite("panel", engine::roundedRect(256, 256, panel));
+
+    engine::RoundedRectStyle button;
+    button.fill = kWhite;
+    button.cornerRadius = 64;
+    button.shadowBlur = 10;
+    button.shadowOffset = {0, 8};
+    registerSprite("button", engine::roundedRect(256, 128, button));
+
+    engine::RoundedRectStyle slot;
+    slot.fill = {1, 1, 1, 0.10f};
+    slot.cornerRadius = 40;
+    slot.borderWidth = 4;
+    slot.borderColor = {1, 1, 1, 0.22f};
+    registerSprite("slot", engine::roundedRect(256, 256, slot));
+
+    registerSprite("disc", engine::circle(128, kWhite));
+    for (const std::string& p : shapes::patterns()) registerSprite("shape:" + p, shapePicture(p));
+
+    const glm::vec4 accent = theme.size() > 5 ? theme[5] : glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
+    registerSprite("icon:home", iconOnDisc(engine::icons::kHome, accent));
+    registerSprite("icon:pause", iconOnDisc(engine::icons::kPause, {1, 1, 1, 0.18f}));
+    registerSprite("icon:gift", iconOnDisc(engine::icons::kGift, {1, 1, 1, 0.18f}));
+    registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
+    registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
+    registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
+    registerSprite("Cube-Score-rubic1-Icon", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
+    registerSprite("Cube-Score-rubic2-Icon", engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
+
+    // The backdrop: a deep gradient with a soft glow, and its blurred twin for play.
+    const glm::vec4 top{0.13f, 0.20f, 0.42f, 1}, bottom{0.03f, 0.04f, 0.12f, 1};
+    engine::Image bg = engine::verticalGradient(270, 480, top, bottom);
+    engine::Image glow = engine::circle(220, {accent.x, accent.y, accent.z, 0.16f});
+    engine::blendOver(bg, glow, 25, 120);
+    registerSprite(kBackdrop, bg);
+    registerSprite(kBackdropBlur, engine::blur(bg, 10));
+}
+
+}  // namespace pictures

@@ -1,0 +1,272 @@
+#include "game/meta/main_buttons.h"
+
+#include <cstdio>
+
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/store.h"
+#include "engine/ui.h"
+#include "game/board/main_cube_create.h"
+#include "game/core/names.h"
+#include "game/meta/analytics_event_control.h"
+#include "game/meta/main_singleton.h"
+#include "game/meta/powerups.h"
+#include "game/meta/theme_color_control.h"
+#include "game/pieces/main_control.h"
+#include "game/rules/save_game_system.h"
+#include "game/scenes/main_scene.h"
+
+namespace {
+
+engine::GameObject* script() { return engine::find(names::kScript); }
+MainCubeCreate* builder() {
+    engine::GameObject* s = script();
+    return s ? s->getComponent<MainCubeCreate>() : nullptr;
+}
+void setShown(const engine::Handle& h, bool shown) {
+    if (engine::GameObject* o = h.get()) o->setActive(shown);
+}
+void setText(const engine::Handle& h, const std::string& text) {
+    if (engine::GameObject* o = h.get())
+        if (auto* l = o->getComponent<engine::Label>()) l->text = text;
+}
+void setSprite(const engine::Handle& h, const std::string& name) {
+    if (engine::GameObject* o = h.get())
+        if (auto* s = o->getComponent<engine::Sprite>()) s->spriteName = name;
+}
+engine::AudioSource* mainAudio() {
+    engine::Camera* c = engine::Camera::main();
+    return c ? c->getComponent<engine::AudioSource>() : nullptr;
+}
+void hideParent(engine::GameObject& o) {
+    if (engine::GameObject* p = o.parent()) p->setActive(false);
+}
+
+}  // namespace
+
+void returnToMenu() {
+    MainCubeCreate::expandSize = 3;
+    MainControl::currentCubeSize = 3;
+    if (MainCubeCreate* b = builder()) b->multiColorMode = false;
+    MainSingleton::colorGameMode = false;
+    engine::prefs().setInt("restartButton", 0);
+    engine::prefs().setInt("startVornMode", 0);
+    MainCubeCreate::gameStarted = false;
+    engine::reloadScene();
+}
+
+void MainButtons::awake() {
+    const std::string& n = gameObject().name;
+    auto& prefs = engine::prefs();
+    if (n == "btnSettings_Sound" && prefs.getInt("soundMute") == 1) {
+        if (auto* a = mainAudio()) a->volume = 0.0f;
+        setSprite(soundIcon, "Sound-Icon_Off");
+    }
+    if (!thisIsLabel && (n == "btnSettings_Sound" || n == "btnSettings_RateUs" ||
+                         n == "btnSettings_FBLikeUS" || n == "btnSettings_TwitterFollow"))
+        transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
+    if (n == "btnPlay" && prefs.getInt("restartButton") == 1) {
+        MainCubeCreate* b = builder();
+        if (prefs.getInt("startVornMode") == 1) {
+            if (b) b->multiColorMode = true;
+            MainCubeCreate::expandSize = 5;
+            MainControl::currentCubeSize = 5;
+            MainSingleton::colorGameMode = true;
+        } else {
+            MainSingleton::colorGameMode = false;
+            if (b) b->multiColorMode = false;
+            prefs.setInt("startVornMode", 0);
+        }
+        ThemeColorControl::toggleBG = true;
+        startPlaySequence(false);
+    }
+    if (n == "btnDifficulty") showMode();
+    struct Tint {
+        const char* name;
+        size_t entry;
+    };
+    static const Tint tints[] = {{"btnDifficulty", 0}, {"btnHammer", 0}, {"btnExchange", 2},
+                                 {"btnTheme", 3},      {"btnDouble", 4}, {"btnSettings", 6},
+                                 {"leaderboardBG", 7}, {"dailyrewardBG", 8}};
+    for (const auto& t : tints) {
+        if (n != t.name) continue;
+        engine::GameObject* s = script();
+        auto* theme = s ? s->getComponent<ThemeColorControl>() : nullptr;
+        auto* sprite = getComponent<engine::Sprite>();
+        if (theme && sprite && t.entry < theme->currentTheme.size()) sprite->color = theme->currentTheme[t.entry];
+    }
+}
+
+void MainButtons::showMode() {
+    const bool colour = MainSingleton::colorGameMode;
+    setText(lblDificulty, colour ? "Rubic" : "Normal");
+    setShown(colorBars, colour);
+}
+
+void MainButtons::OnClick() {
+    const std::string& n = gameObject().name;
+    auto& prefs = engine::prefs();
+    MainCubeCreate* b = builder();
+    auto raise = [](const char* e) { AnalyticsEventControl::Raise(e); };
+
+    if (n == "btnPlay") {
+        ThemeColorControl::toggleBG = true;
+        const bool colour = MainSingleton::colorGameMode;
+        if (b) b->multiColorMode = colour;
+        MainCubeCreate::multiColor = colour;
+        startPlaySequence(colour);
+        raise(colour ? "button_playRubik_clicked" : "button_play_clicked");
+    } else if (n == "btnPlayColor") {
+        if (b) b->multiColorMode = true;
+        startPlaySequence(true);
+    } else if (n == "btnPause") {
+        raise("button_pause_clicked");
+    } else if (n == "btnPlayContinue") {
+        raise("button_continue_clicked");
+    } else if (n == "btnPlayP") {
+        raise("pause_continue_clicked");
+    } else if (n == "btnLight") {
+        if (engine::Camera* c = engine::Camera::main())
+            c->backgroundColor = c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
+    } else if (n == "btnHammerPlay") {
+        Powerups::useHammer = !Powerups::useHammer;
+    } else if (n == "btnChangePlay") {
+        Powerups::useChange = true;
+    } else if (n == "btnDoublePlay") {
+        Powerups::useDouble = true;
+    } else if (n == "btnGAMEOVER") {
+        if (engine::GameObject* s = script())
+            if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
+        if (MainSingleton::colorGameMode) {
+            raise("button_gameoverRubik_clicked");
+            if (b) b->multiColorMode = true;
+            MainCubeCreate::expandSize = 5;
+            MainControl::currentCubeSize = 5;
+            prefs.setInt("startVornMode", 1);
+        } else {
+            raise("button_gameover_clicked");
+            MainCubeCreate::expandSize = 3;
+            MainControl::currentCubeSize = 3;
+            prefs.setInt("startVornMode", 0);
+        }
+        prefs.setInt("restartButton", 1);
+        engine::reloadScene();
+    } else if (n == "btnHome") {
+        returnToMenu();
+    } else if (n == "btnMainMenu") {
+        prefs.setInt(MainSingleton::colorGameMode ? "savedSizeColor" : "savedSize", 0);
+        MainCubeCreate::multiColor = false;
+        MainCubeCreate::expandSize = 3;
+        MainControl::currentCubeSize = 3;
+        // Without the loading overlay the scene is reloaded at once.
+        if (engine::GameObject* o = loadingAdScreen.get())
+            o->setActive(true);
+        else
+            engine::reloadScene();
+    } else if (n == "btnContinue") {
+        if (MainCubeCreate::gameStarted) {
+            returnToMenu();
+        } else {
+            engine::log("QUIT BUTTON");
+            engine::Engine::current().requestQuit();
+        }
+    } else if (n == "btnCancelMain") {
+        hideParent(gameObject());
+    } else if (n == "btnDaily") {
+        raise("button_daily_clicked");
+        if (MainSingleton::canGetDaily) engine::loadScene("RollScene");
+    } else if (n == "btnDailyOverride") {
+        engine::loadScene("RollScene");
+    } else if (n == "btnDifficulty") {
+        MainSingleton::colorGameMode = !MainSingleton::colorGameMode;
+        showMode();
+    } else if (n == "btnSettings_Sound") {
+        engine::AudioSource* a = mainAudio();
+        const bool on = a && a->volume > 0.0f;
+        if (a) a->volume = on ? 0.0f : 1.0f;
+        setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
+        setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
+        prefs.setInt("soundMute", on ? 1 : 0);
+    } else if (n == "btnSettings_Contact") {
+        SendEmail();
+    } else if (n == "btnSettings_Halvane") {
+        engine::Engine::current().urlOpener().open(makerSite);
+    } else if (n == "btnSettings_FBLikeUS" || n == "btnShareFB") {
+        engine::Engine::current().urlOpener().open(socialPage);
+    } else if (n == "btnSettings_RateUs") {
+        if (!rateUsAddress.empty()) engine::Engine::current().urlOpener().open(rateUsAddress);
+    } else if (n == "btnRate") {
+        engine::Engine::current().urlOpener().open(storePage);
+        hideParent(gameObject());
+        prefs.setInt("rateus", 7);
+    } else if (n == "btnCancelRate") {
+        hideParent(gameObject());
+        prefs.setInt("rateus", 7);
+    } else if (n == "btnLaterRate") {
+        hideParent(gameObject());
+        prefs.setInt("rateus", 0);
+    } else if (n == "btnLeaderboard") {
+        raise("button_leaderboard_clicked");
+    } else if (n == "btnTheme") {
+        raise("button_theme_clicked");
+    } else if (n == "btnSettings") {
+        raise("button_settings_clicked");
+    } else if (n == "btnWatchAndWin") {
+        MainSingleton::showRewarded = true;
+    } else if (n == "btnWatchAd") {
+        MainSingleton::showRewardedRandom = true;
+        MainSingleton::showRewarded = true;
+    } else if (n == "btnGift") {
+        raise("gift_clicked");
+        MainSingleton::showRewardedRandom = true;
+        MainSingleton::showRewarded = true;
+    }
+}
+
+std::string MainButtons::MyEscapeURL(const std::string& url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : url) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += "%20";
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void MainButtons::SendEmail() {
+    const engine::DeviceInfo d = engine::deviceInfo();
+    const std::string subject = MyEscapeURL("Hello");
+    const std::string body = MyEscapeURL("INFO\r\nDevice : " + d.deviceName + "\nOS : " + d.operatingSystem +
+                                         "\nCPU : " + d.processorType + "\nGPU : " + d.graphicsDeviceName +
+                                         "\nRAM : " + std::to_string(d.systemMemoryMB) +
+                                         "\nGPURAM : " + std::to_string(d.graphicsMemoryMB));
+    engine::Engine::current().urlOpener().open("mailto:" + contactAddress + "?subject=" + subject + "&body=" + body);
+}
+
+void AndroidHandleControl::update() {
+    const auto& in = engine::input();
+    if (!in.getKeyDown(engine::Key::Back)) return;
+    engine::GameObject* dialog = backMenu.get();
+    if (dialog && !dialog->activeInHierarchy()) {
+        dialog->setActive(true);
+        return;
+    }
+    if (!MainCubeCreate::gameStarted) {
+        engine::log("QUITTING");
+        engine::Engine::current().requestQuit();
+        return;
+    }
+    returnToMenu();
+}
