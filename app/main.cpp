@@ -5,10 +5,17 @@
 #include <fstream>
 #include <iostream>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 #include "app/options.h"
 #include "app/script_runner.h"
 #include "engine/engine.h"
 #include "engine/log.h"
+#include "engine/platform/gl_renderer.h"
+#include "engine/platform/sdl_platform.h"
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/time.h"
@@ -22,6 +29,25 @@ volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) {
     g_stop = 1;
 }
+
+// Frame times on the main thread, excluding the wait for the next frame.
+struct FrameStats {
+    std::vector<double> totalMs, renderMs;
+    void print() const {
+        if (totalMs.empty()) return;
+        auto pct = [](std::vector<double> v, double p) {
+            std::sort(v.begin(), v.end());
+            return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+        };
+        std::vector<double> logic(totalMs.size());
+        for (size_t i = 0; i < totalMs.size(); ++i) logic[i] = totalMs[i] - renderMs[i];
+        std::fprintf(stderr,
+                     "frame stats over %zu frames (ms): total p50 %.3f p99 %.3f | render p50 %.3f p99 %.3f | "
+                     "logic p50 %.3f p99 %.3f\n",
+                     totalMs.size(), pct(totalMs, 0.5), pct(totalMs, 0.99), pct(renderMs, 0.5),
+                     pct(renderMs, 0.99), pct(logic, 0.5), pct(logic, 0.99));
+    }
+};
 
 int finish(engine::Engine& e, const Options& o) {
     e.quitApp();
@@ -68,21 +94,66 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
+    // A script runs the same in a window as headless: on the fixed frame time.
+    const bool fixedTime = o.headless || o.script || o.dtGiven;
     engine::EngineConfig cfg;
-    cfg.fixedDeltaTime = o.dt;
+    cfg.fixedDeltaTime = fixedTime ? o.dt : 0.0;
     cfg.seed = o.seed ? *o.seed : static_cast<unsigned long long>(std::time(nullptr));
-    cfg.screenWidth = o.width;
-    cfg.screenHeight = o.height;
+    cfg.screenWidth = o.headless || o.sizeGiven ? o.width : 540;
+    cfg.screenHeight = o.headless || o.sizeGiven ? o.height : 960;
     engine::Engine engine(cfg);
+
+    engine::platform::SdlPlatform window;
+    if (!o.headless) {
+        engine::platform::WindowOptions wo;
+        wo.width = cfg.screenWidth;
+        wo.height = cfg.screenHeight;
+        wo.frameStats = false;
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        wo.offscreen = (driver && std::string(driver) == "offscreen") ||
+                       !engine::platform::SdlPlatform::displayAvailable();
+        if (!window.open(wo)) {
+            std::fprintf(stderr, "zentrel: no window could be opened; run with --headless\n");
+            return 1;
+        }
+    }
     registerScenes(engine);
     engine.loadSceneNow(names::kSplash);
 
+    FrameStats stats;
+    auto last = std::chrono::steady_clock::now();
     auto frame = [&] {
         if (g_stop || engine.quitRequested()) return false;
-        engine.frame();
+        const auto start = std::chrono::steady_clock::now();
+        if (window.isOpen() && !window.pumpEvents()) return false;
+        const double real = std::chrono::duration<double>(start - last).count();
+        last = start;
+        engine.frame(std::min(real, 0.1));
+        if (window.isOpen()) {
+            const auto done = std::chrono::steady_clock::now();
+            if (o.frameStats) {
+                stats.totalMs.push_back(std::chrono::duration<double, std::milli>(done - start).count());
+                const auto* r = window.renderer();
+                stats.renderMs.push_back(r ? r->stats().cpuMs : 0.0);
+            }
+            window.present();
+            // Without vsync, keep to the frame rate the game asked for.
+            const int fps = engine::time().targetFrameRate;
+            if (!fixedTime && fps > 0) {
+                const auto next = start + std::chrono::duration<double>(1.0 / fps);
+                if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
+            }
+        }
         return !(g_stop || engine.quitRequested());
     };
-    auto shot = [&](const std::string& path) { return engine.renderer().screenshot(path); };
+    auto shot = [&](const std::string& path) { return window.isOpen() && window.screenshot(path); };
+    struct PrintStats {
+        const FrameStats& s;
+        bool on;
+        ~PrintStats() {
+            if (on) s.print();
+        }
+    } printStats{stats, o.frameStats};
 
     if (o.script) {
         ScriptRunner runner({frame, shot}, std::cout, std::cerr);
@@ -97,8 +168,13 @@ int main(int argc, char** argv) {
                 return finish(engine, o);
         }
     }
-    // Without a script, headless runs the opening of the game and stops.
-    while (engine::time().time < 3.0 && frame()) {
+    if (o.headless) {
+        // Without a script, headless runs the opening of the game and stops.
+        while (engine::time().time < 3.0 && frame()) {
+        }
+    } else {
+        while (frame()) {
+        }
     }
     return finish(engine, o);
 }
