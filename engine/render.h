@@ -53,6 +53,10 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
     bool ownsMaterial_ = false;
 };
 
+// The sprite drawn over the whole screen behind the 3D scene ("" : the camera's colour).
+void setBackdrop(std::string spriteName);
+const std::string& backdrop();
+
 class Renderer {
   public:
     virtual ~Renderer() = default;

@@ -17,6 +17,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/atlas.h"
+#include "engine/render.h"
 #include "engine/sprites.h"
 #include "engine/ui.h"
 
@@ -809,11 +810,13 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
 }
 
 void GlRenderer::Impl::drawBackground() {
-    if (opt.backgroundSprite.empty()) return;
+    // The renderer's own option wins; otherwise the scene's backdrop.
+    const std::string name = opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    if (name.empty()) return;
     TextureRef scratch;
-    const TextureRef* r = sprite(opt.backgroundSprite, true, scratch);
+    const TextureRef* r = sprite(name, true, scratch);
     if (!r) return;
-    const SpriteSlot& s = slots.find(opt.backgroundSprite)->second;
+    const SpriteSlot& s = slots.find(name)->second;
     // Covers the screen, cropping the picture's overflow evenly (no stretching).
     const float canvasH = kCanvasWidth * static_cast<float>(height) / static_cast<float>(width);
     const float screenAspect = kCanvasWidth / canvasH,

@@ -1,5 +1,20 @@
 #include "game/meta/theme_color_control.h"
 
+#include "engine/render.h"
+#include "game/content/pictures.h"
 #include "game/content/themes.h"
 
 ThemeColorControl::ThemeColorControl() : currentTheme(themes::colors(1)) {}
+
+void ThemeColorControl::awake() {
+    blurmode = false;
+    engine::setBackdrop(pictures::kBackdrop);
+}
+
+void ThemeColorControl::update() {
+    // Play shows the blurred backdrop, the menus the sharp one.
+    if (!toggleBG) return;
+    toggleBG = false;
+    blurmode = !blurmode;
+    engine::setBackdrop(blurmode ? pictures::kBackdropBlur : pictures::kBackdrop);
+}

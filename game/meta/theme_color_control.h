@@ -15,4 +15,6 @@ class ThemeColorControl : public engine::Behaviour<ThemeColorControl> {
     bool blurmode = false;
 
     ThemeColorControl();
+    void awake() override;
+    void update() override;
 };

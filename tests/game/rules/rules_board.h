@@ -92,6 +92,10 @@ struct RulesBoard {
         engine::prefs().setInt("firstTime3", 1);  // past the tutorial unless a test says otherwise
     }
 
+    // Lets the last frame's destructions finish first: the engine, torn down while a destroyed
+    // unit cube's cell is still alive, would free that cube twice.
+    ~RulesBoard() { h.frames(1); }
+
     // An empty board of size `size`, handed to the controllers as the builder would.
     void build(int size, bool colour = false) {
         n = size;
