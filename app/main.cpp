@@ -1,12 +1,11 @@
 // zentrel: the game. Opens its window, or runs headless; plays a script when given one.
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-
-#include <algorithm>
-#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -37,12 +36,14 @@ struct FrameStats {
         if (totalMs.empty()) return;
         auto pct = [](std::vector<double> v, double p) {
             std::sort(v.begin(), v.end());
-            return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
+            return v[std::min(v.size() - 1,
+                              static_cast<size_t>(p * static_cast<double>(v.size())))];
         };
         std::vector<double> logic(totalMs.size());
         for (size_t i = 0; i < totalMs.size(); ++i) logic[i] = totalMs[i] - renderMs[i];
         std::fprintf(stderr,
-                     "frame stats over %zu frames (ms): total p50 %.3f p99 %.3f | render p50 %.3f p99 %.3f | "
+                     "frame stats over %zu frames (ms): total p50 %.3f p99 %.3f | render p50 %.3f "
+                     "p99 %.3f | "
                      "logic p50 %.3f p99 %.3f\n",
                      totalMs.size(), pct(totalMs, 0.5), pct(totalMs, 0.99), pct(renderMs, 0.5),
                      pct(renderMs, 0.99), pct(logic, 0.5), pct(logic, 0.99));
@@ -132,7 +133,8 @@ int main(int argc, char** argv) {
         if (window.isOpen()) {
             const auto done = std::chrono::steady_clock::now();
             if (o.frameStats) {
-                stats.totalMs.push_back(std::chrono::duration<double, std::milli>(done - start).count());
+                stats.totalMs.push_back(
+                    std::chrono::duration<double, std::milli>(done - start).count());
                 const auto* r = window.renderer();
                 stats.renderMs.push_back(r ? r->stats().cpuMs : 0.0);
             }

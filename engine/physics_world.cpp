@@ -157,7 +157,7 @@ bool boxesOverlap(const btTransform& ta, glm::vec3 halfA, const btTransform& tb,
             if (ar[i][j] > 1.0f - 1e-6f) continue;
             const int j1 = next[j], j2 = prev[j];
             const float ra = ha[i1] * ar[i2][j] + ha[i2] * ar[i1][j];
-            const float rb = hb[j1] * ar[i][j1] + hb[j2] * ar[i][j2];
+            const float rb = hb[j1] * ar[i][j2] + hb[j2] * ar[i][j1];
             if (std::abs(t[i2] * r[i1][j] - t[i1] * r[i2][j]) >= ra + rb) return false;
         }
     }

@@ -8,7 +8,11 @@ std::string& backdropName() {
 }
 }  // namespace
 
-void setBackdrop(std::string spriteName) { backdropName() = std::move(spriteName); }
-const std::string& backdrop() { return backdropName(); }
+void setBackdrop(std::string spriteName) {
+    backdropName() = std::move(spriteName);
+}
+const std::string& backdrop() {
+    return backdropName();
+}
 
 }  // namespace engine

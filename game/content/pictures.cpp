@@ -72,14 +72,17 @@ void registerAll(const std::vector<glm::vec4>& theme) {
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
     registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
     registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
-    registerSprite("Cube-Score-rubic1-Icon", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
-    registerSprite("Cube-Score-rubic2-Icon", engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
+    registerSprite("Cube-Score-rubic1-Icon",
+                   engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
+    registerSprite("Cube-Score-rubic2-Icon",
+                   engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
 
     // The backdrop: a deep gradient with a soft glow, and its blurred twin for play.
     const glm::vec4 top{0.13f, 0.20f, 0.42f, 1}, bottom{0.03f, 0.04f, 0.12f, 1};
     engine::Image bg = engine::verticalGradient(270, 480, top, bottom);
-    engine::Image glow = engine::circle(220, {accent.x, accent.y, accent.z, 0.16f});
-    engine::blendOver(bg, glow, 25, 120);
+    engine::Image glow(270, 480);
+    engine::blendOver(glow, engine::circle(200, {accent.x, accent.y, accent.z, 0.18f}), 35, 130);
+    engine::blendOver(bg, engine::blur(glow, 28), 0, 0);
     registerSprite(kBackdrop, bg);
     registerSprite(kBackdropBlur, engine::blur(bg, 10));
 }
