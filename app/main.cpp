@@ -59,6 +59,20 @@ int finish(engine::Engine& e, const Options& o) {
     return 0;
 }
 
+// Peak resident memory of this process, in MB (0 where /proc is missing).
+double peakResidentMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return 0;
+    char line[256];
+    double kb = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+const auto g_processStart = std::chrono::steady_clock::now();
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +137,7 @@ int main(int argc, char** argv) {
 
     FrameStats stats;
     auto last = std::chrono::steady_clock::now();
+    double firstFrameMs = 0, menuMs = 0;
     auto frame = [&] {
         if (g_stop || engine.quitRequested()) return false;
         const auto start = std::chrono::steady_clock::now();
@@ -139,6 +154,11 @@ int main(int argc, char** argv) {
                 stats.renderMs.push_back(r ? r->stats().cpuMs : 0.0);
             }
             window.present();
+            const double sinceStart = std::chrono::duration<double, std::milli>(
+                                          std::chrono::steady_clock::now() - g_processStart)
+                                          .count();
+            if (firstFrameMs == 0) firstFrameMs = sinceStart;
+            if (menuMs == 0 && engine.activeSceneName() == names::kScene1) menuMs = sinceStart;
             // Without vsync, keep to the frame rate the game asked for.
             const int fps = engine::time().targetFrameRate;
             if (!fixedTime && fps > 0) {
@@ -152,10 +172,17 @@ int main(int argc, char** argv) {
     struct PrintStats {
         const FrameStats& s;
         bool on;
+        const double& first;
+        const double& menu;
         ~PrintStats() {
-            if (on) s.print();
+            if (!on) return;
+            s.print();
+            std::fprintf(stderr,
+                         "first frame %.1f ms after start; main menu interactive at %.1f ms; peak "
+                         "memory %.1f MB\n",
+                         first, menu, peakResidentMB());
         }
-    } printStats{stats, o.frameStats};
+    } printStats{stats, o.frameStats, firstFrameMs, menuMs};
 
     if (o.script) {
         ScriptRunner runner({frame, shot}, std::cout, std::cerr);

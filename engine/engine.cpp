@@ -76,6 +76,8 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->config = config;
     time() = Time{};
     random().setSeed(config.seed);
+    setBackdrop("");
+    setListenerVolume(1.0f);
     input().reset();
     input().setScreenSize(config.screenWidth, config.screenHeight);
     impl_->physics = std::make_unique<PhysicsGlue>();

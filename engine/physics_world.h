@@ -68,9 +68,10 @@ class PhysicsWorld {
     glm::vec3 linearVelocity(BodyId) const;
     void setAngularVelocity(BodyId, glm::vec3);
     glm::vec3 angularVelocity(BodyId) const;
+    // relativePoint: where the impulse acts, from the box centre along world axes.
     void applyImpulse(BodyId, glm::vec3 impulse, glm::vec3 relativePoint = {});
-    void pose(BodyId, glm::vec3& position,
-              glm::quat& rotation) const;  // dynamic bodies move on step()
+    // Dynamic bodies move on step(); the others answer exactly the pose last set.
+    void pose(BodyId, glm::vec3& position, glm::quat& rotation) const;
     bool isSleeping(BodyId) const;
 
     // Advances dynamics by dt (dt <= 0 only refreshes contacts) and finds trigger contacts.

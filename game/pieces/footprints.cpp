@@ -55,8 +55,22 @@ glm::ivec2 toGrid(int face, glm::ivec3 d) {
 }  // namespace
 
 std::vector<Grid> onFace(int face, const std::string& pattern) {
+    Grid g;
+    for (const glm::ivec2 rc : shapes::cellsOf(pattern)) {
+        if (static_cast<int>(g.size()) <= rc.x) g.resize(static_cast<size_t>(rc.x + 1));
+        auto& row = g[static_cast<size_t>(rc.x)];
+        if (static_cast<int>(row.size()) <= rc.y) row.resize(static_cast<size_t>(rc.y + 1), 0);
+        row[static_cast<size_t>(rc.y)] = 1;
+    }
+    return onFace(face, g);
+}
+
+std::vector<Grid> onFace(int face, const Grid& pattern) {
     std::vector<Grid> out;
-    const auto cells = shapes::cellsOf(pattern);
+    std::vector<glm::ivec2> cells;
+    for (size_t r = 0; r < pattern.size(); ++r)
+        for (size_t c = 0; c < pattern[r].size(); ++c)
+            if (pattern[r][c] == 1) cells.push_back({static_cast<int>(r), static_cast<int>(c)});
     for (const View& v : views()) {
         glm::vec3 euler;
         if (faceOf(v, &euler) != face) continue;

@@ -26,5 +26,7 @@ int faceOf(const View& v, glm::vec3* euler);
 // Distinct footprints of `pattern` on `face`, each as a 0/1 grid (rows and columns of the face
 // grid, trimmed to the footprint). Never empty for a face some view turns pieces onto.
 std::vector<Grid> onFace(int face, const std::string& pattern);
+// The same for a pattern already read into a 0/1 grid (row r, column c).
+std::vector<Grid> onFace(int face, const Grid& pattern);
 
 }  // namespace footprints

@@ -1,5 +1,6 @@
 #include "game/scenes/main_scene.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,16 +12,17 @@
 #include "game/board/main_cube_create.h"
 #include "game/content/pictures.h"
 #include "game/content/shapes.h"
-#include "game/content/themes.h"
-#include "game/core/colors.h"
-#include "game/meta/main_buttons.h"
 #include "game/content/sounds.h"
 #include "game/content/templates.h"
+#include "game/content/themes.h"
+#include "game/core/colors.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/theme_color_control.h"
+#include "game/pieces/footprints.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/shape_control.h"
 #include "game/pieces/swipe_button.h"
@@ -58,7 +60,8 @@ engine::GameObject& screen(const std::string& name, engine::GameObject* root, bo
     return o;
 }
 
-engine::Label& label(engine::GameObject& o, const std::string& text, float size, bool bold, int depth) {
+engine::Label& label(engine::GameObject& o, const std::string& text, float size, bool bold,
+                     int depth) {
     auto& l = o.addComponent<engine::Label>();
     l.text = text;
     l.fontSize = size;
@@ -87,7 +90,8 @@ engine::GameObject& menuButton(const std::string& name, engine::GameObject* pare
 }
 
 // A modal panel: a dimmed screen with a card in the middle.
-engine::GameObject& dialog(const std::string& name, engine::GameObject* root, float height, const std::string& title) {
+engine::GameObject& dialog(const std::string& name, engine::GameObject* root, float height,
+                           const std::string& title) {
     engine::GameObject& d = uiObject(name, root, {0, 0});
     auto& dim = sprite(d, "disc", 4000, 4000, 20);
     dim.color = {0, 0, 0, 0.0f};
@@ -127,15 +131,18 @@ void buildMainScene() {
     label(uiObject("lblTitle", &menu, {0, 640}), "Zentrel", 170, true, 3);
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
     label(sub, "a 3D block puzzle", 48, false, 3).color = {1, 1, 1, 0.7f};
-    engine::GameObject& play = menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92);
+    engine::GameObject& play =
+        menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92);
     play.addComponent<MainButtons>();
-    engine::GameObject& modeBtn = menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
+    engine::GameObject& modeBtn =
+        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
     auto& modeCaption = label(modeLbl, "Normal", 60, true, 6);
     modeCaption.color = {0.06f, 0.07f, 0.16f, 1};
     engine::GameObject& bars = uiObject("colorBars", &menu, {0, -680});
     for (int c = 1; c <= 6; ++c) {
-        engine::GameObject& bar = uiObject("colorBar" + std::to_string(c), &bars, {-225.0f + 90.0f * float(c - 1), 0});
+        engine::GameObject& bar =
+            uiObject("colorBar" + std::to_string(c), &bars, {-225.0f + 90.0f * float(c - 1), 0});
         glm::vec4 col;
         colors::ofNumber(c, col);
         sprite(bar, "disc", 56, 56, 4).color = col;
@@ -219,26 +226,35 @@ void buildMainScene() {
 
     // --- game over, rate prompt, quit dialog ---
     engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1100, "GAME OVER");
-    label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1, 0.6f};
+    label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1,
+                                                                                         0.6f};
     label(uiObject("lblCurrentGameOver", &over, {0, 220}), "0", 130, true, 22);
-    label(uiObject("lblBestCaption", &over, {0, 70}), "BEST", 44, false, 22).color = {1, 1, 1, 0.6f};
+    label(uiObject("lblBestCaption", &over, {0, 70}), "BEST", 44, false, 22).color = {1, 1, 1,
+                                                                                      0.6f};
     label(uiObject("lblHighGameOver", &over, {0, -20}), "0", 80, true, 22);
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
     vs.color = theme[1];
     label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
-    menuButton("btnGAMEOVER", &over, {0, -300}, {640, 160}, theme[3], "PLAY AGAIN", 70).addComponent<MainButtons>();
-    menuButton("btnHome", &over, {0, -470}, {640, 120}, {1, 1, 1, 0.85f}, "MENU", 56).addComponent<MainButtons>();
+    menuButton("btnGAMEOVER", &over, {0, -300}, {640, 160}, theme[3], "PLAY AGAIN", 70)
+        .addComponent<MainButtons>();
+    menuButton("btnHome", &over, {0, -470}, {640, 120}, {1, 1, 1, 0.85f}, "MENU", 56)
+        .addComponent<MainButtons>();
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
-    menuButton("btnRate", &rate, {0, 80}, {600, 130}, theme[3], "RATE IT", 60).addComponent<MainButtons>();
-    menuButton("btnLaterRate", &rate, {0, -80}, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52).addComponent<MainButtons>();
-    menuButton("btnCancelRate", &rate, {0, -220}, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52).addComponent<MainButtons>();
+    menuButton("btnRate", &rate, {0, 80}, {600, 130}, theme[3], "RATE IT", 60)
+        .addComponent<MainButtons>();
+    menuButton("btnLaterRate", &rate, {0, -80}, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52)
+        .addComponent<MainButtons>();
+    menuButton("btnCancelRate", &rate, {0, -220}, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52)
+        .addComponent<MainButtons>();
     rate.setActive(false);
 
     engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
-    menuButton("btnContinue", &quit, {0, 20}, {600, 130}, theme[0], "YES", 60).addComponent<MainButtons>();
-    menuButton("btnCancelMain", &quit, {0, -140}, {600, 120}, {1, 1, 1, 0.85f}, "NO", 56).addComponent<MainButtons>();
+    menuButton("btnContinue", &quit, {0, 20}, {600, 130}, theme[0], "YES", 60)
+        .addComponent<MainButtons>();
+    menuButton("btnCancelMain", &quit, {0, -140}, {600, 120}, {1, 1, 1, 0.85f}, "NO", 56)
+        .addComponent<MainButtons>();
     quit.setActive(false);
     engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
 
@@ -334,7 +350,20 @@ void buildSplashScene() {
     root.addComponent<SplashControl>();
 }
 
+namespace {
+// The end check tests the footprints a drop can really leave on each face, worked out from the
+// spawn's own rotation so that the two never disagree. Kept per face and pattern.
+std::vector<MatchControl::Grid> realFootprints(int face, const MatchControl::Grid& pattern, int) {
+    static std::map<std::pair<int, MatchControl::Grid>, std::vector<MatchControl::Grid>> cache;
+    auto key = std::make_pair(face, pattern);
+    auto it = cache.find(key);
+    if (it == cache.end()) it = cache.emplace(key, footprints::onFace(face, pattern)).first;
+    return it->second;
+}
+}  // namespace
+
 void registerScenes(engine::Engine& engine) {
+    MatchControl::footprintsForFace = realFootprints;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
 }

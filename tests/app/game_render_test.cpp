@@ -9,6 +9,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/names.h"
 #include "game/meta/main_singleton.h"
+#include "game/rules/match_control.h"
 #include "game/scenes/main_scene.h"
 
 namespace {
@@ -17,6 +18,10 @@ using zentrel_test::near;
 
 class GameRender : public zentrel_test::OffscreenWindow {
   protected:
+    void TearDown() override {
+        MatchControl::footprintsForFace = nullptr;
+        OffscreenWindow::TearDown();
+    }
     void SetUp() override {
         OffscreenWindow::SetUp();
         registerScenes(h.engine);

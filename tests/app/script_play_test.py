@@ -194,6 +194,27 @@ class ScriptedPlay(unittest.TestCase):
                 self.assertEqual(r.returncode, 2)
                 self.assertIn(message, r.stderr)
 
+    def test_in_a_window_a_game_ends_and_restarts_with_the_replay_button(self):
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="no-such-driver")
+        env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp())
+        p = subprocess.run(
+            [ZENTREL, "--seed", "5", "--size", "270x480", "--data-dir", self.dir, "--script", "-"],
+            input="\n".join([
+                "until-scene Scene1", "start normal", "until-built", "wait 1",
+                "key G", "wait 1.5", "dump",
+                "click btnGAMEOVER", "until-scene Scene1", "until-built", "frames 2", "dump",
+            ]) + "\n", text=True, capture_output=True, env=env, timeout=240)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        over, again = [json.loads(l) for l in p.stdout.splitlines()]
+        self.assertTrue(over["gameover"])
+        self.assertTrue(over["screens"]["GAMEOVER"])
+        self.assertIn("AUDIO: no device, playing silent", over["log"])
+        self.assertIn("button_gameover_clicked", again["events"])
+        self.assertFalse(again["gameover"])
+        self.assertTrue(again["boardBuilt"])
+        self.assertTrue(again["screens"]["GAMEPLAY"])
+        self.assertEqual(sum(again["cells"]), 0)
+
     def test_command_line(self):
         r = subprocess.run([ZENTREL, "--version"], text=True, capture_output=True)
         self.assertEqual(r.returncode, 0)

@@ -24,6 +24,9 @@ class PuzzleFixture : public ::testing::Test {
         h.frames(1);
     }
 
+    // The scenes install the end check's footprint rule; other suites expect none.
+    void TearDown() override { MatchControl::footprintsForFace = nullptr; }
+
     // Starts a game and runs until its board stands.
     void startGame(bool colour = false) {
         startPlay(colour);

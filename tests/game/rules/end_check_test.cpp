@@ -132,7 +132,7 @@ TEST(EndCheck, FacesAreTriedInTheirOrderThroughTheFootprintHook) {
         ~Restore() { MatchControl::footprintsForFace = nullptr; }
     } restore;
     std::vector<int> asked;
-    MatchControl::footprintsForFace = [&](int face, const Grid& pattern, int size) {
+    auto mirroring = [&](int face, const Grid& pattern, int size) {
         asked.push_back(face);
         EXPECT_EQ(size, 3);
         EXPECT_EQ(pattern, grid("11-01"));
@@ -143,6 +143,7 @@ TEST(EndCheck, FacesAreTriedInTheirOrderThroughTheFootprintHook) {
     };
     {
         RulesBoard b;
+        MatchControl::footprintsForFace = mirroring;
         b.build(3);
         b.placeAll();
         b.builder->RefreshBools();
@@ -150,18 +151,21 @@ TEST(EndCheck, FacesAreTriedInTheirOrderThroughTheFootprintHook) {
         EXPECT_EQ(asked, (std::vector<int>{1, 4, 3, 5, 6, 2}));
     }
 
-    // Face 3 now has room for the mirrored piece only: the hook's footprint is what is tested.
+    // Face 3 has room for the mirrored piece only: what fits is the hook's footprint.
     RulesBoard open;
     open.build(3);
     open.fillExcept({faceCell(3, 3, 0, 0), faceCell(3, 3, 0, 1), faceCell(3, 3, 1, 0)});
     open.builder->RefreshBools();
+    const BoolArray& flags = open.control->allCubeBools;
+    EXPECT_FALSE(open.match->CheckEndForShapes(3, flags, "11-01", 0)) << "the plain pattern";
+    MatchControl::footprintsForFace = mirroring;
     asked.clear();
-    EXPECT_TRUE(open.match->CheckEndForShapes(3, open.control->allCubeBools, "11-01", 0));
+    EXPECT_TRUE(open.match->CheckEndForShapes(3, flags, "11-01", 0));
     EXPECT_EQ(asked, (std::vector<int>{1, 4, 3}));
 
     asked.clear();
     MainCubeCreate::multiColor = true;
-    EXPECT_TRUE(open.match->CheckEndForShapes(3, open.control->allCubeBools, "11-01", 3));
+    EXPECT_TRUE(open.match->CheckEndForShapes(3, flags, "11-01", 3));
     EXPECT_EQ(asked, (std::vector<int>{3}));
 }
 

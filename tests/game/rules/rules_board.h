@@ -58,6 +58,8 @@ struct RulesBoard {
     int n = 0;
 
     RulesBoard() {
+        // A plain static, untouched by the harness: a scene built earlier may have set it.
+        MatchControl::footprintsForFace = nullptr;
         auto& cam = engine::createObject("Main Camera");
         cam.tag = tags::kMainCamera;
         cam.addComponent<engine::Camera>();

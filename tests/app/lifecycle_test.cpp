@@ -1,0 +1,62 @@
+// The window's life reaching the game: a minimise saves the game through the pause handler, a
+// close ends the loop and the quit handlers save it again.
+#include <SDL2/SDL.h>
+
+#include "../platform/gl_test_support.h"
+#include "engine/log.h"
+#include "engine/store.h"
+#include "game/board/main_cube_create.h"
+#include "game/core/names.h"
+#include "game/meta/analytics_event_control.h"
+#include "game/rules/match_control.h"
+#include "game/scenes/main_scene.h"
+
+namespace {
+
+class GameLifecycle : public zentrel_test::OffscreenWindow {
+  protected:
+    void TearDown() override {
+        MatchControl::footprintsForFace = nullptr;
+        OffscreenWindow::TearDown();
+    }
+    void SetUp() override {
+        OffscreenWindow::SetUp();
+        registerScenes(h.engine);
+        h.engine.loadSceneNow(names::kScene1);
+        startPlay(false);
+        ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
+    }
+    void pushWindowEvent(Uint8 which) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = which;
+        e.window.windowID = 0;
+        SDL_PushEvent(&e);
+    }
+};
+
+TEST_F(GameLifecycle, MinimiseRunsThePauseHandlerAndRestoreResumes) {
+    engine::clearLog();
+    pushWindowEvent(SDL_WINDOWEVENT_MINIMIZED);
+    ASSERT_TRUE(platform.pumpEvents());
+    EXPECT_TRUE(h.engine.appPaused());
+    EXPECT_TRUE(engine::logContains("SAVING PAUSE"));
+    EXPECT_EQ(engine::prefs().getInt("savedSize"), 3) << "the game in progress was saved";
+    pushWindowEvent(SDL_WINDOWEVENT_RESTORED);
+    ASSERT_TRUE(platform.pumpEvents());
+    EXPECT_FALSE(h.engine.appPaused());
+}
+
+TEST_F(GameLifecycle, ClosingTheWindowEndsTheLoopAndTheQuitHandlersSave) {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_FALSE(platform.pumpEvents()) << "the main loop stops";
+    // What the app does once its loop has stopped.
+    h.engine.quitApp();
+    EXPECT_EQ(engine::prefs().getInt("savedSize"), 3);
+    EXPECT_TRUE(engine::logContains("SAVE NORMAL"));
+    EXPECT_EQ(AnalyticsEventControl::eventName.get(), "application_quit");
+}
+
+}  // namespace
