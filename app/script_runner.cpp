@@ -151,7 +151,10 @@ bool ScriptRunner::execute(const std::string& raw) {
         const double end = engine::time().time + limit;
         auto done = [&] {
             if (scene) return e.activeSceneName() == w[1];
-            return static_cast<bool>(MainCubeCreate::gameStarted);
+            // The flag alone may still be up from the game before a reload.
+            engine::GameObject* s = e.find(names::kScript);
+            auto* b = s ? s->getComponent<MainCubeCreate>() : nullptr;
+            return MainCubeCreate::gameStarted && b && b->started() && !b->busy();
         };
         while (!done()) {
             if (engine::time().time >= end)

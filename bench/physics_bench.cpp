@@ -63,4 +63,3 @@ BENCHMARK(BM_PhysicsStepDrag);
 }  // namespace
 
 // The bench target links the library without its main.
-BENCHMARK_MAIN();

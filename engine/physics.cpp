@@ -58,6 +58,7 @@ void PhysicsGlue::attach(BoxCollider& c) {
     c.body_ = world.add(d, c.transform().position(), c.transform().rotation());
     c.syncedVersion_ = 0;
     c.syncedMotion_ = -1;
+    c.componentsSeen_ = 0;
     colliders.push_back(&c);
     sync(c);
 }
@@ -90,7 +91,12 @@ void PhysicsGlue::detach(BoxCollider& c) {
 
 void PhysicsGlue::sync(BoxCollider& c) {
     const Transform& t = c.transform();
-    const Rigidbody* rb = c.gameObject().getComponent<Rigidbody>();
+    const size_t comps = c.gameObject().components().size();
+    if (comps != c.componentsSeen_) {
+        c.rigidbody_ = c.gameObject().getComponent<Rigidbody>();
+        c.componentsSeen_ = comps;
+    }
+    const Rigidbody* rb = c.rigidbody_;
     const int motion = static_cast<int>(motionOf(c, rb));
     if (motion != c.syncedMotion_) {
         world.setMotion(c.body_, static_cast<BodyMotion>(motion));

@@ -15,6 +15,7 @@ struct Ray {
 };
 
 class BoxCollider;
+class Rigidbody;
 
 struct RaycastHit {
     Handle object;
@@ -55,6 +56,9 @@ class BoxCollider : public Behaviour<BoxCollider> {
     int syncedMotion_ = -1;
     bool syncedTrigger_ = false;
     bool syncedGravity_ = true;
+    // The object's rigid body, looked up again only when its components change.
+    Rigidbody* rigidbody_ = nullptr;
+    size_t componentsSeen_ = 0;
 };
 
 class Rigidbody : public Behaviour<Rigidbody> {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <iterator>
 #include <utility>
 
@@ -16,6 +17,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/game_center_control.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
 #include "game/meta/share_control.h"
@@ -180,7 +182,53 @@ std::string MatchControl::formatN0(double value) {
 }
 
 void MatchControl::GameOverPresentation() {
-    // Hook for the game-over screen (scores, best scores, rate prompt), which comes later.
+    if (levelingUp || rateCountOnce) return;  // the level-up pause first; then fill it once
+    auto& prefs = engine::prefs();
+    auto text = [](const char* name, const std::string& t) {
+        if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(name))
+            if (auto* l = o->getComponent<engine::Label>()) l->text = t;
+    };
+    // Plain decimal numbers here, without separators.
+    auto plain = [](float v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(v));
+        return std::string(buf);
+    };
+    auto hideSprite = [](const char* name) {
+        if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(name))
+            if (auto* sp = o->getComponent<engine::Sprite>()) sp->setEnabled(false);
+    };
+
+    if (engine::GameObject* menu = gameOverMenu.get()) menu->setActive(true);
+    const float best = prefs.getFloat("highScore");
+    const float bestColour = prefs.getFloat("highscoreRubic");
+    text("lblHighGameOver", plain(best));
+    text("lblCurrentGameOver", plain(score));
+    text("lblPoints", "");
+    for (const char* n : {"Cup_Score", "Cup_Score2", "btnPause", "btnGift"}) hideSprite(n);
+    if (MainSingleton::colorGameMode) {
+        text("lblHighGameOver", plain(bestColour));
+        text("lblCurrentGameOver", plain(scoreRubic));
+    }
+    if (score > best) {
+        text("lblGameOverVsHighScore", "New Highscore");
+        prefs.setFloat("highScore", score);
+        GameCenterControl::scoreToReport = static_cast<int64_t>(score);
+        GameCenterControl::reportScore = true;
+    }
+    if (scoreRubic > bestColour) {
+        text("lblGameOverVsHighScore", "New Highscore");
+        prefs.setFloat("highscoreRubic", scoreRubic);
+        GameCenterControl::scoreToReportColor = static_cast<int64_t>(scoreRubic);
+        GameCenterControl::reportScoreColor = true;
+    }
+    const int n = prefs.getInt("rateus");
+    prefs.setInt("rateus", n + 1);
+    if (n == 4)
+        if (engine::GameObject* r = rateMenu.get()) r->setActive(true);
+    rateCountOnce = true;
+    // A best score is worth keeping at once, whatever happens to the app next.
+    prefs.save();
 }
 
 void MatchControl::LaunchCup() {
