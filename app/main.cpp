@@ -20,6 +20,7 @@
 #include "engine/time.h"
 #include "game/core/names.h"
 #include "game/core/version.h"
+#include "game/pieces/main_control.h"
 #include "game/scenes/main_scene.h"
 
 namespace {
@@ -32,6 +33,7 @@ void onSignal(int) {
 // Frame times on the main thread, excluding the wait for the next frame.
 struct FrameStats {
     std::vector<double> totalMs, renderMs;
+    const char* what = "all frames";
     void print() const {
         if (totalMs.empty()) return;
         auto pct = [](std::vector<double> v, double p) {
@@ -42,11 +44,10 @@ struct FrameStats {
         std::vector<double> logic(totalMs.size());
         for (size_t i = 0; i < totalMs.size(); ++i) logic[i] = totalMs[i] - renderMs[i];
         std::fprintf(stderr,
-                     "frame stats over %zu frames (ms): total p50 %.3f p99 %.3f | render p50 %.3f "
-                     "p99 %.3f | "
-                     "logic p50 %.3f p99 %.3f\n",
-                     totalMs.size(), pct(totalMs, 0.5), pct(totalMs, 0.99), pct(renderMs, 0.5),
-                     pct(renderMs, 0.99), pct(logic, 0.5), pct(logic, 0.99));
+                     "frame stats, %s, %zu frames (ms): total p50 %.3f p99 %.3f | render p50 %.3f "
+                     "p99 %.3f | logic p50 %.3f p99 %.3f\n",
+                     what, totalMs.size(), pct(totalMs, 0.5), pct(totalMs, 0.99),
+                     pct(renderMs, 0.5), pct(renderMs, 0.99), pct(logic, 0.5), pct(logic, 0.99));
     }
 };
 
@@ -135,7 +136,8 @@ int main(int argc, char** argv) {
     registerScenes(engine);
     engine.loadSceneNow(names::kSplash);
 
-    FrameStats stats;
+    FrameStats stats, dragStats;
+    dragStats.what = "while a piece is dragged";
     auto last = std::chrono::steady_clock::now();
     double firstFrameMs = 0, menuMs = 0;
     auto frame = [&] {
@@ -148,10 +150,16 @@ int main(int argc, char** argv) {
         if (window.isOpen()) {
             const auto done = std::chrono::steady_clock::now();
             if (o.frameStats) {
-                stats.totalMs.push_back(
-                    std::chrono::duration<double, std::milli>(done - start).count());
+                const double total =
+                    std::chrono::duration<double, std::milli>(done - start).count();
                 const auto* r = window.renderer();
-                stats.renderMs.push_back(r ? r->stats().cpuMs : 0.0);
+                const double render = r ? r->stats().cpuMs : 0.0;
+                stats.totalMs.push_back(total);
+                stats.renderMs.push_back(render);
+                if (MainControl::startRay) {
+                    dragStats.totalMs.push_back(total);
+                    dragStats.renderMs.push_back(render);
+                }
             }
             window.present();
             const double sinceStart = std::chrono::duration<double, std::milli>(
@@ -171,18 +179,20 @@ int main(int argc, char** argv) {
     auto shot = [&](const std::string& path) { return window.isOpen() && window.screenshot(path); };
     struct PrintStats {
         const FrameStats& s;
+        const FrameStats& drag;
         bool on;
         const double& first;
         const double& menu;
         ~PrintStats() {
             if (!on) return;
             s.print();
+            drag.print();
             std::fprintf(stderr,
                          "first frame %.1f ms after start; main menu interactive at %.1f ms; peak "
                          "memory %.1f MB\n",
                          first, menu, peakResidentMB());
         }
-    } printStats{stats, o.frameStats, firstFrameMs, menuMs};
+    } printStats{stats, dragStats, o.frameStats, firstFrameMs, menuMs};
 
     if (o.script) {
         ScriptRunner runner({frame, shot}, std::cout, std::cerr);

@@ -330,9 +330,14 @@ void Engine::destroyPendingNow() {
             if (root->dying_) continue;
             const size_t first = doomed.size();
             doomed.push_back(root);
+            root->dying_ = true;
+            // A child destroyed on its own earlier in the frame is already on the list.
             for (size_t i = first; i < doomed.size(); ++i)
-                for (auto* ch : doomed[i]->children()) doomed.push_back(ch);
-            for (size_t i = first; i < doomed.size(); ++i) doomed[i]->dying_ = true;
+                for (auto* ch : doomed[i]->children())
+                    if (!ch->dying_) {
+                        ch->dying_ = true;
+                        doomed.push_back(ch);
+                    }
         }
         // Handlers run while every doomed object still exists and can still be looked at.
         for (auto* o : doomed)

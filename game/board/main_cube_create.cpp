@@ -110,6 +110,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
     const CellArray cells = allCubes;
     if (cells->size() != static_cast<size_t>(size * size * size))
         cells->assign(static_cast<size_t>(size * size * size), engine::Handle());
+
     int k = 0;
     for (int y = 0; y < size; ++y) {
         for (int i = 0; i < size; ++i) {
@@ -229,10 +230,14 @@ void MainCubeCreate::RefreshBools() {
     if (!control || !control->allCubeBools) return;
     auto& bools = *control->allCubeBools;
     const size_t n = std::min(bools.size(), allCubes->size());
+    if (cellCubes_.size() < n) cellCubes_.resize(n);
     for (size_t k = 0; k < n; ++k) {
-        engine::GameObject* c = (*allCubes)[k].get();
+        const engine::Handle& h = (*allCubes)[k];
+        engine::GameObject* c = h.get();
         if (!c) continue;  // a board being grown: keep what the flag said
-        if (auto* mc = c->getComponent<MainCube>()) bools[k] = mc->isOcuupied;
+        CachedCell& cached = cellCubes_[k];
+        if (!(cached.cell == h)) cached = {h, c->getComponent<MainCube>()};
+        if (cached.cube) bools[k] = cached.cube->isOcuupied;
     }
 }
 

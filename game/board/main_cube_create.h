@@ -11,6 +11,8 @@
 #include "engine/object.h"
 #include "game/core/board_types.h"
 
+class MainCube;
+
 class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
   public:
     engine::Template cube;  // the cell template
@@ -51,4 +53,10 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
     bool expandingNow = false;
     bool tearingDown_ = false;
     bool busy_ = false;
+    // The cell components of allCubes by index: RefreshBools runs after every drop.
+    struct CachedCell {
+        engine::Handle cell;
+        MainCube* cube = nullptr;
+    };
+    std::vector<CachedCell> cellCubes_;
 };

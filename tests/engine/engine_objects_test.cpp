@@ -311,3 +311,16 @@ TEST_F(EngineFrame, PauseAndQuitReachDisabledComponentsToo) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(EngineFrame, ChildDestroyedBeforeItsParentInOneFrameIsDestroyedOnce) {
+    GameObject& cell = createObject("cell");
+    GameObject& cube = createObject("cube", &cell);
+    cube.addComponent<Recorder>().id = "cube";
+    destroy(cube);
+    destroy(cell);
+    h.frames(1);
+    EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), "cube.destroy"), 1);
+    EXPECT_EQ(find("cell"), nullptr);
+}
+}  // namespace
