@@ -115,6 +115,17 @@ TEST_F(Slots, ColourPieceOnTheWrongFaceIsRefused) {
     EXPECT_TRUE(cell(124).isOcuupied);
 }
 
+TEST_F(Slots, OnTheBackFaceAPieceLandsAsTheMirrorOfItsPattern) {
+    startGame();
+    play::setCamera(20, 190);  // face 2, Z = 2, seen from behind
+    h.frames(2);
+    slot(1).offerShape(6);                 // "10-11"
+    ASSERT_TRUE(play::dragSlot(h, 1, 8));  // root on (2, 0, 2)
+    // Rows run down, columns along X: (0,2), (1,2), (1,1), the mirror of 10-11.
+    for (int k : {8, 17, 14}) EXPECT_TRUE(cell(k).isOcuupied) << k;
+    EXPECT_EQ(occupiedCount(), 3);
+}
+
 TEST_F(Slots, UpsideDownCameraTurnsThePieceOver) {
     startGame();
     play::setCamera(160, 190);  // over the pole, still facing face 1
