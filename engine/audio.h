@@ -28,7 +28,11 @@ class AudioBackend {
     std::vector<std::string> takePlayed() { return std::move(played_); }
 
   protected:
-    void record(const ClipRef& clip) { played_.push_back(clip ? clip->name : std::string()); }
+    void record(const ClipRef& clip) {
+        // Only the recent history matters to readers; a long session must not grow it forever.
+        if (played_.size() >= 1024) played_.erase(played_.begin(), played_.begin() + 512);
+        played_.push_back(clip ? clip->name : std::string());
+    }
 
   private:
     std::vector<std::string> played_;
