@@ -18,6 +18,7 @@
 #include "game/core/colors.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/fade_when_shown.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/splash_control.h"
@@ -75,14 +76,14 @@ engine::Label& label(engine::GameObject& o, const std::string& text, float size,
 // A rounded button with a caption, whose clicks the menu code serves by its name.
 engine::GameObject& menuButton(const std::string& name, engine::GameObject* parent, glm::vec2 pos,
                                glm::vec2 size, glm::vec4 tint, const std::string& caption,
-                               float captionSize = 64) {
+                               float captionSize = 64, int depth = 5) {
     engine::GameObject& b = uiObject(name, parent, pos);
-    auto& sp = sprite(b, "button", size.x, size.y, 5);
+    auto& sp = sprite(b, "button", size.x, size.y, depth);
     sp.color = tint;
     b.addComponent<engine::Button>();
     if (!caption.empty()) {
         engine::GameObject& cap = uiObject("lbl" + name, &b, {0, 0});
-        auto& l = label(cap, caption, captionSize, true, 6);
+        auto& l = label(cap, caption, captionSize, true, depth + 1);
         l.width = size.x;
         l.color = {0.06f, 0.07f, 0.16f, 1};
     }
@@ -97,7 +98,7 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
     dim.color = {0, 0, 0, 0.0f};
     engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
     sprite(card, "panel", 900, height, 21);
-    engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 110});
+    engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 150});
     label(t, title, 76, true, 22);
     return d;
 }
@@ -222,10 +223,16 @@ void buildMainScene() {
     finger.setActive(false);
     engine::GameObject& rotateHint = uiObject("TutorialRotate", &uiRoot, {0, 300});
     sprite(rotateHint, "icon:screen_rotation", 160, 160, 10).raycastTarget = false;
+    auto& rotateFade = rotateHint.addComponent<engine::TweenAlpha>();
+    rotateFade.from = 1.0f;
+    rotateFade.to = 0.0f;
+    rotateFade.delay = 2.5f;
+    rotateFade.duration = 0.8f;
+    rotateHint.addComponent<FadeWhenShown>();
     rotateHint.setActive(false);
 
     // --- game over, rate prompt, quit dialog ---
-    engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1100, "GAME OVER");
+    engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1260, "GAME OVER");
     label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1,
                                                                                          0.6f};
     label(uiObject("lblCurrentGameOver", &over, {0, 220}), "0", 130, true, 22);
@@ -235,25 +242,25 @@ void buildMainScene() {
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
     vs.color = theme[1];
     label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
-    menuButton("btnGAMEOVER", &over, {0, -300}, {640, 160}, theme[3], "PLAY AGAIN", 70)
+    menuButton("btnGAMEOVER", &over, {0, -250}, {640, 160}, theme[3], "PLAY AGAIN", 70, 25)
         .addComponent<MainButtons>();
-    menuButton("btnHome", &over, {0, -470}, {640, 120}, {1, 1, 1, 0.85f}, "MENU", 56)
+    menuButton("btnHome", &over, {0, -400}, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52, 25)
         .addComponent<MainButtons>();
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
-    menuButton("btnRate", &rate, {0, 80}, {600, 130}, theme[3], "RATE IT", 60)
+    menuButton("btnRate", &rate, {0, 80}, {600, 130}, theme[3], "RATE IT", 60, 25)
         .addComponent<MainButtons>();
-    menuButton("btnLaterRate", &rate, {0, -80}, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52)
+    menuButton("btnLaterRate", &rate, {0, -70}, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52, 25)
         .addComponent<MainButtons>();
-    menuButton("btnCancelRate", &rate, {0, -220}, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52)
+    menuButton("btnCancelRate", &rate, {0, -200}, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52, 25)
         .addComponent<MainButtons>();
     rate.setActive(false);
 
     engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
-    menuButton("btnContinue", &quit, {0, 20}, {600, 130}, theme[0], "YES", 60)
+    menuButton("btnContinue", &quit, {0, 20}, {600, 130}, theme[0], "YES", 60, 25)
         .addComponent<MainButtons>();
-    menuButton("btnCancelMain", &quit, {0, -140}, {600, 120}, {1, 1, 1, 0.85f}, "NO", 56)
+    menuButton("btnCancelMain", &quit, {0, -130}, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56, 25)
         .addComponent<MainButtons>();
     quit.setActive(false);
     engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
