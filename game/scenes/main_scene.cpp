@@ -10,6 +10,7 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
+#include "game/camera/decor.h"
 #include "game/content/pictures.h"
 #include "game/content/shapes.h"
 #include "game/content/sounds.h"
@@ -103,6 +104,28 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
     return d;
 }
 
+// The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
+// so that three faces show while it spins about its own axis.
+void addMenuCube(const std::vector<glm::vec4>& theme) {
+    engine::GameObject& tilt = engine::createObject("MenuCubeTilt");
+    tilt.transform().setPosition({1, -0.8f, 1});
+    tilt.transform().setEulerAngles({20, 0, 0});
+    tilt.transform().setLocalScale(glm::vec3(0.8f));
+    engine::GameObject& spin = engine::createObject("MenuCube", &tilt);
+    spin.transform().setLocalEulerAngles({35, 45, 0});
+    spin.addComponent<MainMenuCube>().rotSpeed = 18.0f;
+    int i = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z, ++i) {
+                engine::GameObject& c = engine::createObject("MenuCubePart", &spin);
+                c.transform().setLocalPosition({float(x), float(y), float(z)});
+                c.transform().setLocalScale(glm::vec3(0.94f));
+                auto& r = c.addComponent<engine::MeshRenderer>();
+                r.material().color = theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
+            }
+}
+
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
 // so a piece released off the board is thrown away. It travels with the camera.
 void addBackdrop() {
@@ -155,6 +178,7 @@ void buildMainScene() {
     label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
 
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
+    addMenuCube(theme);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
     sprite(topBar, "panel", 1040, 150, 1);
@@ -325,6 +349,8 @@ void startPlaySequence(bool colourSequence) {
         if (auto* t = m->getComponent<engine::TweenScale>()) t->playForward();
     if (engine::GameObject* g = engine::find(names::kGameplay))
         if (auto* t = g->getComponent<engine::TweenScale>()) t->playReverse();
+    // The board takes the menu cube's place.
+    if (engine::GameObject* cube = engine::find("MenuCubeTilt")) cube->setActive(false);
     if (colourSequence)
         for (engine::GameObject* o : engine::findWithTag(tags::kSwipeButton))
             if (auto* sb = o->getComponent<SwipeButton>()) sb->GiveColors();
