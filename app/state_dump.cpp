@@ -72,29 +72,22 @@ std::string dumpState() {
             if (auto* label = l->getComponent<engine::Label>()) lbl = label->text;
     j.key("lblScore").value(lbl);
 
-    j.key("cells").beginArray();
-    if (builder)
-        for (auto& h : *builder->allCubes) {
-            auto* mc = h ? h->getComponent<MainCube>() : nullptr;
-            j.value(mc && mc->isOcuupied ? 1 : 0);
-        }
-    j.endArray();
-    j.key("locked").beginArray();
-    if (builder)
-        for (auto& h : *builder->allCubes) {
-            auto* mc = h ? h->getComponent<MainCube>() : nullptr;
-            j.value(mc && mc->locked ? 1 : 0);
-        }
-    j.endArray();
-    j.key("colors").beginArray();
-    if (builder)
-        for (auto& h : *builder->allCubes) {
-            int colour = 0;
-            if (h && h->childCount() > 0)
-                if (auto* gc = h->child(0)->getComponent<GameCube>()) colour = gc->colorNumber;
-            j.value(colour);
-        }
-    j.endArray();
+    // One entry per cell index, from the cell (or 0 where a growing board has none yet).
+    auto perCell = [&](const char* key, auto&& of) {
+        j.key(key).beginArray();
+        if (builder)
+            for (auto& h : *builder->allCubes) {
+                auto* mc = h ? h->getComponent<MainCube>() : nullptr;
+                j.value(mc ? of(*h, *mc) : 0);
+            }
+        j.endArray();
+    };
+    perCell("cells", [](engine::GameObject&, MainCube& mc) { return mc.isOcuupied ? 1 : 0; });
+    perCell("locked", [](engine::GameObject&, MainCube& mc) { return mc.locked ? 1 : 0; });
+    perCell("colors", [](engine::GameObject& cell, MainCube&) {
+        auto* gc = cell.childCount() > 0 ? cell.child(0)->getComponent<GameCube>() : nullptr;
+        return gc ? gc->colorNumber : 0;
+    });
 
     j.key("slots").beginArray();
     for (const char* n : {names::kSlot1, names::kSlot2, names::kSlot3}) {

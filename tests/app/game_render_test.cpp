@@ -2,7 +2,6 @@
 // in their colours where they stand, with the score drawn in the top bar.
 #include <algorithm>
 
-#include "../platform/gl_test_support.h"
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/time.h"
@@ -11,22 +10,14 @@
 #include "game/meta/main_singleton.h"
 #include "game/rules/match_control.h"
 #include "game/scenes/main_scene.h"
+#include "game_window.h"
 
 namespace {
 
 using zentrel_test::near;
 
-class GameRender : public zentrel_test::OffscreenWindow {
+class GameRender : public GameWindow {
   protected:
-    void TearDown() override {
-        MatchControl::footprintsForFace = nullptr;
-        OffscreenWindow::TearDown();
-    }
-    void SetUp() override {
-        OffscreenWindow::SetUp();
-        registerScenes(h.engine);
-        h.engine.loadSceneNow(names::kScene1);
-    }
     glm::vec2 canvasPoint(const std::string& name) {
         const glm::vec3 p = h.object(name).transform().position();
         return engine::ui().canvasToScreen({p.x, p.y});
@@ -64,8 +55,7 @@ TEST_F(GameRender, CubesShowInTheirColoursWhereTheyStand) {
     prefs.setFloat("lastScore", 1234.0f);
     const int cells[3] = {0, 3, 6};
     for (int k : cells) prefs.setInt(std::to_string(k), 1);
-    startPlay(false);
-    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
+    startGame();
     engine::time().timeScale =
         4.0f;  // fewer frames drawn while the camera settles and the score counts up
     h.seconds(8.0);

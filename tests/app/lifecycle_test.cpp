@@ -2,7 +2,6 @@
 // close ends the loop and the quit handlers save it again.
 #include <SDL2/SDL.h>
 
-#include "../platform/gl_test_support.h"
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/board/main_cube_create.h"
@@ -10,21 +9,15 @@
 #include "game/meta/analytics_event_control.h"
 #include "game/rules/match_control.h"
 #include "game/scenes/main_scene.h"
+#include "game_window.h"
 
 namespace {
 
-class GameLifecycle : public zentrel_test::OffscreenWindow {
+class GameLifecycle : public GameWindow {
   protected:
-    void TearDown() override {
-        MatchControl::footprintsForFace = nullptr;
-        OffscreenWindow::TearDown();
-    }
     void SetUp() override {
-        OffscreenWindow::SetUp();
-        registerScenes(h.engine);
-        h.engine.loadSceneNow(names::kScene1);
-        startPlay(false);
-        ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
+        GameWindow::SetUp();
+        startGame();
     }
     void pushWindowEvent(Uint8 which) {
         SDL_Event e{};
