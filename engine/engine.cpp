@@ -430,9 +430,8 @@ void Engine::frame(double realDelta) {
     t.realtimeSinceStartup += dt;
     t.frameCount += 1;
 
-    // 1. input poll, and the UI's pointer events
+    // 1. input poll
     input().beginFrame();
-    im.ui->processPointer();
 
     // 2. pending starts (a start may add components; they start in this pass too)
     for (size_t i = 0; i < im.components.size(); ++i) {
@@ -442,6 +441,10 @@ void Engine::frame(double realDelta) {
             c->start();
         }
     }
+
+    // The UI's presses and clicks, like any update of the frame: what a click enables starts
+    // on the next frame, not before this frame's updates have seen the click.
+    im.ui->processPointer();
 
     // 3. physics: trigger ends, then begins
     im.physics->step(t.deltaTime);

@@ -1,0 +1,88 @@
+// The buttons a player needs around a game: play, the mode switch, replay, home, the back key.
+#include "engine/store.h"
+#include "engine/ui.h"
+#include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
+#include "game/meta/main_singleton.h"
+#include "puzzle_fixture.h"
+
+namespace {
+
+class Menus : public PuzzleFixture {
+  protected:
+    void click(const std::string& name) {
+        const glm::vec3 p = h.object(name).transform().position();
+        h.tap(engine::ui().canvasToScreen({p.x, p.y}));
+    }
+    std::string caption() { return h.component<engine::Label>("lblDificulty").text; }
+    bool consumed(const std::string& e) {
+        const auto& c = AnalyticsEventControl::consumed.get();
+        return std::find(c.begin(), c.end(), e) != c.end();
+    }
+};
+
+TEST_F(Menus, ModeButtonSwitchesTheModeAndItsCaption) {
+    EXPECT_EQ(caption(), "Normal");
+    EXPECT_FALSE(h.object("colorBars").activeSelf());
+    click("btnDifficulty");
+    EXPECT_TRUE(MainSingleton::colorGameMode);
+    EXPECT_EQ(caption(), "Rubic");
+    EXPECT_TRUE(h.object("colorBars").activeSelf());
+    click("btnPlay");
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
+    EXPECT_EQ(builder().allCubes->size(), 125u) << "the play button starts the selected mode";
+    EXPECT_TRUE(consumed("button_playRubik_clicked"));
+}
+
+TEST_F(Menus, ReplayAfterAColourGameOverStartsAColourGameAtOnce) {
+    startGame(true);
+    h.key(engine::Key::G);
+    h.seconds(0.2);
+    ASSERT_TRUE(match().gameover);
+    ASSERT_TRUE(h.object("GAMEOVER").activeSelf());
+    click("btnGAMEOVER");
+    h.frames(2);
+    EXPECT_EQ(engine::prefs().getInt("restartButton"), 0)
+        << "the new board's builder took the request";
+    ASSERT_TRUE(h.runUntil([&] { return MainCubeCreate::gameStarted && !builder().busy(); }, 10.0));
+    EXPECT_FALSE(match().gameover);
+    EXPECT_EQ(builder().allCubes->size(), 125u);
+    EXPECT_TRUE(MainCubeCreate::multiColor);
+    EXPECT_TRUE(consumed("button_gameoverRubik_clicked"));
+}
+
+TEST_F(Menus, HomeKeepsTheSavedGameAndSelectsNormalMode) {
+    startGame(true);
+    h.engine.pauseApp(true);  // saves the colour game
+    h.engine.pauseApp(false);
+    ASSERT_EQ(engine::prefs().getInt("savedSizeColor"), 5);
+    click("btnPause");  // a button of the play screen: the event only
+    EXPECT_TRUE(consumed("button_pause_clicked"));
+    returnToMenu();
+    h.frames(2);
+    EXPECT_FALSE(MainSingleton::colorGameMode);
+    EXPECT_FALSE(MainCubeCreate::gameStarted);
+    EXPECT_EQ(caption(), "Normal");
+    EXPECT_EQ(engine::prefs().getInt("savedSizeColor"), 5);
+}
+
+TEST_F(Menus, BackKeyOpensTheDialogThenQuitsOrReturnsToTheMenu) {
+    h.key(engine::Key::Back);
+    EXPECT_TRUE(h.object("QUITMENU").activeSelf());
+    EXPECT_FALSE(h.engine.quitRequested());
+    h.key(engine::Key::Back);
+    EXPECT_TRUE(h.engine.quitRequested()) << "no game on the board: the second press quits";
+
+    // With a game on the board the second press returns to the menu instead.
+    engine::resetAllClassWide();
+    h.engine.loadScene(names::kScene1);
+    h.frames(1);
+    startGame();
+    h.key(engine::Key::Back);
+    h.key(engine::Key::Back);
+    h.frames(2);
+    EXPECT_FALSE(MainCubeCreate::gameStarted);
+    EXPECT_TRUE(h.object(names::kMainMenu).transform().localScale().x > 0.9f);
+}
+
+}  // namespace
