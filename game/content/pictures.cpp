@@ -76,6 +76,9 @@ void registerAll(const std::vector<glm::vec4>& theme) {
                    engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
     registerSprite("Cube-Score-rubic2-Icon",
                    engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
+    registerSprite("Cube-Score-Light-Icon", engine::icon(engine::icons::kTrophy, 96, {1, 1, 1, 1}));
+    registerSprite("Cube-Score-Dark-Icon",
+                   engine::icon(engine::icons::kTrophy, 96, {0.2f, 0.2f, 0.28f, 1}));
 
     // The backdrop: a deep gradient with a soft glow, and its blurred twin for play.
     const glm::vec4 top{0.13f, 0.20f, 0.42f, 1}, bottom{0.03f, 0.04f, 0.12f, 1};

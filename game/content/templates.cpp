@@ -10,6 +10,7 @@
 #include "game/core/names.h"
 #include "game/pieces/game_cube.h"
 #include "game/pieces/shape_control.h"
+#include "game/rules/cup_anim_control.h"
 
 namespace templates {
 
@@ -77,6 +78,24 @@ engine::Template colorPlate() {
         tween.from = glm::vec3(0.2f, 0.2f, 0.1f);
         tween.duration = 0.6f;
         root.addComponent<ColorPlane>();
+    });
+}
+
+engine::Template scoreCup(std::vector<engine::ClipRef> arrivalSounds) {
+    return engine::Template("CupAnim", [arrivalSounds](engine::GameObject& root) {
+        root.layer = engine::kUiLayer;
+        auto& sp = root.addComponent<engine::Sprite>();
+        sp.spriteName = "Cup_Score";
+        sp.width = sp.height = 64;
+        sp.depth = 30;
+        sp.raycastTarget = false;
+        auto& flight = root.addComponent<engine::TweenPosition>();
+        flight.duration = 1.0f;
+        auto& spin = root.addComponent<engine::TweenRotation>();
+        spin.to = {0, 0, 360};
+        spin.duration = 0.5f;
+        spin.style = engine::Tweener::Style::Loop;
+        root.addComponent<CupAnimControl>().getSounds = arrivalSounds;
     });
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/render.h"
 
@@ -16,5 +18,7 @@ engine::Template unitCube();
 engine::Template piece(int shapeIndex);
 // A face plate of colour mode; it grows to its face with its scale tween.
 engine::Template colorPlate();
+// A flying score cup on the UI canvas, with its flight and spin tweens.
+engine::Template scoreCup(std::vector<engine::ClipRef> arrivalSounds);
 
 }  // namespace templates

@@ -319,6 +319,7 @@ void buildMainScene() {
     match.lblScore = lbl.handle();
     match.lineDestroySound = sounds::lineCleared();
     match.cupSounds = {sounds::cup(0), sounds::cup(1)};
+    match.cupAnim = templates::scoreCup({sounds::cup(1)});
     match.fingerRotate = rotateHint.handle();
     match.topBar = topBar.handle();
     match.powerups = powerupsBar.handle();

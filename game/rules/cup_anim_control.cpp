@@ -1,0 +1,62 @@
+#include "game/rules/cup_anim_control.h"
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/random.h"
+#include "engine/store.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+
+void CupAnimControl::start() {
+    cup1or2 = engine::random().range(0, 2);
+    const int theme = engine::prefs().getInt("selectedTheme");
+    auto* sprite = getComponent<engine::Sprite>();
+    float endX = -194.0f;
+    engine::Engine& e = engine::Engine::current();
+    if (cup1or2 == 1) {
+        cup = e.findIncludingInactive("Cup_Score2");
+        endX = 194.0f;
+        if (theme <= 1 && sprite) sprite->spriteName = "Cube-Score-rubic2-Icon";
+    } else {
+        cup = e.findIncludingInactive("Cup_Score");
+    }
+    if (auto* flight = getComponent<engine::TweenPosition>()) flight->to = {endX, 867.0f, 0.0f};
+    if (!sprite) return;
+    switch (theme) {
+        case 3:
+        case 7:
+        case 9:
+        case 11:
+        case 12:
+        case 13:
+        case 14:
+            sprite->spriteName = "Cube-Score-Light-Icon";
+            break;
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 10:
+            sprite->spriteName = "Cube-Score-Dark-Icon";
+            break;
+        default:
+            break;
+    }
+}
+
+void CupAnimControl::update() {
+    timer -= engine::time().deltaTime;
+    if (timer > 0.0f) return;
+    if (!getSounds.empty())
+        if (engine::Camera* cam = engine::Camera::main())
+            if (auto* src = cam->getComponent<engine::AudioSource>())
+                src->playOneShot(getSounds[static_cast<size_t>(
+                    engine::random().range(0, static_cast<int>(getSounds.size())))]);
+    if (engine::GameObject* icon = cup.get())
+        if (auto* pulse = icon->getComponent<engine::TweenScale>()) {
+            pulse->resetToBeginning();
+            pulse->playForward();
+        }
+    engine::destroy(gameObject());
+    timer = 1e9f;  // one arrival
+}

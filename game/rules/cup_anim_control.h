@@ -1,0 +1,21 @@
+// A score cup flying from the middle of the screen to one of the two cup icons of the top bar,
+// which pulses when it arrives.
+#pragma once
+
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/object.h"
+
+class CupAnimControl : public engine::Behaviour<CupAnimControl> {
+  public:
+    float timer = 1.0f;  // seconds until the cup arrives
+    std::vector<engine::ClipRef> getSounds;
+    int cup1or2 = 0;  // 0: "Cup_Score", 1: "Cup_Score2"
+
+    void start() override;
+    void update() override;
+
+  private:
+    engine::Handle cup;
+};
