@@ -124,7 +124,6 @@ int main(int argc, char** argv) {
         engine::platform::WindowOptions wo;
         wo.width = cfg.screenWidth;
         wo.height = cfg.screenHeight;
-        wo.frameStats = false;
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                        !engine::platform::SdlPlatform::displayAvailable();

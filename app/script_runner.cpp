@@ -54,10 +54,7 @@ engine::GameObject* shownObject(const std::string& name) {
             engine::GameObject* o = stack.back();
             stack.pop_back();
             if (!o->activeInHierarchy()) continue;
-            if (o->name == name) {
-                const glm::vec3 s = o->transform().lossyScale();
-                if (std::abs(s.x) > 0.01f && std::abs(s.y) > 0.01f) return o;
-            }
+            if (o->name == name && engine::shownOnScreen(*o)) return o;
             for (auto* c : o->children()) stack.push_back(c);
         }
     }

@@ -1,5 +1,6 @@
 #include "app/state_dump.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/json.h"
@@ -22,10 +23,10 @@
 
 namespace {
 
-bool shown(const engine::GameObject& o) {
-    if (!o.activeInHierarchy()) return false;
-    const glm::vec3 s = o.transform().lossyScale();
-    return std::abs(s.x) > 0.01f && std::abs(s.y) > 0.01f;
+// Screens are the UI objects named in capitals ("MAINMENU").
+bool isScreenName(const std::string& n) {
+    return !n.empty() &&
+           std::none_of(n.begin(), n.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 }  // namespace
@@ -47,16 +48,9 @@ std::string dumpState() {
     j.key("screens").beginObject();
     for (engine::GameObject* root : e.roots()) {
         if (root->layer != engine::kUiLayer) continue;
-        for (engine::GameObject* s : root->children()) {
-            bool upper = !s->name.empty();
-            for (char c : s->name)
-                if (c >= 'a' && c <= 'z') upper = false;
-            if (upper) j.key(s->name).value(shown(*s));
-        }
-        bool upper = !root->name.empty();
-        for (char c : root->name)
-            if (c >= 'a' && c <= 'z') upper = false;
-        if (upper) j.key(root->name).value(shown(*root));
+        if (isScreenName(root->name)) j.key(root->name).value(engine::shownOnScreen(*root));
+        for (engine::GameObject* s : root->children())
+            if (isScreenName(s->name)) j.key(s->name).value(engine::shownOnScreen(*s));
     }
     j.endObject();
 

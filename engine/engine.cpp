@@ -61,7 +61,6 @@ struct Engine::Impl {
     bool paused = false;
     bool quitDone = false;
     bool quitRequested = false;
-    bool inFrame = false;
 
     std::unique_ptr<PhysicsGlue> physics;
     std::unique_ptr<UiSystem> ui;
@@ -187,8 +186,6 @@ void Engine::onEnabledChanged(Component& c) {
         c.onDisable();
     }
 }
-
-void Engine::onHierarchyChanged(GameObject& /*o*/) {}
 
 void Engine::beginConstruction() {
     ++impl_->constructionDepth;
@@ -421,7 +418,6 @@ void Engine::runRoutines() {
 void Engine::frame(double realDelta) {
     auto& im = *impl_;
     Time& t = time();
-    im.inFrame = true;
 
     const double dt = im.config.fixedDeltaTime > 0 ? im.config.fixedDeltaTime : realDelta;
     t.unscaledDeltaTime = static_cast<float>(dt);
@@ -484,8 +480,6 @@ void Engine::frame(double realDelta) {
         unloadScene();
         buildScene(next);
     }
-
-    im.inFrame = false;
 
     // 10. render
     im.renderer->render(*this);

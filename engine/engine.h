@@ -119,7 +119,6 @@ class Engine {
     void onComponentAttached(Component& c);
     void onActiveChanged(GameObject& o, bool nowActive);
     void onEnabledChanged(Component& c);
-    void onHierarchyChanged(GameObject& o);
     PhysicsGlue& physicsGlue();
 
     struct Impl;
@@ -133,7 +132,6 @@ class Engine {
     void buildScene(int index);
     void runRoutines();
     void compact();
-    void deliverToAll(void (*fn)(Component&, bool), bool arg);
 
     std::unique_ptr<Impl> impl_;
 };

@@ -218,7 +218,6 @@ void GameObject::setParent(GameObject* newParent, bool worldPositionStays) {
         transform_.touch();
     }
     if (wasActive != activeInHierarchy()) engine_->onActiveChanged(*this, !wasActive);
-    engine_->onHierarchyChanged(*this);
 }
 
 void GameObject::detachChildren() {

@@ -13,6 +13,12 @@ UiSystem& ui() {
     return Engine::current().ui();
 }
 
+bool shownOnScreen(const GameObject& o) {
+    if (!o.activeInHierarchy()) return false;
+    const glm::vec3 s = o.transform().lossyScale();
+    return std::abs(s.x) > 0.01f && std::abs(s.y) > 0.01f;
+}
+
 // ---------------------------------------------------------------- widgets
 
 glm::vec2 Widget::canvasCenter() const {

@@ -173,4 +173,7 @@ class UiSystem {
 
 UiSystem& ui();
 
+// Whether a UI object is on screen: active, and not scaled away by a closed screen's tween.
+bool shownOnScreen(const GameObject& o);
+
 }  // namespace engine

@@ -22,7 +22,9 @@
 
 namespace {
 
-engine::GameObject* script() { return engine::find(names::kScript); }
+engine::GameObject* script() {
+    return engine::find(names::kScript);
+}
 MainCubeCreate* builder() {
     engine::GameObject* s = script();
     return s ? s->getComponent<MainCubeCreate>() : nullptr;
@@ -89,15 +91,16 @@ void MainButtons::awake() {
         const char* name;
         size_t entry;
     };
-    static const Tint tints[] = {{"btnDifficulty", 0}, {"btnHammer", 0}, {"btnExchange", 2},
-                                 {"btnTheme", 3},      {"btnDouble", 4}, {"btnSettings", 6},
+    static const Tint tints[] = {{"btnDifficulty", 0}, {"btnHammer", 0},    {"btnExchange", 2},
+                                 {"btnTheme", 3},      {"btnDouble", 4},    {"btnSettings", 6},
                                  {"leaderboardBG", 7}, {"dailyrewardBG", 8}};
     for (const auto& t : tints) {
         if (n != t.name) continue;
         engine::GameObject* s = script();
         auto* theme = s ? s->getComponent<ThemeColorControl>() : nullptr;
         auto* sprite = getComponent<engine::Sprite>();
-        if (theme && sprite && t.entry < theme->currentTheme.size()) sprite->color = theme->currentTheme[t.entry];
+        if (theme && sprite && t.entry < theme->currentTheme.size())
+            sprite->color = theme->currentTheme[t.entry];
     }
 }
 
@@ -112,26 +115,24 @@ void MainButtons::OnClick() {
     auto& prefs = engine::prefs();
     MainCubeCreate* b = builder();
     auto raise = [](const char* e) { AnalyticsEventControl::Raise(e); };
+    // Buttons whose whole action is their analytics event.
+    static const std::pair<const char*, const char*> eventOnly[] = {
+        {"btnPause", "button_pause_clicked"},   {"btnPlayContinue", "button_continue_clicked"},
+        {"btnPlayP", "pause_continue_clicked"}, {"btnLeaderboard", "button_leaderboard_clicked"},
+        {"btnTheme", "button_theme_clicked"},   {"btnSettings", "button_settings_clicked"},
+    };
+    for (const auto& [button, event] : eventOnly)
+        if (n == button) return raise(event);
 
     if (n == "btnPlay") {
-        ThemeColorControl::toggleBG = true;
-        const bool colour = MainSingleton::colorGameMode;
-        if (b) b->multiColorMode = colour;
-        MainCubeCreate::multiColor = colour;
-        startPlaySequence(colour);
-        raise(colour ? "button_playRubik_clicked" : "button_play_clicked");
+        startPlay(MainSingleton::colorGameMode);
     } else if (n == "btnPlayColor") {
         if (b) b->multiColorMode = true;
         startPlaySequence(true);
-    } else if (n == "btnPause") {
-        raise("button_pause_clicked");
-    } else if (n == "btnPlayContinue") {
-        raise("button_continue_clicked");
-    } else if (n == "btnPlayP") {
-        raise("pause_continue_clicked");
     } else if (n == "btnLight") {
         if (engine::Camera* c = engine::Camera::main())
-            c->backgroundColor = c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
+            c->backgroundColor =
+                c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
     } else if (n == "btnHammerPlay") {
         Powerups::useHammer = !Powerups::useHammer;
     } else if (n == "btnChangePlay") {
@@ -209,12 +210,6 @@ void MainButtons::OnClick() {
     } else if (n == "btnLaterRate") {
         hideParent(gameObject());
         prefs.setInt("rateus", 0);
-    } else if (n == "btnLeaderboard") {
-        raise("button_leaderboard_clicked");
-    } else if (n == "btnTheme") {
-        raise("button_theme_clicked");
-    } else if (n == "btnSettings") {
-        raise("button_settings_clicked");
     } else if (n == "btnWatchAndWin") {
         MainSingleton::showRewarded = true;
     } else if (n == "btnWatchAd") {
@@ -231,8 +226,8 @@ std::string MainButtons::MyEscapeURL(const std::string& url) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : url) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-            c == '_' || c == '.' || c == '~') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
             out += static_cast<char>(c);
         } else if (c == ' ') {
             out += "%20";
@@ -248,11 +243,13 @@ std::string MainButtons::MyEscapeURL(const std::string& url) {
 void MainButtons::SendEmail() {
     const engine::DeviceInfo d = engine::deviceInfo();
     const std::string subject = MyEscapeURL("Hello");
-    const std::string body = MyEscapeURL("INFO\r\nDevice : " + d.deviceName + "\nOS : " + d.operatingSystem +
-                                         "\nCPU : " + d.processorType + "\nGPU : " + d.graphicsDeviceName +
-                                         "\nRAM : " + std::to_string(d.systemMemoryMB) +
-                                         "\nGPURAM : " + std::to_string(d.graphicsMemoryMB));
-    engine::Engine::current().urlOpener().open("mailto:" + contactAddress + "?subject=" + subject + "&body=" + body);
+    const std::string body =
+        MyEscapeURL("INFO\r\nDevice : " + d.deviceName + "\nOS : " + d.operatingSystem +
+                    "\nCPU : " + d.processorType + "\nGPU : " + d.graphicsDeviceName +
+                    "\nRAM : " + std::to_string(d.systemMemoryMB) +
+                    "\nGPURAM : " + std::to_string(d.graphicsMemoryMB));
+    engine::Engine::current().urlOpener().open("mailto:" + contactAddress + "?subject=" + subject +
+                                               "&body=" + body);
 }
 
 void AndroidHandleControl::update() {

@@ -7,7 +7,6 @@
 ThemeColorControl::ThemeColorControl() : currentTheme(themes::colors(1)) {}
 
 void ThemeColorControl::awake() {
-    blurmode = false;
     engine::setBackdrop(pictures::kBackdrop);
 }
 

@@ -126,6 +126,13 @@ void addMenuCube(const std::vector<glm::vec4>& theme) {
             }
 }
 
+// A button on a dialog's card, drawn above the card and served by the menu code.
+void dialogButton(const std::string& name, engine::GameObject& dialog, float y, glm::vec2 size,
+                  glm::vec4 tint, const std::string& caption, float captionSize) {
+    menuButton(name, &dialog, {0, y}, size, tint, caption, captionSize, 25)
+        .addComponent<MainButtons>();
+}
+
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
 // so a piece released off the board is thrown away. It travels with the camera.
 void addBackdrop() {
@@ -266,26 +273,19 @@ void buildMainScene() {
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
     vs.color = theme[1];
     label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
-    menuButton("btnGAMEOVER", &over, {0, -250}, {640, 160}, theme[3], "PLAY AGAIN", 70, 25)
-        .addComponent<MainButtons>();
-    menuButton("btnHome", &over, {0, -400}, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52, 25)
-        .addComponent<MainButtons>();
+    dialogButton("btnGAMEOVER", over, -250, {640, 160}, theme[3], "PLAY AGAIN", 70);
+    dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52);
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
-    menuButton("btnRate", &rate, {0, 80}, {600, 130}, theme[3], "RATE IT", 60, 25)
-        .addComponent<MainButtons>();
-    menuButton("btnLaterRate", &rate, {0, -70}, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52, 25)
-        .addComponent<MainButtons>();
-    menuButton("btnCancelRate", &rate, {0, -200}, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52, 25)
-        .addComponent<MainButtons>();
+    dialogButton("btnRate", rate, 80, {600, 130}, theme[3], "RATE IT", 60);
+    dialogButton("btnLaterRate", rate, -70, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52);
+    dialogButton("btnCancelRate", rate, -200, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52);
     rate.setActive(false);
 
     engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
-    menuButton("btnContinue", &quit, {0, 20}, {600, 130}, theme[0], "YES", 60, 25)
-        .addComponent<MainButtons>();
-    menuButton("btnCancelMain", &quit, {0, -130}, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56, 25)
-        .addComponent<MainButtons>();
+    dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], "YES", 60);
+    dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56);
     quit.setActive(false);
     engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
 

@@ -85,4 +85,34 @@ TEST_F(Menus, BackKeyOpensTheDialogThenQuitsOrReturnsToTheMenu) {
     EXPECT_TRUE(h.object(names::kMainMenu).transform().localScale().x > 0.9f);
 }
 
+TEST_F(Menus, GameOverScreenShowsScoresKeepsTheBestAndAsksForARatingAtTheFifth) {
+    struct Case {
+        float best, score;
+        int rateus;
+        bool newBest, prompt;
+    } cases[] = {{1000, 1234, 4, true, true}, {1234, 1234, 7, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.score);
+        engine::resetAllClassWide();
+        engine::prefs().setFloat("highScore", c.best);
+        engine::prefs().setInt("rateus", c.rateus);
+        h.engine.loadScene(names::kScene1);
+        h.frames(1);
+        startGame();
+        match().score = c.score;
+        h.key(engine::Key::G);
+        h.frames(2);
+        EXPECT_TRUE(h.object("GAMEOVER").activeSelf());
+        EXPECT_EQ(h.component<engine::Label>("lblCurrentGameOver").text,
+                  std::to_string(int(c.score)));
+        EXPECT_EQ(h.component<engine::Label>("lblHighGameOver").text, std::to_string(int(c.best)))
+            << "the best as it was before this game";
+        EXPECT_EQ(h.component<engine::Label>("lblGameOverVsHighScore").text,
+                  c.newBest ? "New Highscore" : "");
+        EXPECT_FLOAT_EQ(engine::prefs().getFloat("highScore"), c.newBest ? c.score : c.best);
+        EXPECT_EQ(engine::prefs().getInt("rateus"), c.rateus + 1);
+        EXPECT_EQ(h.object("RATEMENU").activeSelf(), c.prompt);
+    }
+}
+
 }  // namespace
