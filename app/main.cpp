@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <thread>
 #include <vector>
@@ -74,6 +75,33 @@ double peakResidentMB() {
 
 const auto g_processStart = std::chrono::steady_clock::now();
 
+double msSinceStart() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
+                                                     g_processStart)
+        .count();
+}
+
+// Milestones from process start to the first frame, printed with the frame stats.
+struct StartupTrace {
+    std::vector<std::pair<const char*, double>> marks;
+    double firstRenderMs = 0;
+    double menuFrameMs = 0, menuRenderMs = 0;  // the frame that builds and shows the menu
+    void mark(const char* what) { marks.emplace_back(what, msSinceStart()); }
+    void print(const engine::platform::OpenTimings* window) const {
+        std::fprintf(stderr, "start-up (ms after start):");
+        for (const auto& [what, at] : marks) std::fprintf(stderr, " %s %.1f", what, at);
+        if (window)
+            std::fprintf(stderr,
+                         " | window: sdl %.1f, devices %.1f, context %.1f, renderer %.1f, audio "
+                         "%.1f",
+                         window->sdl, window->devices, window->context, window->renderer,
+                         window->audio);
+        std::fprintf(stderr, " | first render %.1f | menu frame %.1f, render %.1f", firstRenderMs,
+                     menuFrameMs, menuRenderMs);
+        std::fprintf(stderr, "\n");
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +133,12 @@ int main(int argc, char** argv) {
 
     const auto dir =
         o.dataDir ? std::filesystem::path(*o.dataDir) : engine::defaultStoreDirectory();
-    engine::setPrefs(engine::openSqliteStore(engine::storeFileIn(dir)));
+    StartupTrace trace;
+    trace.mark("main");
+    // Opened beside the window (a first start creates the file); nothing reads it before the
+    // scenes are built.
+    auto store = std::async(std::launch::async,
+                            [dir] { return engine::openSqliteStore(engine::storeFileIn(dir)); });
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
@@ -131,13 +164,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zentrel: no window could be opened; run with --headless\n");
             return 1;
         }
+        trace.mark("window");
     }
+    engine::setPrefs(store.get());
+    trace.mark("store");
     registerScenes(engine);
     engine.loadSceneNow(names::kSplash);
+    trace.mark("splash");
 
     FrameStats stats, dragStats;
     dragStats.what = "while a piece is dragged";
-    auto last = std::chrono::steady_clock::now();
+    // The first frame's time is the launch itself, so that the splash's wait counts from the
+    // moment the player started the game, as a phone's launch screen does.
+    auto last = g_processStart;
+    bool launched = false;
     double firstFrameMs = 0, menuMs = 0;
     auto frame = [&] {
         if (g_stop || engine.quitRequested()) return false;
@@ -145,7 +185,12 @@ int main(int argc, char** argv) {
         if (window.isOpen() && !window.pumpEvents()) return false;
         const double real = std::chrono::duration<double>(start - last).count();
         last = start;
-        engine.frame(std::min(real, 0.1));
+        engine.frame(launched ? std::min(real, 0.1) : real);
+        launched = true;
+        if (firstFrameMs == 0) {
+            trace.mark("drawn");
+            if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().cpuMs;
+        }
         if (window.isOpen()) {
             const auto done = std::chrono::steady_clock::now();
             if (o.frameStats) {
@@ -161,11 +206,17 @@ int main(int argc, char** argv) {
                 }
             }
             window.present();
-            const double sinceStart = std::chrono::duration<double, std::milli>(
-                                          std::chrono::steady_clock::now() - g_processStart)
-                                          .count();
-            if (firstFrameMs == 0) firstFrameMs = sinceStart;
-            if (menuMs == 0 && engine.activeSceneName() == names::kScene1) menuMs = sinceStart;
+            const double sinceStart = msSinceStart();
+            if (firstFrameMs == 0) {
+                firstFrameMs = sinceStart;
+                trace.mark("shown");
+            }
+            if (menuMs == 0 && engine.activeSceneName() == names::kScene1) {
+                menuMs = sinceStart;
+                const auto* r = window.renderer();
+                trace.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
+                trace.menuRenderMs = r ? r->stats().cpuMs : 0.0;
+            }
             // Without vsync, keep to the frame rate the game asked for.
             const int fps = engine::time().targetFrameRate;
             if (!fixedTime && fps > 0) {
@@ -182,16 +233,19 @@ int main(int argc, char** argv) {
         bool on;
         const double& first;
         const double& menu;
+        const StartupTrace& trace;
+        const engine::platform::SdlPlatform& window;
         ~PrintStats() {
             if (!on) return;
             s.print();
             drag.print();
+            trace.print(window.isOpen() ? &window.openTimings() : nullptr);
             std::fprintf(stderr,
                          "first frame %.1f ms after start; main menu interactive at %.1f ms; peak "
                          "memory %.1f MB\n",
                          first, menu, peakResidentMB());
         }
-    } printStats{stats, dragStats, o.frameStats, firstFrameMs, menuMs};
+    } printStats{stats, dragStats, o.frameStats, firstFrameMs, menuMs, trace, window};
 
     if (o.script) {
         ScriptRunner runner({frame, shot}, std::cout, std::cerr);

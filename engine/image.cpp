@@ -8,6 +8,7 @@
 #include <glm/vec3.hpp>
 #include <iterator>
 #include <map>
+#include <mutex>
 
 #include "engine/log.h"
 
@@ -21,7 +22,8 @@ namespace engine {
 namespace {
 
 uint8_t toByte(float v) {
-    return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+    // Rounds half up; lround's library call was the most of drawing the UI's pictures.
+    return static_cast<uint8_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f);
 }
 
 // Premultiplied colour, the form in which coverage and blurs add up correctly.
@@ -287,7 +289,11 @@ void setFontFiles(FontFiles files) {
 }
 
 const std::vector<uint8_t>& fontData(const std::string& path) {
+    // The glyph atlas bakes on a worker thread while icons are drawn on the main one. Entries
+    // never move once in the map, so the reference stays good after the lock.
+    static std::mutex m;
     static std::map<std::string, std::vector<uint8_t>> cache;
+    std::lock_guard lock(m);
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::vector<uint8_t> bytes;

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 namespace engine {
 namespace {
+// Worker threads (the font bake) may log too.
 struct LogState {
+    std::mutex m;
     std::vector<std::string> all;
     size_t taken = 0;
     bool echo = false;
@@ -18,6 +21,7 @@ LogState& state() {
 
 void log(std::string_view line) {
     auto& s = state();
+    std::lock_guard lock(s.m);
     s.all.emplace_back(line);
     if (s.echo) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
@@ -32,6 +36,7 @@ void log(std::string_view line) {
 
 std::vector<std::string> takeLogLines() {
     auto& s = state();
+    std::lock_guard lock(s.m);
     std::vector<std::string> out(s.all.begin() + static_cast<long>(s.taken), s.all.end());
     s.taken = s.all.size();
     return out;
@@ -42,11 +47,13 @@ const std::vector<std::string>& logLines() {
 }
 
 bool logContains(std::string_view line) {
+    std::lock_guard lock(state().m);
     const auto& all = state().all;
     return std::find(all.begin(), all.end(), line) != all.end();
 }
 
 void clearLog() {
+    std::lock_guard lock(state().m);
     state().all.clear();
     state().taken = 0;
 }

@@ -3,13 +3,17 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "engine/app.h"
@@ -312,30 +316,34 @@ struct SpriteSlot {
     GLuint own = 0;    // its own texture when not in the atlas
 };
 
-constexpr int kAtlasSize = 2048;
+// As small as holds the sprites: a software driver keeps a copy of it, or more.
+constexpr int kAtlasStartSize = 1024;
+constexpr int kAtlasLargest = 2048;
 constexpr int kAtlasMaxSprite = 512;
 
-// The picture premultiplied, with a one-pixel copy of its border all round (so filtering at its
-// edge never reads a neighbour in the atlas).
+// The picture premultiplied, with a `pad`-pixel copy of its border all round (so filtering at
+// its edge never reads a neighbour in the atlas).
 std::vector<uint8_t> premultipliedPadded(const Image& img, int pad) {
     const int w = img.width + 2 * pad, h = img.height + 2 * pad;
     std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const int sx = std::clamp(x - pad, 0, img.width - 1),
-                      sy = std::clamp(y - pad, 0, img.height - 1);
-            const uint8_t* s = &img.rgba[(static_cast<size_t>(sy) * static_cast<size_t>(img.width) +
-                                          static_cast<size_t>(sx)) *
-                                         4];
-            uint8_t* d =
-                &out[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) *
-                     4];
-            const unsigned a = s[3];
-            d[0] = static_cast<uint8_t>((s[0] * a + 127) / 255);
-            d[1] = static_cast<uint8_t>((s[1] * a + 127) / 255);
-            d[2] = static_cast<uint8_t>((s[2] * a + 127) / 255);
+    const auto mul = [](unsigned c, unsigned a) {  // c * a / 255, rounded, without a division
+        const unsigned t = c * a + 128;
+        return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    };
+    for (int y = 0; y < h; ++y) {
+        const int sy = std::clamp(y - pad, 0, img.height - 1);
+        const uint8_t* src =
+            &img.rgba[static_cast<size_t>(sy) * static_cast<size_t>(img.width) * 4];
+        uint8_t* d = &out[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+        for (int x = 0; x < w; ++x, d += 4) {
+            const uint8_t* p = src + static_cast<size_t>(std::clamp(x - pad, 0, img.width - 1)) * 4;
+            const unsigned a = p[3];
+            d[0] = mul(p[0], a);
+            d[1] = mul(p[1], a);
+            d[2] = mul(p[2], a);
             d[3] = static_cast<uint8_t>(a);
         }
+    }
     return out;
 }
 
@@ -353,7 +361,53 @@ GLuint makeTexture(GLenum internal, GLenum format, int w, int h, const void* dat
     return t;
 }
 
+// The glyph atlas is the same for every renderer of the process; it is baked once, on a worker
+// thread when prepareFont() ran early enough to overlap with the GL context's creation.
+struct FontBakery {
+    std::mutex m;
+    std::string forFiles;
+    std::shared_future<std::shared_ptr<const FontAtlas>> atlas;
+
+    static std::string key(const FontFiles& f) { return f.regular + '\n' + f.bold; }
+    void start(std::launch how) {
+        const FontFiles files = fontFiles();
+        std::lock_guard lock(m);
+        if (atlas.valid() && forFiles == key(files)) return;
+        forFiles = key(files);
+        atlas = std::async(how, [files] {
+                    auto a = std::make_shared<FontAtlas>();
+                    a->bake(files);
+                    return std::shared_ptr<const FontAtlas>(std::move(a));
+                }).share();
+    }
+    std::shared_ptr<const FontAtlas> get() {
+        start(std::launch::deferred);  // no-op when already started for these files
+        std::shared_future<std::shared_ptr<const FontAtlas>> f;
+        {
+            std::lock_guard lock(m);
+            f = atlas;
+        }
+        return f.get();
+    }
+};
+FontBakery& fontBakery() {
+    static FontBakery b;
+    return b;
+}
+
 }  // namespace
+
+bool isSoftwareRasteriser(std::string_view glRenderer) {
+    std::string r(glRenderer);
+    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* cpu : {"llvmpipe", "softpipe", "swrast", "software", "swiftshader"})
+        if (r.find(cpu) != std::string::npos) return true;
+    return false;
+}
+
+void GlRenderer::prepareFont() {
+    fontBakery().start(std::launch::async);
+}
 
 // ---------------------------------------------------------------- state
 
@@ -374,10 +428,11 @@ struct GlRenderer::Impl {
     GLuint uiVao = 0, uiQuadVbo = 0, uiInstanceVbo = 0;
     GLuint whiteTex = 0;
 
-    FontAtlas font;
+    std::shared_ptr<const FontAtlas> font;
     GLuint glyphTex = 0;
 
     GLuint atlasTex = 0;
+    glm::ivec2 atlasSize{0};
     std::map<std::string, SpriteSlot, std::less<>> slots;
     RectPacker packer;
     uint64_t seenLibrary = ~uint64_t{0};
@@ -412,6 +467,19 @@ struct GlRenderer::Impl {
     void drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex);
     void addWidget(const Widget& w, std::vector<GLuint>& tex);
     void drawBackground();
+    // Into the window's framebuffer (`direct`), or into ours: multisampled, then resolved into
+    // `fbo`, and copied to the window when `show`.
+    void draw(Engine& engine, bool direct, bool show);
+    int wantedSamples() const;
+    void warmUp();
+    int framesDrawn = 0;
+    bool ensureMeshProgram();
+    bool meshProgramFailed = false;
+
+    bool software = false;  // a CPU rasteriser: every pixel costs main-thread time
+    int maxSamples = 0;
+    bool multisampleBroken = false;
+    bool lastFrameDirect = false;
 };
 
 void GlRenderer::Impl::freeAll() {
@@ -463,14 +531,19 @@ void GlRenderer::Impl::freeAll() {
     delRb(depth);
     fboW = fboH = 0;
     fboSamples = -1;
+    framesDrawn = 0;
+    meshProgramFailed = false;
     ready = false;
 }
 
+int GlRenderer::Impl::wantedSamples() const {
+    const int asked = opt.msaaSamples < 0 ? (software ? 0 : 4) : opt.msaaSamples;
+    const int samples = std::clamp(asked, 0, maxSamples);
+    return samples <= 1 || multisampleBroken ? 0 : samples;
+}
+
 bool GlRenderer::Impl::ensureTargets() {
-    GLint maxSamples = 0;
-    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-    int samples = std::clamp(opt.msaaSamples, 0, static_cast<int>(maxSamples));
-    if (samples <= 1) samples = 0;
+    int samples = wantedSamples();
     if (fbo && fboW == width && fboH == height && fboSamples == samples) return true;
 
     auto makeRb = [](GLuint& rb, int s, GLenum format, int w, int h) {
@@ -503,6 +576,7 @@ bool GlRenderer::Impl::ensureTargets() {
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             log("RENDER: no multisampling here; drawing without it");
             samples = 0;
+            multisampleBroken = true;
         }
     }
     if (samples == 0 && msaaFbo) {
@@ -575,12 +649,11 @@ void GlRenderer::Impl::syncSprites() {
         fresh.push_back(name);
         rects.push_back({img->width + 4, img->height + 4});
     }
-    if (!rects.empty() && !atlasTex) {
-        const std::vector<uint8_t> zeros(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
-        atlasTex = makeTexture(GL_RGBA8, GL_RGBA, kAtlasSize, kAtlasSize, zeros.data());
-        packer.reset(kAtlasSize, kAtlasSize);
-    }
-    if (!packer.add(rects)) {
+    if (rects.empty()) {
+        // nothing new for the atlas
+    } else if (!atlasTex || !packer.add(rects)) {
+        // Everything again, into the smallest atlas that holds it all. Each sprite's padding
+        // is uploaded with it, so the texture never needs clearing.
         fresh.clear();
         rects.clear();
         for (auto& [name, s] : slots) {
@@ -590,8 +663,17 @@ void GlRenderer::Impl::syncSprites() {
             fresh.push_back(name);
             rects.push_back({s.w + 4, s.h + 4});
         }
-        packer.reset(kAtlasSize, kAtlasSize);
-        packer.add(rects);
+        glm::ivec2 size{kAtlasStartSize};
+        for (;;) {
+            packer.reset(size.x, size.y);
+            if (packer.add(rects) || size.y >= kAtlasLargest) break;
+            (size.x == size.y ? size.x : size.y) *= 2;  // 1024², 2048x1024, 2048², ...
+        }
+        if (size != atlasSize || !atlasTex) {
+            if (atlasTex) glDeleteTextures(1, &atlasTex);
+            atlasSize = size;
+            atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
+        }
     }
     for (size_t i = 0; i < fresh.size(); ++i) {
         SpriteSlot& s = slots[fresh[i]];
@@ -622,7 +704,7 @@ const TextureRef* GlRenderer::Impl::sprite(const std::string& name, bool logMiss
     if (s.w <= 0 || s.h <= 0) return nullptr;
     if (s.inAtlas) {
         out.tex = atlasTex;
-        out.uv = glm::vec4(s.x, s.y, s.w, s.h) / static_cast<float>(kAtlasSize);
+        out.uv = glm::vec4(s.x, s.y, s.w, s.h) / glm::vec4(atlasSize, atlasSize);
     } else {
         out.tex = s.own;
         out.uv = glm::vec4(0, 0, 1, 1);
@@ -662,9 +744,30 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
     for (GameObject* ch : o.children()) collect(*ch, view);
 }
 
+bool GlRenderer::Impl::ensureMeshProgram() {
+    if (meshProgram || meshProgramFailed) return meshProgram != 0;
+    std::string error;
+    meshProgram = linkProgram(dialect, kMeshVertex, kMeshFragment, &error);
+    if (!meshProgram) {
+        log("RENDER: shaders failed, the scene won't draw: " + error);
+        meshProgramFailed = true;
+        return false;
+    }
+    uView = glGetUniformLocation(meshProgram, "uView");
+    uProj = glGetUniformLocation(meshProgram, "uProj");
+    uLight = glGetUniformLocation(meshProgram, "uLight");
+    uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+    uEdgeMode = glGetUniformLocation(meshProgram, "uEdgeMode");
+    uOpaque = glGetUniformLocation(meshProgram, "uOpaque");
+    uMeshTex = glGetUniformLocation(meshProgram, "uTex");
+    glUseProgram(meshProgram);
+    glUniform1i(uMeshTex, 0);
+    return true;
+}
+
 void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
                                   const glm::mat4& view, const glm::mat4& proj) {
-    if (items.empty()) return;
+    if (items.empty() || !ensureMeshProgram()) return;
     if (opaquePass) {
         std::stable_sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) {
             return a.mesh != b.mesh ? a.mesh < b.mesh : a.tex < b.tex;
@@ -748,11 +851,11 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
         ++stats.widgets;
         return;
     }
-    if (label && !label->text.empty() && font.ready()) {
+    if (label && !label->text.empty() && font && font->ready()) {
         const glm::vec3 s = w.transform().lossyScale();
         glyphs.clear();
-        font.layout(label->text, label->fontSize, label->bold, label->align, w.width,
-                    static_cast<float>(width) / kCanvasWidth * std::abs(s.y), glyphs);
+        font->layout(label->text, label->fontSize, label->bold, label->align, w.width,
+                     static_cast<float>(width) / kCanvasWidth * std::abs(s.y), glyphs);
         for (const GlyphQuad& q : glyphs) {
             const glm::vec2 c = (q.min + q.max) * 0.5f, size = q.max - q.min;
             UiInstance in;
@@ -811,7 +914,8 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
 
 void GlRenderer::Impl::drawBackground() {
     // The renderer's own option wins; otherwise the scene's backdrop.
-    const std::string name = opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    const std::string name =
+        opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
     if (name.empty()) return;
     TextureRef scratch;
     const TextureRef* r = sprite(name, true, scratch);
@@ -872,28 +976,22 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     setGraphicsDevice(renderer ? renderer : "unknown", 0);
+    im.software = isSoftwareRasteriser(renderer ? renderer : "");
+    glGetIntegerv(GL_MAX_SAMPLES, &im.maxSamples);
+    im.multisampleBroken = false;
     log(std::string("RENDER: ") + (renderer ? renderer : "?") + ", " + (version ? version : "?"));
 
+    // The mesh program waits for the first mesh: the splash draws none, so it is shown sooner.
     std::string error;
-    im.meshProgram = linkProgram(im.dialect, kMeshVertex, kMeshFragment, &error);
-    if (im.meshProgram) im.uiProgram = linkProgram(im.dialect, kUiVertex, kUiFragment, &error);
-    if (!im.meshProgram || !im.uiProgram) {
+    im.uiProgram = linkProgram(im.dialect, kUiVertex, kUiFragment, &error);
+    if (!im.uiProgram) {
         log("RENDER: shaders failed: " + error);
         im.freeAll();
         return false;
     }
-    im.uView = glGetUniformLocation(im.meshProgram, "uView");
-    im.uProj = glGetUniformLocation(im.meshProgram, "uProj");
-    im.uLight = glGetUniformLocation(im.meshProgram, "uLight");
-    im.uAmbient = glGetUniformLocation(im.meshProgram, "uAmbient");
-    im.uEdgeMode = glGetUniformLocation(im.meshProgram, "uEdgeMode");
-    im.uOpaque = glGetUniformLocation(im.meshProgram, "uOpaque");
-    im.uMeshTex = glGetUniformLocation(im.meshProgram, "uTex");
     im.uCanvasToNdc = glGetUniformLocation(im.uiProgram, "uCanvasToNdc");
     im.uSprite = glGetUniformLocation(im.uiProgram, "uSprite");
     im.uGlyphs = glGetUniformLocation(im.uiProgram, "uGlyphs");
-    glUseProgram(im.meshProgram);
-    glUniform1i(im.uMeshTex, 0);
     glUseProgram(im.uiProgram);
     glUniform1i(im.uSprite, 0);
     glUniform1i(im.uGlyphs, 1);
@@ -955,12 +1053,13 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
 
     const uint8_t white[4] = {255, 255, 255, 255};
     im.whiteTex = makeTexture(GL_RGBA8, GL_RGBA, 1, 1, white);
-    if (im.font.ready() || im.font.bake(fontFiles()))
-        im.glyphTex =
-            makeTexture(GL_R8, GL_RED, im.font.width(), im.font.height(), im.font.pixels().data());
+    im.font = fontBakery().get();
+    if (im.font->ready())
+        im.glyphTex = makeTexture(GL_R8, GL_RED, im.font->width(), im.font->height(),
+                                  im.font->pixels().data());
 
     im.ready = true;
-    if (!im.ensureTargets()) {
+    if (!im.opt.drawToWindow && !im.ensureTargets()) {
         im.freeAll();
         return false;
     }
@@ -995,6 +1094,9 @@ const std::string& GlRenderer::backgroundSprite() const {
 void GlRenderer::setMsaaSamples(int samples) {
     impl_->opt.msaaSamples = samples;
 }
+int GlRenderer::msaaSamplesInUse() const {
+    return impl_->wantedSamples();
+}
 RenderOptions& GlRenderer::options() {
     return impl_->opt;
 }
@@ -1002,14 +1104,49 @@ const RenderStats& GlRenderer::stats() const {
     return impl_->stats;
 }
 
+// Drivers build a pipeline at its first draw; a software one takes tens of milliseconds for
+// each. The second frame (the splash, where nothing moves) builds the scene's pipelines with a
+// draw into one pixel, which the frame's clear then covers, so the menu doesn't wait for them.
+void GlRenderer::Impl::warmUp() {
+    // A cube around the whole view, so that the pixel really is drawn.
+    const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(4.0f, 4.0f, 0.5f));
+    MeshItem one{static_cast<int>(MeshRenderer::Mesh::Cube), whiteTex, 0.0f,
+                 MeshInstance{model, glm::vec4(1.0f), glm::vec4(0, 0, 1, 1), glm::vec4(0)}};
+    std::vector<MeshItem> items{one};
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    drawMeshes(items, true, glm::mat4(1.0f), glm::mat4(1.0f));
+    glDepthMask(GL_FALSE);
+    drawMeshes(items, false, glm::mat4(1.0f), glm::mat4(1.0f));
+    glDepthMask(GL_TRUE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 void GlRenderer::render(Engine& engine) {
-    const auto t0 = std::chrono::steady_clock::now();
     auto& im = *impl_;
+    im.lastFrameDirect = im.opt.drawToWindow && im.wantedSamples() == 0;
+    im.draw(engine, im.lastFrameDirect, true);
+}
+
+void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
+    const auto t0 = std::chrono::steady_clock::now();
+    auto& im = *this;
     im.stats = RenderStats{};
-    if (!im.ready || !im.ensureTargets()) return;
+    if (!im.ready || (!direct && !im.ensureTargets())) return;
     im.syncSprites();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, im.fboSamples > 0 ? im.msaaFbo : im.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo);
+    if (show && ++im.framesDrawn == 2) {
+        im.warmUp();
+        im.stats.drawCalls = 0;
+    }
     glViewport(0, 0, im.width, im.height);
     Camera* cam = Camera::main();
     const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
@@ -1054,25 +1191,38 @@ void GlRenderer::render(Engine& engine) {
     im.stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 
-    if (im.fboSamples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, im.msaaFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.fbo);
-        glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+    if (!direct) {
+        if (im.fboSamples > 0) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, im.msaaFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.fbo);
+            glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
+        if (show) {
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        }
     }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     im.stats.cpuMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
-Image GlRenderer::capture() const {
-    const auto& im = *impl_;
+Image GlRenderer::capture() {
+    auto& im = *impl_;
     Image img;
-    if (!im.ready || !im.fbo) return img;
+    if (!im.ready) return img;
+    if (im.lastFrameDirect) {
+        // The window's frame is gone once shown; the scene hasn't moved since, so draw it again.
+        Engine* engine = Engine::currentOrNull();
+        if (!engine) return img;
+        const RenderStats shown = im.stats;
+        im.draw(*engine, false, false);
+        im.stats = shown;
+    }
+    if (!im.fbo) return img;
     img.width = im.fboW;
     img.height = im.fboH;
     std::vector<uint8_t> raw(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);

@@ -7,6 +7,7 @@
 #include <glm/vec3.hpp>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/image.h"
 #include "engine/render.h"
@@ -27,8 +28,12 @@ struct RenderStats {
 struct RenderOptions {
     // A sprite drawn over the whole screen behind the 3D scene; empty: clear to the camera colour.
     std::string backgroundSprite;
-    // Multisampling of the scene (0 or 1: off). Clamped to what the GPU offers.
-    int msaaSamples = 4;
+    // Multisampling of the scene (0 or 1: off), clamped to what the GPU offers. -1 picks: 4 on a
+    // GPU, none on a software rasteriser, where it would cost most of the frame.
+    int msaaSamples = -1;
+    // Without multisampling, draws straight into the window's framebuffer, saving a full-screen
+    // copy a frame; the offscreen target is then made only for captures.
+    bool drawToWindow = false;
     // Towards the light, in view space (x right, y up, z away from the viewer), so the board
     // stays lit the same way however the camera circles it.
     glm::vec3 lightDirection{-0.35f, 0.75f, -0.55f};
@@ -37,11 +42,17 @@ struct RenderOptions {
 
 enum class GlslDialect { Desktop330, Es300 };
 
+// Whether a GL_RENDERER string names a CPU rasteriser (Mesa's llvmpipe, SwiftShader, ...).
+bool isSoftwareRasteriser(std::string_view glRenderer);
+
 class GlRenderer : public Renderer {
   public:
     GlRenderer();
     ~GlRenderer() override;
 
+    // Starts baking the UI font's glyphs on another thread, so that they are ready when a GL
+    // context is: call it before making one. init() waits for that bake, or bakes them itself.
+    static void prepareFont();
     // Builds shaders, meshes and the glyph atlas in the current context; false (logged) when the
     // context can't run them. Sizes are the drawable's, in pixels.
     bool init(int drawableWidth, int drawableHeight, RenderOptions options = {});
@@ -57,13 +68,16 @@ class GlRenderer : public Renderer {
     void setBackgroundSprite(std::string name);
     const std::string& backgroundSprite() const;
     void setMsaaSamples(int samples);
+    // What multisampling the scene gets now (0: none).
+    int msaaSamplesInUse() const;
     RenderOptions& options();
 
     void render(Engine& engine) override;
     // Writes the last frame as PNG (rows flipped to the file's top-down order).
     bool screenshot(const std::string& path) override;
-    // The last frame, rows from the top.
-    Image capture() const;
+    // The last frame, rows from the top. When drawing to the window, the current engine's scene
+    // is drawn once more, offscreen, and read back.
+    Image capture();
     const RenderStats& stats() const;
 
     // The #version line (and precision) this context's shaders get.

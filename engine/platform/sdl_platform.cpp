@@ -78,12 +78,14 @@ struct SdlPlatform::Impl {
     WindowOptions options;
     bool quit = false;
     bool fullscreen = false;
+    bool devicesOpen = false;
     int drawableW = 1, drawableH = 1;
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
     struct sigaction oldTerm {
     }, oldInt{};
     bool signalsInstalled = false;
 
+    OpenTimings timings;
     Uint64 initCounter = 0;
     double firstFrame = 0.0;
     bool presented = false;
@@ -99,6 +101,24 @@ struct SdlPlatform::Impl {
         if (renderer) renderer->setTargetSize(drawableW, drawableH);
     }
 
+    // Gamepads and sensors open after the first frame is shown: the player can't reach for
+    // them sooner, and the frame is on screen that much earlier.
+    void openDevices() {
+        devicesOpen = true;
+        const Uint64 start = SDL_GetPerformanceCounter();
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+            log(std::string("GAMEPAD: unavailable: ") + SDL_GetError());
+        if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
+            for (int i = 0; i < SDL_NumSensors(); ++i)
+                if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
+                    if (SDL_Sensor* s = SDL_SensorOpen(i)) {
+                        sensors.push_back(s);
+                        translator.addAccelerometer(SDL_SensorGetInstanceID(s));
+                    }
+        }
+        timings.devices = secondsSince(start) * 1000.0;
+    }
+
     void applyPause(bool paused) {
         if (audio) audio->setPaused(paused);
         if (Engine* e = Engine::currentOrNull()) e->pauseApp(paused);
@@ -110,7 +130,9 @@ struct SdlPlatform::Impl {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);  // the scene has its own depth buffer
+        // Without multisampling the scene draws straight in; with it, into the renderer's own
+        // buffers. A multisampled window costs a software driver twice as long to set up.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
@@ -169,21 +191,19 @@ bool SdlPlatform::open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+    GlRenderer::prepareFont();  // on a worker, while SDL and the driver load
     im.initCounter = SDL_GetPerformanceCounter();
+    Uint64 phase = im.initCounter;
+    auto lap = [&phase](double& into) {
+        into = secondsSince(phase) * 1000.0;
+        phase = SDL_GetPerformanceCounter();
+    };
+    im.timings = {};
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log(std::string("WINDOW: SDL video failed: ") + SDL_GetError());
         return false;
     }
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        log(std::string("GAMEPAD: unavailable: ") + SDL_GetError());
-    if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
-        for (int i = 0; i < SDL_NumSensors(); ++i)
-            if (SDL_SensorGetDeviceType(i) == SDL_SENSOR_ACCEL)
-                if (SDL_Sensor* s = SDL_SensorOpen(i)) {
-                    im.sensors.push_back(s);
-                    im.translator.addAccelerometer(SDL_SensorGetInstanceID(s));
-                }
-    }
+    lap(im.timings.sdl);
 
 #if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || defined(__IPHONEOS__)
     const bool ok = im.makeContext(true);
@@ -203,16 +223,20 @@ bool SdlPlatform::open(const WindowOptions& options) {
         SDL_GL_SetSwapInterval(0);
     }
 
+    lap(im.timings.context);
+
     im.renderer = std::make_shared<GlRenderer>();
     SDL_GL_GetDrawableSize(im.window, &im.drawableW, &im.drawableH);
     RenderOptions ro;
     ro.msaaSamples = options.msaaSamples;
+    ro.drawToWindow = true;
     if (!im.renderer->init(im.drawableW, im.drawableH, ro)) {
         close();
         return false;
     }
     im.updateSizes();
     engine->setRenderer(std::make_unique<ForwardingRenderer>(im.renderer));
+    lap(im.timings.renderer);
 
     if (options.audio) {
         auto audio = std::make_shared<SdlAudio>();
@@ -223,6 +247,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
             log("AUDIO: no device, playing silent");
         }
     }
+    lap(im.timings.audio);
 
     struct sigaction sa {};
     sa.sa_handler = onTerminate;
@@ -244,6 +269,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
 bool SdlPlatform::pumpEvents() {
     auto& im = *impl_;
     if (!im.window) return false;
+    if (im.presented && !im.devicesOpen) im.openDevices();
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (im.translator.handle(e, input())) {
@@ -306,6 +332,7 @@ void SdlPlatform::close() {
         im.audio.reset();
     }
     im.translator.closeDevices();
+    im.devicesOpen = false;
     for (SDL_Sensor* s : im.sensors) SDL_SensorClose(s);
     im.sensors.clear();
     if (im.context) SDL_GL_DeleteContext(im.context);
@@ -355,6 +382,9 @@ int SdlPlatform::drawableHeight() const {
 }
 double SdlPlatform::secondsToFirstFrame() const {
     return impl_->firstFrame;
+}
+const OpenTimings& SdlPlatform::openTimings() const {
+    return impl_->timings;
 }
 
 }  // namespace engine::platform

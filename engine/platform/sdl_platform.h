@@ -10,6 +10,12 @@ namespace engine::platform {
 
 class GlRenderer;
 
+// Where open() spent its time, in ms: start-up is one of the game's promises. `devices` (game
+// controllers and sensors) is spent after the first frame.
+struct OpenTimings {
+    double sdl = 0, devices = 0, context = 0, renderer = 0, audio = 0;
+};
+
 struct WindowOptions {
     int width = 540;  // window size in the desktop's units; the drawable may be larger (high DPI)
     int height = 960;
@@ -20,7 +26,7 @@ struct WindowOptions {
     // SDL's offscreen video driver: a real GL context with no display (screenshots, tests, CI).
     bool offscreen = false;
     bool audio = true;
-    int msaaSamples = 4;
+    int msaaSamples = -1;  // the renderer's: -1 picks (see RenderOptions)
     // OpenGL ES 3.0 even on the desktop: what phones and the web run, to try it here.
     bool gles = false;
 };
@@ -58,6 +64,7 @@ class SdlPlatform {
     int drawableHeight() const;
     // Seconds from SDL's start to the first present (0 until then).
     double secondsToFirstFrame() const;
+    const OpenTimings& openTimings() const;
 
     // Whether a desktop display is reachable; when not, open with `offscreen`.
     static bool displayAvailable();

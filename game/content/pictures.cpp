@@ -1,5 +1,7 @@
 #include "game/content/pictures.h"
 
+#include <future>
+#include <mutex>
 #include <string>
 
 #include "engine/image.h"
@@ -34,12 +36,11 @@ engine::Image iconOnDisc(char32_t glyph, glm::vec4 disc) {
 }
 }  // namespace
 
-void registerAll(const std::vector<glm::vec4>& theme) {
-    using engine::registerSprite;
-    // Drawing them costs a few milliseconds; a scene reload with the same theme reuses them.
-    static std::vector<glm::vec4> drawnFor;
-    if (theme == drawnFor && engine::findSprite(kBackdropBlur)) return;
-    drawnFor = theme;
+Pictures draw(const std::vector<glm::vec4>& theme) {
+    Pictures out;
+    auto registerSprite = [&out](std::string name, engine::Image img) {
+        out.emplace_back(std::move(name), std::move(img));
+    };
     engine::RoundedRectStyle panel;
     panel.fill = {0.10f, 0.13f, 0.27f, 0.92f};
     panel.cornerRadius = 48;
@@ -88,6 +89,43 @@ void registerAll(const std::vector<glm::vec4>& theme) {
     engine::blendOver(bg, engine::blur(glow, 28), 0, 0);
     registerSprite(kBackdrop, bg);
     registerSprite(kBackdropBlur, engine::blur(bg, 10));
+    return out;
+}
+
+namespace {
+// Pictures being drawn on a worker, and the theme they are for.
+struct Pending {
+    std::mutex m;
+    std::vector<glm::vec4> theme;
+    std::future<Pictures> pictures;
+};
+Pending& pending() {
+    static Pending p;
+    return p;
+}
+}  // namespace
+
+void prepare(const std::vector<glm::vec4>& theme) {
+    Pending& p = pending();
+    std::lock_guard lock(p.m);
+    if (p.pictures.valid() && p.theme == theme) return;
+    p.theme = theme;
+    p.pictures = std::async(std::launch::async, [theme] { return draw(theme); });
+}
+
+void registerAll(const std::vector<glm::vec4>& theme) {
+    // A scene reload with the same theme keeps what the library already has.
+    static std::vector<glm::vec4> drawnFor;
+    if (theme == drawnFor && engine::findSprite(kBackdropBlur)) return;
+    drawnFor = theme;
+    Pictures pics;
+    {
+        Pending& p = pending();
+        std::lock_guard lock(p.m);
+        if (p.pictures.valid() && p.theme == theme) pics = p.pictures.get();
+    }
+    if (pics.empty()) pics = draw(theme);
+    for (auto& [name, img] : pics) engine::registerSprite(name, std::move(img));
 }
 
 }  // namespace pictures

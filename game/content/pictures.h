@@ -3,11 +3,22 @@
 #pragma once
 
 #include <glm/vec4.hpp>
+#include <string>
+#include <utility>
 #include <vector>
+
+#include "engine/image.h"
 
 namespace pictures {
 
-// Registers every sprite the scenes name. Cheap to call again (for a new theme).
+using Pictures = std::vector<std::pair<std::string, engine::Image>>;
+
+// Every sprite the scenes name, drawn for a theme. Touches no shared state but the font cache.
+Pictures draw(const std::vector<glm::vec4>& theme);
+// Starts drawing them on a worker thread, so that registerAll finds them ready.
+void prepare(const std::vector<glm::vec4>& theme);
+// Registers every sprite the scenes name: the prepared ones when they are for this theme, else
+// drawn here. Cheap to call again (for a new theme).
 void registerAll(const std::vector<glm::vec4>& theme);
 
 // Sprite names of the backdrop.

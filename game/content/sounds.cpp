@@ -1,6 +1,7 @@
 #include "game/content/sounds.h"
 
 #include <cmath>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,14 @@ engine::ClipRef cup(int variant) {
     static auto a = make("cup1", 0.3f, {{1047, 0.5f}, {2093, 0.2f}}, 10.0f);
     static auto b = make("cup2", 0.3f, {{1319, 0.5f}, {2637, 0.2f}}, 10.0f);
     return variant % 2 == 0 ? a : b;
+}
+
+void prepare() {
+    // Each clip is a function-local static, so a caller that gets there first just waits.
+    static std::future<void> job = std::async(std::launch::async, [] {
+        for (auto make : {spawn, place, throwAway, lineCleared}) make();
+        cup(0);
+    });
 }
 
 }  // namespace sounds

@@ -9,4 +9,6 @@ engine::ClipRef place();
 engine::ClipRef throwAway();
 engine::ClipRef lineCleared();
 engine::ClipRef cup(int variant);
+// Synthesises them all on a worker thread, ahead of the scene that needs them.
+void prepare();
 }  // namespace sounds

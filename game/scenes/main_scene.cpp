@@ -382,6 +382,9 @@ void buildSplashScene() {
     l.width = 1000;
     l.height = 200;
     root.addComponent<SplashControl>();
+    // The menu's pictures and sounds take longer to make than a frame; the splash has time.
+    pictures::prepare(themes::colors(1));
+    sounds::prepare();
 }
 
 namespace {

@@ -369,6 +369,73 @@ TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {
     EXPECT_TRUE(near(img.pixel(img.width / 2, row), s.color, 1.5f / 255.0f));
 }
 
+// Without multisampling the frame goes straight to the window, and a capture draws the scene
+// again offscreen; with it, the frame is drawn offscreen and shown from there. Either way the
+// window and the capture hold the same picture, and the second frame's pipeline warm-up leaves
+// no mark.
+TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisampling) {
+    Camera& cam = addCamera(kBackground);
+    const glm::vec4 red{0.9f, 0.2f, 0.1f, 1.0f};
+    addCube("red", {0.0f, 0.0f, 0.0f}, red, 2.0f);
+    auto& band = uiObject("band", {0.0f, 700.0f}).addComponent<Sprite>();
+    band.width = 800.0f;
+    band.color = {1.0f, 1.0f, 0.0f, 1.0f};
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE("MSAA " + std::to_string(samples));
+        if (samples > maxSamples) continue;
+        renderer().setMsaaSamples(samples);
+        EXPECT_EQ(renderer().msaaSamplesInUse(), samples);
+        for (int f = 0; f < 2; ++f) {
+            h.frames(1);
+            // What the window got, read before it is shown.
+            const int w = platform.drawableWidth(), hgt = platform.drawableHeight();
+            std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(hgt) * 4);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, w, hgt, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+            platform.present();
+            const Image shot = renderer().capture();
+            ASSERT_EQ(shot.width, w);
+            ASSERT_EQ(shot.height, hgt);
+            auto window = [&](glm::vec2 p) {
+                const size_t i =
+                    (static_cast<size_t>(p.y) * static_cast<size_t>(w) + static_cast<size_t>(p.x)) *
+                    4;
+                return glm::vec4(raw[i], raw[i + 1], raw[i + 2], raw[i + 3]) / 255.0f;
+            };
+            const glm::vec2 cube(cam.worldToScreenPoint({0.0f, 0.0f, 0.0f}));
+            const glm::vec2 bandAt = canvasToScreen({0.0f, 700.0f});
+            for (const glm::vec2 p : {cube, bandAt, glm::vec2(0.0f), glm::vec2(w / 2.0f, 2.0f)})
+                EXPECT_TRUE(near(window(p), at(shot, p), 1.5f / 255.0f))
+                    << "frame " << f << " at " << p.x << ", " << p.y;
+            EXPECT_TRUE(sameHue(at(shot, cube), red));
+            EXPECT_TRUE(near(at(shot, bandAt), band.color, 1.5f / 255.0f));
+            EXPECT_TRUE(isBackground(window({0.0f, 0.0f})));
+            EXPECT_TRUE(isBackground(window({w / 2.0f, 2.0f})));
+        }
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST(SoftwareRasteriser, IsToldFromAGpuByTheRendererName) {
+    using engine::platform::isSoftwareRasteriser;
+    const std::pair<const char*, bool> cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"Software Rasterizer", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"Adreno (TM) 640", false},
+        {"", false},
+    };
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ(isSoftwareRasteriser(name), software) << name;
+}
+
 TEST_F(GlRendererTest, ShadersAlsoCompileAsGlslEs300) {
     if (!epoxy_has_gl_extension("GL_ARB_ES3_compatibility"))
         GTEST_SKIP() << "this GL can't compile ES shaders";
