@@ -1205,6 +1205,9 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
     }
+    // Hands the frame to the driver now. Offscreen, the window's swap does nothing, and a
+    // software driver then piled every frame's commands up in memory.
+    if (show) glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     im.stats.cpuMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

@@ -420,6 +420,41 @@ TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisamplin
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Resident memory of this process in MB, or -1 where /proc is missing.
+double residentMB() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    double kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+// Offscreen the swap shows nothing and so waits for nothing: unless each frame is handed to the
+// driver, a software one keeps every frame's commands (a third of a MB each, here).
+TEST_F(GlRendererTest, FramesDoNotPileUpInTheDriver) {
+    addCamera(kBackground, {0, 0, -14});
+    for (int i = 0; i < 125; ++i)
+        addCube("c" + std::to_string(i), {i % 5 - 2.0f, (i / 5) % 5 - 2.0f, i / 25 - 2.0f},
+                {0.2f * (i % 5), 0.5f, 0.8f, 1.0f}, 0.9f);
+    for (int f = 0; f < 20; ++f) {
+        h.frames(1);
+        platform.present();
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer holds freed memory back, so resident size says nothing";
+#endif
+    const double before = residentMB();
+    if (before < 0) GTEST_SKIP() << "no /proc here";
+    for (int f = 0; f < 200; ++f) {
+        h.frames(1);
+        platform.present();
+    }
+    EXPECT_LT(residentMB() - before, 20.0);
+}
+
 TEST(SoftwareRasteriser, IsToldFromAGpuByTheRendererName) {
     using engine::platform::isSoftwareRasteriser;
     const std::pair<const char*, bool> cases[] = {
