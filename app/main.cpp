@@ -1,5 +1,6 @@
 // zentrel: the game. Opens its window, or runs headless; plays a script when given one.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -69,6 +71,30 @@ double peakResidentMB() {
     double kb = 0;
     while (std::fgets(line, sizeof line, f))
         if (std::sscanf(line, "VmHWM: %lf kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb / 1024.0;
+}
+
+// Resident memory of the GL driver's own libraries, in MB: a software driver brings a whole
+// compiler, which no choice of ours makes smaller.
+double driverLibrariesMB() {
+    std::FILE* f = std::fopen("/proc/self/smaps", "r");
+    if (!f) return 0;
+    char line[512];
+    bool driver = false;
+    double kb = 0, rss = 0;
+    while (std::fgets(line, sizeof line, f)) {
+        const std::string_view l(line);
+        if (l.find(" r") != std::string_view::npos &&
+            std::isxdigit(static_cast<unsigned char>(l[0])) && l.find('-') < l.find(' ')) {
+            driver = false;
+            for (const char* lib :
+                 {"/dri/", "libLLVM", "libgallium", "libGL", "libEGL", "libglapi", "libz3"})
+                if (l.find(lib) != std::string_view::npos) driver = true;
+        } else if (driver && std::sscanf(line, "Rss: %lf kB", &rss) == 1) {
+            kb += rss;
+        }
+    }
     std::fclose(f);
     return kb / 1024.0;
 }
@@ -242,8 +268,8 @@ int main(int argc, char** argv) {
             trace.print(window.isOpen() ? &window.openTimings() : nullptr);
             std::fprintf(stderr,
                          "first frame %.1f ms after start; main menu interactive at %.1f ms; peak "
-                         "memory %.1f MB\n",
-                         first, menu, peakResidentMB());
+                         "memory %.1f MB, GL driver libraries %.1f MB\n",
+                         first, menu, peakResidentMB(), driverLibrariesMB());
         }
     } printStats{stats, dragStats, o.frameStats, firstFrameMs, menuMs, trace, window};
 

@@ -124,6 +124,14 @@ bool FontAtlas::bake(const FontFiles& files) {
             }
         stbtt_PackEnd(&pc);
         if (!ok) continue;
+        // Rows below the last glyph are only memory, here and in the driver.
+        int used = 1;
+        for (const auto& face : packed)
+            for (const auto& sizeGlyphs : face)
+                for (const auto& g : sizeGlyphs) used = std::max(used, static_cast<int>(g.y1) + 1);
+        height_ = std::min(size, (used + 3) / 4 * 4);
+        pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+        pixels_.shrink_to_fit();
 
         for (int f = 0; f < 2; ++f) {
             Face& face = faces_[static_cast<size_t>(f)];
@@ -143,7 +151,8 @@ bool FontAtlas::bake(const FontFiles& files) {
                         pcg.xoff2 * inv,
                         pcg.yoff2 * inv,
                         pcg.xadvance * inv,
-                        glm::vec4(pcg.x0, pcg.y0, pcg.x1, pcg.y1) / static_cast<float>(size)};
+                        glm::vec4(pcg.x0, pcg.y0, pcg.x1, pcg.y1) /
+                            glm::vec4(width_, height_, width_, height_)};
                 }
             }
             // Kerning, by our glyph indices, from the font's pair table.
@@ -171,6 +180,7 @@ bool FontAtlas::bake(const FontFiles& files) {
             }
         }
         ready_ = true;
+        log("FONT: " + std::to_string(width_) + "x" + std::to_string(height_) + " glyph atlas");
         return true;
     }
     log("FONT: glyph atlas doesn't fit 4096x4096");

@@ -663,11 +663,13 @@ void GlRenderer::Impl::syncSprites() {
             fresh.push_back(name);
             rects.push_back({s.w + 4, s.h + 4});
         }
+        // 1024², then the full width and 256 rows more at a time, up to 2048².
         glm::ivec2 size{kAtlasStartSize};
         for (;;) {
             packer.reset(size.x, size.y);
             if (packer.add(rects) || size.y >= kAtlasLargest) break;
-            (size.x == size.y ? size.x : size.y) *= 2;  // 1024², 2048x1024, 2048², ...
+            if (size.x < kAtlasLargest) size = {kAtlasLargest, kAtlasStartSize / 2};
+            size.y += 256;
         }
         if (size != atlasSize || !atlasTex) {
             if (atlasTex) glDeleteTextures(1, &atlasTex);
