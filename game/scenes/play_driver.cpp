@@ -66,19 +66,30 @@ void setCamera(float pitch, float yaw) {
     if (H_camera* c = boardCamera()) c->SetRotationNow(pitch, yaw);
 }
 
-bool dragSlot(const std::function<void()>& frame, int slot, int cell) {
+bool dragSlot(const std::function<void()>& frame, int slot, int cell, Pointer with) {
     const auto from = slotPoint(slot);
     const auto to = pointerForCell(cell);
     if (!from || !to) return false;
     auto& in = engine::input();
-    in.mouseMoveTo(*from);
-    in.mouseButton(0, true);
+    const bool touch = with == Pointer::Touch;
+    if (touch) {
+        in.touchDown(0, *from);
+    } else {
+        in.mouseMoveTo(*from);
+        in.mouseButton(0, true);
+    }
     frame();
-    in.mouseMoveTo(*to);
+    if (touch)
+        in.touchMove(0, *to);
+    else
+        in.mouseMoveTo(*to);
     frame();
     frame();
     frame();
-    in.mouseButton(0, false);
+    if (touch)
+        in.touchUp(0);
+    else
+        in.mouseButton(0, false);
     frame();  // the release is handled in this frame; the line check runs in the next
     return true;
 }

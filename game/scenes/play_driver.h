@@ -19,12 +19,15 @@ std::optional<glm::vec2> pointerForCell(int cell);
 // Turns the board camera to this pitch and heading at once (no smoothing).
 void setCamera(float pitch, float yaw);
 
+enum class Pointer { Mouse, Touch };
+
 // Runs the frames of one drag: press slot i, move to cell k, hold two frames, release. The
 // line check of the drop runs in the frame after. False when a point could not be found (nothing is
 // pressed).
-bool dragSlot(const std::function<void()>& frame, int slot, int cell);
-inline bool dragSlot(engine::Harness& h, int slot, int cell) {
-    return dragSlot([&h] { h.frames(1); }, slot, cell);
+bool dragSlot(const std::function<void()>& frame, int slot, int cell,
+              Pointer with = Pointer::Mouse);
+inline bool dragSlot(engine::Harness& h, int slot, int cell, Pointer with = Pointer::Mouse) {
+    return dragSlot([&h] { h.frames(1); }, slot, cell, with);
 }
 
 // A legal move for the offered shapes, found the way a player would: a slot, a camera angle

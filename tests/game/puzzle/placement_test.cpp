@@ -1,6 +1,8 @@
 // Pieces pressed out of the slots, dragged with the pointer and dropped onto the board.
 #include <algorithm>
+#include <glm/geometric.hpp>
 
+#include "engine/camera.h"
 #include "engine/log.h"
 #include "puzzle_fixture.h"
 
@@ -23,14 +25,20 @@ TEST_F(Placement, ANewNormalGameBuildsTwentySevenCellsOneAtATime) {
     }
 }
 
-TEST_F(Placement, ADragOntoFreeCellsPlacesThePieceAndUsesTheSlot) {
+// With the mouse or a finger: the same drag places the piece and leaves the camera alone.
+class PlacementBy : public PuzzleFixture, public ::testing::WithParamInterface<play::Pointer> {};
+
+TEST_P(PlacementBy, ADragOntoFreeCellsPlacesThePieceAndUsesTheSlot) {
     startGame();
     const auto moves = play::legalMoves();
     ASSERT_FALSE(moves.empty());
     const play::Move m = moves.front();
     play::setCamera(m.pitch, m.yaw);
     h.frames(1);
-    ASSERT_TRUE(play::dragSlot(h, m.slot, m.cell));
+    const glm::vec3 eye = engine::Camera::main()->transform().position();
+    ASSERT_TRUE(play::dragSlot(h, m.slot, m.cell, GetParam()));
+    EXPECT_LT(glm::distance(engine::Camera::main()->transform().position(), eye), 1e-3f)
+        << "dragging a piece turned the camera";
     for (int k : m.covers) {
         EXPECT_TRUE(cell(k).isOcuupied) << "cell " << k;
         EXPECT_TRUE(cell(k).locked);
@@ -43,6 +51,11 @@ TEST_F(Placement, ADragOntoFreeCellsPlacesThePieceAndUsesTheSlot) {
     EXPECT_EQ(control().pieceInHand(), nullptr);
     EXPECT_FALSE(engine::logContains("OUTSIDE"));
 }
+INSTANTIATE_TEST_SUITE_P(Pointers, PlacementBy,
+                         ::testing::Values(play::Pointer::Mouse, play::Pointer::Touch),
+                         [](const auto& info) {
+                             return info.param == play::Pointer::Touch ? "Touch" : "Mouse";
+                         });
 
 TEST_F(Placement, ReleaseOffTheBoardThrowsThePieceAwayAndOffersItAgain) {
     startGame();
