@@ -179,7 +179,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
         match->allCubes = cells;
     }
     canChildNow = false;
-    camera_link::aimAtBoard(centerObject.get(), 11.0f);
+    camera_link::aimAtBoard(centerObject.get(), 11.0f, size);
     if (multiColor) placeColorPlanes(size);
     // A resumed game keeps its saved game until the next save replaces it, so a kill before
     // the first drop loses nothing; a new game has no saved game to clear.

@@ -486,6 +486,9 @@ void CamTriggerControl::onTriggerEnter(engine::GameObject& other) {
 void H_camera::SetRotationNow(float pitch, float yaw) {
     Rot_X = Targ_Rot_X = pitch;
     Rot_Z = Targ_Rot_Z = yaw;
+    // Settled at once: the field of view too, so what is seen next is final.
+    linearFOV = targFOV = FOV;
+    if (engine::Camera* c = camera()) c->fieldOfView = FOV;
     if (engine::GameObject* h = CamHolder.get()) {
         const glm::quat turn = engine::quatFromEuler({pitch, yaw, Rot_Y});
         if (h->parent())

@@ -116,7 +116,8 @@ class H_camera : public engine::Behaviour<H_camera> {
     // Rotation target in degrees: Rot_X pitch, Rot_Z heading, Rot_Y roll.
     float Rot_X = 0.0f, Rot_Z = 0.0f, Rot_Y = 0.0f;
 
-    // Turns the view to this pitch and heading at once: target and smoothed value alike.
+    // Turns the view to this pitch and heading at once, target and smoothed value alike, and
+    // settles the field of view.
     void SetRotationNow(float pitch, float yaw);
 
     // The camera on this object, and the holder it hangs on.

@@ -18,7 +18,19 @@ void setOrbitEnabled(bool enabled) {
     if (H_camera* c = orbitOfMainCamera()) c->setEnabled(enabled);
 }
 
-void aimAtBoard(engine::GameObject* centre, float zoom) {
+float fieldOfViewFor(int boardSize) {
+    // Zoom 11 is what every size gets after a build; a 5-cube's near corner is then 6.7 away.
+    switch (boardSize) {
+        case 3:
+            return 62.0f;
+        case 4:
+            return 68.0f;
+        default:
+            return boardSize < 3 ? 62.0f : 76.0f;
+    }
+}
+
+void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
     engine::GameObject* rig = engine::find(names::kCameraRig);
     H_camera* c = rig ? rig->getComponent<H_camera>() : nullptr;
     if (!c) return;
@@ -27,6 +39,7 @@ void aimAtBoard(engine::GameObject* centre, float zoom) {
     c->Pan_As_Align_To_Object = centre ? centre->handle() : engine::Handle();
     c->Pan_As_Align_Active = true;
     c->Zoom = zoom;
+    c->FOV = fieldOfViewFor(boardSize);
 }
 
 glm::vec3 holderAngles() {

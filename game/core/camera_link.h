@@ -6,8 +6,12 @@
 namespace camera_link {
 // Switches the orbit camera's input on or off (off while a piece is dragged).
 void setOrbitEnabled(bool enabled);
-// Aims the orbit camera at the board's centre object and sets the starting zoom.
-void aimAtBoard(engine::GameObject* centre, float zoom);
+// Aims the orbit camera at the board's centre object, sets the starting zoom, and widens the
+// view to the board's size.
+void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize);
+// The vertical field of view at which a board of this size, seen from the builder's distance
+// at any angle, fits the width of a portrait (9:16) screen with a little room.
+float fieldOfViewFor(int boardSize);
 // Local Euler angles of the orbit camera's holder (pitch, yaw, roll), degrees in [0, 360).
 glm::vec3 holderAngles();
 }  // namespace camera_link

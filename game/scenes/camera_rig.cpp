@@ -17,7 +17,7 @@ constexpr glm::vec3 kFirstBoardCentre{1.0f, -1.0f, 1.0f};
 // still picks face 1 for spawned pieces.
 constexpr glm::vec3 kStartAngles{28.0f, 35.0f, 0.0f};
 constexpr float kBoardDistance = 11.0f;  // what the board builder sets once the board stands
-// Wide enough for a 5-cube on a portrait phone at the builder's distance.
+// The menu's; in play the board's size picks it (camera_link::fieldOfViewFor).
 constexpr float kFieldOfView = 65.0f;
 
 void configureOrbit(H_camera& c) {
@@ -56,6 +56,7 @@ void configureOrbit(H_camera& c) {
     c.Zoom = 0.0f;  // the holder starts on the camera; the builder sets the real distance
 
     c.FOV = kFieldOfView;
+    c.FOV_change_speed = 12.0f;  // a growth widens the view in about a second
 }
 
 }  // namespace
