@@ -1,4 +1,6 @@
 // Building, growing and resuming boards, and the plates of colour mode.
+#include "engine/camera.h"
+#include "engine/input.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -114,6 +116,36 @@ TEST_F(Board, ColourGameBuildsFiveWithSixPlates) {
         EXPECT_NEAR(plate->transform().localScale().z, 0.1f, 1e-4f);
     }
     EXPECT_NEAR(builder().colorPlanes[4]->transform().localEulerAngles().x, 90.0f, 1e-3f);
+}
+
+// From the builder's distance the whole board stays on a portrait screen whichever way the
+// player turns it, the 5-cube of colour mode too.
+TEST_F(Board, WholeBoardIsInViewFromEveryAngle) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour, 5" : "normal, 3");
+        startGame(colour);
+        h.seconds(1.5);  // the view widens for the board
+        const int n = MainCubeCreate::expandSize;
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        const glm::vec2 screen(engine::input().screenWidth(), engine::input().screenHeight());
+        ASSERT_LT(screen.x / screen.y, 0.6f) << "not a portrait screen";
+        for (const float pitch : {10.0f, 28.0f, 60.0f})
+            for (float yaw = 0; yaw < 360; yaw += 22.5f) {
+                play::setCamera(pitch, yaw);
+                h.frames(1);
+                for (int corner = 0; corner < 8; ++corner) {
+                    const glm::vec3 p(corner & 1 ? n - 0.5f : -0.5f, corner & 2 ? 0.5f : 0.5f - n,
+                                      corner & 4 ? n - 0.5f : -0.5f);
+                    const glm::vec3 s = cam->worldToScreenPoint(p);
+                    EXPECT_TRUE(s.x > 0 && s.x < screen.x && s.y > 0 && s.y < screen.y)
+                        << "corner " << corner << " at pitch " << pitch << ", yaw " << yaw
+                        << " is off screen at " << s.x << ", " << s.y;
+                }
+            }
+        h.engine.reloadScene();
+        h.frames(2);
+    }
 }
 
 TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
