@@ -2,8 +2,9 @@
 """Start-up times of the windowed game: process start to the splash's first frame, and to the
 interactive main menu, with where the time went. Medians over several runs.
 
-usage: bench/startup.py [path/to/zentrel] [runs]
-Runs under SDL's offscreen driver unless a display is set.
+usage: bench/startup.py [path/to/zentrel] [runs] [--fresh]
+Runs under SDL's offscreen driver unless a display is set. A returning player's start by default
+(one data folder, made by a first run that is not counted); --fresh starts each run with none.
 """
 import os
 import re
@@ -12,21 +13,30 @@ import subprocess
 import sys
 import tempfile
 
-zentrel = sys.argv[1] if len(sys.argv) > 1 else "build-release/zentrel"
-runs = int(sys.argv[2]) if len(sys.argv) > 2 else 9
+args = [a for a in sys.argv[1:] if a != "--fresh"]
+fresh = "--fresh" in sys.argv
+zentrel = args[0] if args else "build-release/zentrel"
+runs = int(args[1]) if len(args) > 1 else 9
 
 env = dict(os.environ)
 env.setdefault("SDL_VIDEODRIVER", "offscreen")
 env.setdefault("SDL_AUDIODRIVER", "dummy")
+def launch(data):
+    # SIGTERM once the menu is up: the game quits cleanly and prints its figures.
+    r = subprocess.run(["timeout", "-s", "TERM", "3", zentrel, "--data-dir", data, "--frame-stats"],
+                       capture_output=True, text=True, env=env)
+    return r.stderr
+
+
 fields = {}
-for _ in range(runs):
-    with tempfile.TemporaryDirectory() as data:
-        # SIGTERM once the menu is up: the game quits cleanly and prints its figures.
-        r = subprocess.run(["timeout", "-s", "TERM", "3", zentrel, "--data-dir", data, "--frame-stats"],
-                           capture_output=True, text=True, env=env)
-    text = r.stderr
-    for name, value in re.findall(r"([a-z][a-z ]*?) (\d+\.\d+)", text):
-        fields.setdefault(name.strip(), []).append(float(value))
+with tempfile.TemporaryDirectory() as kept:
+    if not fresh:
+        launch(kept)
+    for _ in range(runs):
+        with tempfile.TemporaryDirectory() as new:
+            text = launch(new if fresh else kept)
+        for name, value in re.findall(r"([a-z][a-z ]*?) (\d+\.\d+)", text):
+            fields.setdefault(name.strip(), []).append(float(value))
 
 want = ["first frame", "main menu interactive at", "peak memory", "store", "sdl", "devices", "context",
         "renderer", "audio", "splash", "drawn", "first render", "menu frame", "render"]
