@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -33,10 +34,17 @@ void onSignal(int) {
     g_stop = 1;
 }
 
-// Frame times on the main thread, excluding the wait for the next frame.
+// Frame times on the main thread, excluding the wait for the next frame: wall time, which
+// includes waits for the GL driver, and the thread's own CPU time.
 struct FrameStats {
-    std::vector<double> totalMs, renderMs;
+    std::vector<double> totalMs, renderMs, totalCpuMs, renderCpuMs;
     const char* what = "all frames";
+    void add(double total, double render, double totalCpu, double renderCpu) {
+        totalMs.push_back(total);
+        renderMs.push_back(render);
+        totalCpuMs.push_back(totalCpu);
+        renderCpuMs.push_back(renderCpu);
+    }
     void print() const {
         if (totalMs.empty()) return;
         auto pct = [](std::vector<double> v, double p) {
@@ -44,15 +52,26 @@ struct FrameStats {
             return v[std::min(v.size() - 1,
                               static_cast<size_t>(p * static_cast<double>(v.size())))];
         };
-        std::vector<double> logic(totalMs.size());
-        for (size_t i = 0; i < totalMs.size(); ++i) logic[i] = totalMs[i] - renderMs[i];
-        std::fprintf(stderr,
-                     "frame stats, %s, %zu frames (ms): total p50 %.3f p99 %.3f | render p50 %.3f "
-                     "p99 %.3f | logic p50 %.3f p99 %.3f\n",
-                     what, totalMs.size(), pct(totalMs, 0.5), pct(totalMs, 0.99),
-                     pct(renderMs, 0.5), pct(renderMs, 0.99), pct(logic, 0.5), pct(logic, 0.99));
+        auto line = [&](const char* kind, const std::vector<double>& total,
+                        const std::vector<double>& render) {
+            std::vector<double> logic(total.size());
+            for (size_t i = 0; i < total.size(); ++i) logic[i] = total[i] - render[i];
+            std::fprintf(stderr,
+                         "frame stats, %s, %zu frames, %s (ms): total p50 %.3f p99 %.3f | render "
+                         "p50 %.3f p99 %.3f | logic p50 %.3f p99 %.3f\n",
+                         what, total.size(), kind, pct(total, 0.5), pct(total, 0.99),
+                         pct(render, 0.5), pct(render, 0.99), pct(logic, 0.5), pct(logic, 0.99));
+        };
+        line("wall", totalMs, renderMs);
+        line("main-thread CPU", totalCpuMs, renderCpuMs);
     }
 };
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 int finish(engine::Engine& e, const Options& o) {
     e.quitApp();
@@ -208,6 +227,7 @@ int main(int argc, char** argv) {
     auto frame = [&] {
         if (g_stop || engine.quitRequested()) return false;
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
         if (window.isOpen() && !window.pumpEvents()) return false;
         const double real = std::chrono::duration<double>(start - last).count();
         last = start;
@@ -215,21 +235,19 @@ int main(int argc, char** argv) {
         launched = true;
         if (firstFrameMs == 0) {
             trace.mark("drawn");
-            if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().cpuMs;
+            if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().wallMs;
         }
         if (window.isOpen()) {
             const auto done = std::chrono::steady_clock::now();
             if (o.frameStats) {
                 const double total =
                     std::chrono::duration<double, std::milli>(done - start).count();
+                const double totalCpu = threadCpuMs() - cpuStart;
                 const auto* r = window.renderer();
-                const double render = r ? r->stats().cpuMs : 0.0;
-                stats.totalMs.push_back(total);
-                stats.renderMs.push_back(render);
-                if (MainControl::startRay) {
-                    dragStats.totalMs.push_back(total);
-                    dragStats.renderMs.push_back(render);
-                }
+                const double render = r ? r->stats().wallMs : 0.0;
+                const double renderCpu = r ? r->stats().cpuMs : 0.0;
+                stats.add(total, render, totalCpu, renderCpu);
+                if (MainControl::startRay) dragStats.add(total, render, totalCpu, renderCpu);
             }
             window.present();
             const double sinceStart = msSinceStart();
@@ -241,7 +259,7 @@ int main(int argc, char** argv) {
                 menuMs = sinceStart;
                 const auto* r = window.renderer();
                 trace.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
-                trace.menuRenderMs = r ? r->stats().cpuMs : 0.0;
+                trace.menuRenderMs = r ? r->stats().wallMs : 0.0;
             }
             // Without vsync, keep to the frame rate the game asked for.
             const int fps = engine::time().targetFrameRate;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <future>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
@@ -359,6 +360,12 @@ GLuint makeTexture(GLenum internal, GLenum format, int w, int h, const void* dat
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
+}
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // The glyph atlas is the same for every renderer of the process; it is baked once, on a worker
@@ -1139,6 +1146,7 @@ void GlRenderer::render(Engine& engine) {
 
 void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double cpu0 = threadCpuMs();
     auto& im = *this;
     im.stats = RenderStats{};
     if (!im.ready || (!direct && !im.ensureTargets())) return;
@@ -1211,8 +1219,9 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     // software driver then piled every frame's commands up in memory.
     if (show) glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    im.stats.cpuMs =
+    im.stats.wallMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    im.stats.cpuMs = threadCpuMs() - cpu0;
 }
 
 Image GlRenderer::capture() {

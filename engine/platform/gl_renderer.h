@@ -20,8 +20,9 @@ struct RenderStats {
     int translucentInstances = 0;
     int widgets = 0;
     int glyphs = 0;
-    double cpuMs = 0.0;     // wall time spent inside render()
-    double submitMs = 0.0;  // of which walking the scene and issuing the draws, before the
+    double wallMs = 0.0;    // time spent inside render(), waits for the driver included
+    double cpuMs = 0.0;     // CPU time of the calling thread inside render()
+    double submitMs = 0.0;  // wall time walking the scene and issuing the draws, before the
                             // resolve (where a software rasteriser makes render() wait)
 };
 

@@ -307,8 +307,9 @@ void SdlPlatform::present() {
         if (elapsed >= 2.0) {
             const RenderStats& s = im.renderer->stats();
             char line[160];
-            std::snprintf(line, sizeof line, "FRAME: %.1f fps, %d draw calls, render %.2f ms CPU",
-                          im.statsFrames / elapsed, s.drawCalls, s.cpuMs);
+            std::snprintf(line, sizeof line,
+                          "FRAME: %.1f fps, %d draw calls, render %.2f ms (%.2f ms CPU)",
+                          im.statsFrames / elapsed, s.drawCalls, s.wallMs, s.cpuMs);
             log(line);
             im.statsStart = SDL_GetPerformanceCounter();
             im.statsFrames = 0;

@@ -122,7 +122,7 @@ TEST(RenderTiming, DISABLED_StartUpAndBoardFrame) {
             whole.push_back(
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                     .count());
-            cpu.push_back(p.renderer()->stats().cpuMs);
+            cpu.push_back(p.renderer()->stats().wallMs);
             submit.push_back(p.renderer()->stats().submitMs);
             p.present();
         }
