@@ -39,6 +39,11 @@ class Sprite : public Widget {
     std::string spriteName;
     float fillAmount = 1.0f;  // 0..1, filled left to right (or radially, see fillRadial)
     bool fillRadial = false;
+    // Nine-slice: this many pixels of the picture at each edge keep their size (sliceScale
+    // canvas units a pixel) while the middle stretches, so rounded corners stay round on a
+    // panel of any shape. 0: the whole picture stretches. Ignored while partly filled.
+    float sliceBorder = 0.0f;
+    float sliceScale = 1.0f;
     std::unique_ptr<Component> clone() const override { return std::make_unique<Sprite>(*this); }
 };
 

@@ -473,6 +473,8 @@ struct GlRenderer::Impl {
                     const glm::mat4& proj);
     void drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex);
     void addWidget(const Widget& w, std::vector<GLuint>& tex);
+    void addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
+                   glm::vec2 picturePixels, GLuint texture, std::vector<GLuint>& tex);
     void drawBackground();
     // Into the window's framebuffer (`direct`), or into ours: multisampled, then resolved into
     // `fbo`, and copied to the window when `show`.
@@ -828,6 +830,39 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
     glBindVertexArray(0);
 }
 
+// Nine quads: corners at their own size, edges stretched one way, the middle both ways.
+void GlRenderer::Impl::addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
+                                 glm::vec2 picturePixels, GLuint texture,
+                                 std::vector<GLuint>& tex) {
+    const glm::vec2 half(sp.width * 0.5f, sp.height * 0.5f);
+    const float scale = std::max(sp.sliceScale, 1e-6f);
+    // On canvas, at most half the widget each way; in the picture, at most half of it.
+    const glm::vec2 border = glm::min(glm::vec2(sp.sliceBorder * scale), half);
+    const glm::vec2 uvBorder = glm::min(border / scale / picturePixels, glm::vec2(0.5f)) *
+                               glm::vec2(whole.uvRect.z, whole.uvRect.w);
+    const float xs[4] = {-half.x, -half.x + border.x, half.x - border.x, half.x};
+    const float us[4] = {whole.uvRect.x, whole.uvRect.x + uvBorder.x,
+                         whole.uvRect.x + whole.uvRect.z - uvBorder.x,
+                         whole.uvRect.x + whole.uvRect.z};
+    const float ys[4] = {-half.y, -half.y + border.y, half.y - border.y, half.y};
+    // v runs from the picture's top, y up the canvas.
+    const float vs[4] = {whole.uvRect.y + whole.uvRect.w,
+                         whole.uvRect.y + whole.uvRect.w - uvBorder.y, whole.uvRect.y + uvBorder.y,
+                         whole.uvRect.y};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const float w = xs[i + 1] - xs[i], h = ys[j + 1] - ys[j];
+            if (w <= 0.0f || h <= 0.0f) continue;
+            const glm::vec2 c((xs[i] + xs[i + 1]) * 0.5f, (ys[j] + ys[j + 1]) * 0.5f);
+            UiInstance q = whole;
+            q.a = glm::vec4(glm::vec2(m * glm::vec4(c, 0, 1)), glm::vec2(m[0]) * w);
+            q.b = glm::vec4(glm::vec2(m[1]) * h, whole.b.z, whole.b.w);
+            q.uvRect = glm::vec4(us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]);
+            uiData.push_back(q);
+            tex.push_back(texture);
+        }
+}
+
 void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
     const float alpha = w.effectiveAlpha();
     if (alpha <= 0.0f) return;
@@ -851,6 +886,12 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
                 in.b.z = kSprite;
                 in.uvRect = glm::vec4(r->uv.x, r->uv.y, r->uv.z, r->uv.w);
                 t = r->tex;
+                if (spriteWidget->sliceBorder > 0.0f && spriteWidget->fillAmount >= 1.0f) {
+                    const SpriteSlot& slot = slots.find(spriteWidget->spriteName)->second;
+                    addSliced(*spriteWidget, m, in, glm::vec2(slot.w, slot.h), t, tex);
+                    ++stats.widgets;
+                    return;
+                }
             } else if (findSprite(spriteWidget->spriteName)) {
                 return;  // an empty picture draws nothing
             }

@@ -1,5 +1,7 @@
 #include "game/content/pictures.h"
 
+#include <algorithm>
+#include <cmath>
 #include <future>
 #include <mutex>
 #include <string>
@@ -12,6 +14,31 @@ namespace pictures {
 
 namespace {
 constexpr glm::vec4 kWhite{1.0f};
+
+// The framed pictures: their corner radius plus shadow decide the slice border.
+engine::RoundedRectStyle panelStyle() {
+    engine::RoundedRectStyle panel;
+    panel.fill = {0.10f, 0.13f, 0.27f, 0.92f};
+    panel.cornerRadius = 48;
+    panel.borderWidth = 3;
+    panel.borderColor = {1, 1, 1, 0.10f};
+    panel.shadowBlur = 18;
+    return panel;
+}
+engine::RoundedRectStyle slotStyle() {
+    engine::RoundedRectStyle slot;
+    slot.fill = {1, 1, 1, 0.10f};
+    slot.cornerRadius = 40;
+    slot.borderWidth = 4;
+    slot.borderColor = {1, 1, 1, 0.22f};
+    return slot;
+}
+float frameOf(const engine::RoundedRectStyle& s) {
+    const float shadow = s.shadowBlur > 0 ? s.shadowBlur + std::max(std::abs(s.shadowOffset.x),
+                                                                    std::abs(s.shadowOffset.y))
+                                          : 0.0f;
+    return std::ceil(shadow + s.cornerRadius + 2.0f);
+}
 
 // A shape drawn as white rounded squares, one per unit cube; the slot tints it.
 engine::Image shapePicture(const std::string& pattern) {
@@ -41,13 +68,7 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     auto registerSprite = [&out](std::string name, engine::Image img) {
         out.emplace_back(std::move(name), std::move(img));
     };
-    engine::RoundedRectStyle panel;
-    panel.fill = {0.10f, 0.13f, 0.27f, 0.92f};
-    panel.cornerRadius = 48;
-    panel.borderWidth = 3;
-    panel.borderColor = {1, 1, 1, 0.10f};
-    panel.shadowBlur = 18;
-    registerSprite("panel", engine::roundedRect(256, 256, panel));
+    registerSprite("panel", engine::roundedRect(256, 256, panelStyle()));
 
     engine::RoundedRectStyle button;
     button.fill = kWhite;
@@ -56,12 +77,7 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     button.shadowOffset = {0, 8};
     registerSprite("button", engine::roundedRect(256, 128, button));
 
-    engine::RoundedRectStyle slot;
-    slot.fill = {1, 1, 1, 0.10f};
-    slot.cornerRadius = 40;
-    slot.borderWidth = 4;
-    slot.borderColor = {1, 1, 1, 0.22f};
-    registerSprite("slot", engine::roundedRect(256, 256, slot));
+    registerSprite("slot", engine::roundedRect(256, 256, slotStyle()));
 
     registerSprite("disc", engine::circle(128, kWhite));
     for (const std::string& p : shapes::patterns()) registerSprite("shape:" + p, shapePicture(p));
@@ -90,6 +106,12 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite(kBackdrop, bg);
     registerSprite(kBackdropBlur, engine::blur(bg, 10));
     return out;
+}
+
+float sliceBorderOf(const std::string& sprite) {
+    if (sprite == "panel") return frameOf(panelStyle());
+    if (sprite == "slot") return frameOf(slotStyle());
+    return 0.0f;
 }
 
 namespace {

@@ -21,6 +21,10 @@ void prepare(const std::vector<glm::vec4>& theme);
 // drawn here. Cheap to call again (for a new theme).
 void registerAll(const std::vector<glm::vec4>& theme);
 
+// How many pixels at each edge of a framed picture ("panel", "slot") hold its corners and
+// shadow: the nine-slice border to draw it with. 0 for the others.
+float sliceBorderOf(const std::string& sprite);
+
 // Sprite names of the backdrop.
 inline constexpr const char* kBackdrop = "bg";
 inline constexpr const char* kBackdropBlur = "bg_blur";

@@ -51,6 +51,14 @@ engine::Sprite& sprite(engine::GameObject& o, const std::string& name, float w, 
     return s;
 }
 
+// A panel or slot back whose rounded corners (and shadow) keep their shape at any size.
+engine::Sprite& framedSprite(engine::GameObject& o, const std::string& name, float w, float h,
+                             int depth) {
+    engine::Sprite& s = sprite(o, name, w, h, depth);
+    s.sliceBorder = pictures::sliceBorderOf(name);
+    return s;
+}
+
 // A screen shown at scale 1 and hidden at scale 0; playing its tween forward hides it.
 engine::GameObject& screen(const std::string& name, engine::GameObject* root, bool shown) {
     engine::GameObject& o = uiObject(name, root, {0, 0});
@@ -95,10 +103,11 @@ engine::GameObject& menuButton(const std::string& name, engine::GameObject* pare
 engine::GameObject& dialog(const std::string& name, engine::GameObject* root, float height,
                            const std::string& title) {
     engine::GameObject& d = uiObject(name, root, {0, 0});
-    auto& dim = sprite(d, "disc", 4000, 4000, 20);
-    dim.color = {0, 0, 0, 0.0f};
+    // It also keeps clicks off whatever lies behind.
+    auto& dim = sprite(d, "", 4000, 4000, 20);
+    dim.color = {0.01f, 0.02f, 0.06f, 0.55f};
     engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
-    sprite(card, "panel", 900, height, 21);
+    framedSprite(card, "panel", 900, height, 21);
     engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 150});
     label(t, title, 76, true, 22);
     return d;
@@ -188,7 +197,7 @@ void buildMainScene() {
     addMenuCube(theme);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
-    sprite(topBar, "panel", 1040, 150, 1);
+    framedSprite(topBar, "panel", 1040, 150, 1);
     engine::GameObject& lbl = uiObject("lblScore", &topBar, {0, 0});
     auto& scoreLabel = lbl.addComponent<engine::Label>();
     scoreLabel.text = "0";
@@ -216,7 +225,7 @@ void buildMainScene() {
     gift.addComponent<engine::Button>();
     gift.addComponent<MainButtons>();
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
-    sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
+    framedSprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 
     const std::string slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
     const float slotX[3] = {-337, 0, 337};
@@ -226,7 +235,7 @@ void buildMainScene() {
     for (int s = 0; s < 3; ++s) {
         engine::GameObject& slot = uiObject(slotNames[s], &gameplay, {slotX[s], -785});
         slot.tag = tags::kSwipeButton;
-        sprite(slot, "slot", 300, 300, 1);
+        framedSprite(slot, "slot", 300, 300, 1);
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.level1Objects = pieceTemplates;

@@ -307,6 +307,40 @@ TEST_F(GlRendererTest, UnknownSpriteIsATintedRectangleLoggedOnce) {
     EXPECT_EQ(lines, 1);
 }
 
+// A framed picture (a red 8-pixel frame round green), sliced and stretched onto a wide panel:
+// the frame keeps its 16 canvas units on every side while the middle stretches (unsliced, the
+// frame would be 150 units wide).
+TEST_F(GlRendererTest, SlicedSpriteKeepsItsBorderAtEverySize) {
+    addCamera(kBackground);
+    const glm::vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1};
+    Image framed(32, 32, red);
+    for (int y = 8; y < 24; ++y)
+        for (int x = 8; x < 24; ++x) framed.setPixel(x, y, green);
+    registerSprite("test.framed", framed);
+    auto& panel = uiObject("panel", {0.0f, 0.0f}).addComponent<Sprite>();
+    panel.spriteName = "test.framed";
+    panel.width = 600.0f;
+    panel.height = 300.0f;
+    panel.sliceBorder = 8.0f;
+    panel.sliceScale = 2.0f;
+    const Image img = frame();
+    struct Probe {
+        const char* where;
+        glm::vec2 canvas;
+        glm::vec4 want;
+    };
+    const Probe probes[] = {
+        {"left frame", {-300 + 8, 0}, red},       {"inside left", {-300 + 60, 0}, green},
+        {"right frame", {300 - 8, 0}, red},       {"inside right", {300 - 60, 0}, green},
+        {"top frame", {0, 150 - 8}, red},         {"inside top", {0, 150 - 30}, green},
+        {"bottom frame", {100, -150 + 8}, red},   {"inside bottom", {100, -150 + 30}, green},
+        {"corner", {-300 + 8, 150 - 8}, red},     {"middle", {0, 0}, green},
+        {"outside", {-300 - 10, 0}, kBackground},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(near(at(img, canvasToScreen(p.canvas)), p.want, 2.0f / 255.0f)) << p.where;
+}
+
 TEST_F(GlRendererTest, ChangedSpriteIsUploadedAgain) {
     addCamera(kBackground);
     registerSprite("test.swatch", Image(4, 4, {1.0f, 0.0f, 0.0f, 1.0f}));
