@@ -6,7 +6,6 @@
 #include <fstream>
 #include <glm/common.hpp>
 #include <glm/vec3.hpp>
-#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -297,8 +296,14 @@ const std::vector<uint8_t>& fontData(const std::string& path) {
     auto it = cache.find(path);
     if (it != cache.end()) return it->second;
     std::vector<uint8_t> bytes;
-    std::ifstream in(path, std::ios::binary);
-    if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (in) {
+        bytes.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
+        in.seekg(0);
+        if (!in.read(reinterpret_cast<char*>(bytes.data()),
+                     static_cast<std::streamsize>(bytes.size())))
+            bytes.clear();
+    }
     if (bytes.empty()) log("FONT: can't read " + path);
     return cache.emplace(path, std::move(bytes)).first->second;
 }
