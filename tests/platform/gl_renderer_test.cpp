@@ -1,5 +1,6 @@
 // The GL renderer, seen through its pixels: a real offscreen context draws the scene and the UI,
 // and the tests read the frame back.
+#include <SDL2/SDL.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -487,6 +488,36 @@ TEST_F(GlRendererTest, FramesDoNotPileUpInTheDriver) {
         platform.present();
     }
     EXPECT_LT(residentMB() - before, 20.0);
+}
+
+// The player drags the window to another size: the next frame fills the new drawable, the
+// scene stays centred and the canvas keeps its width, so the UI scales with the window.
+TEST_F(GlRendererTest, ResizedWindowIsDrawnAtItsNewSize) {
+    Camera& cam = addCamera(kBackground);
+    const glm::vec4 red{0.9f, 0.2f, 0.1f, 1.0f};
+    addCube("red", {0.0f, 0.0f, 0.0f}, red, 1.0f);
+    auto& band = uiObject("band", {-400.0f, 0.0f}).addComponent<Sprite>();
+    band.width = 100.0f;
+    band.height = 100.0f;
+    band.color = {1.0f, 1.0f, 0.0f, 1.0f};
+    frame();
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(window, nullptr);
+    for (const glm::ivec2 size : {glm::ivec2(360, 640), glm::ivec2(720, 1280)}) {
+        SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+        SDL_SetWindowSize(window, size.x, size.y);
+        ASSERT_TRUE(platform.pumpEvents());
+        const Image img = frame();
+        ASSERT_EQ(img.width, platform.drawableWidth());
+        ASSERT_EQ(img.height, platform.drawableHeight());
+        EXPECT_EQ(img.width, size.x) << "offscreen, a pixel is a window unit";
+        EXPECT_EQ(img.height, size.y);
+        EXPECT_TRUE(sameHue(at(img, {img.width / 2.0f, img.height / 2.0f}), red));
+        EXPECT_NEAR(ppu(), img.width / 1080.0f, 1e-4f);
+        EXPECT_TRUE(near(at(img, canvasToScreen({-400.0f, 0.0f})), band.color, 1.5f / 255.0f));
+        EXPECT_TRUE(isBackground(at(img, canvasToScreen({-330.0f, 0.0f}))));
+        EXPECT_NEAR(cam.worldToScreenPoint({0, 0, 0}).x, img.width / 2.0f, 1.0f);
+    }
 }
 
 TEST(SoftwareRasteriser, IsToldFromAGpuByTheRendererName) {
