@@ -143,14 +143,18 @@ void TweenAlpha::apply(float t) {
 
 // ---------------------------------------------------------------- canvas and pointer
 
+float UiSystem::canvasWidth() const {
+    return static_cast<float>(input().screenWidth()) / pixelsPerUnit();
+}
+
 float UiSystem::canvasHeight() const {
-    const auto& in = input();
-    return kCanvasWidth * static_cast<float>(in.screenHeight()) /
-           static_cast<float>(in.screenWidth());
+    return static_cast<float>(input().screenHeight()) / pixelsPerUnit();
 }
 
 float UiSystem::pixelsPerUnit() const {
-    return static_cast<float>(input().screenWidth()) / kCanvasWidth;
+    const auto& in = input();
+    return canvasPixelsPerUnit(static_cast<float>(in.screenWidth()),
+                               static_cast<float>(in.screenHeight()));
 }
 
 glm::vec2 UiSystem::screenToCanvas(glm::vec2 px) const {

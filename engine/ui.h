@@ -3,6 +3,7 @@
 // origin at the screen centre and y up; a UI object's canvas position is its world x, y.
 #pragma once
 
+#include <algorithm>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -12,7 +13,16 @@
 
 namespace engine {
 
+// The canvas is 1080 units wide on portrait screens (1920 tall at 9:16, taller on longer
+// phones). On screens wider than 9:16 (a desktop window, full screen on a monitor) it is 1920
+// tall instead and wider than 1080, so the portrait layout stays whole in the middle.
 constexpr float kCanvasWidth = 1080.0f;
+constexpr float kCanvasMinHeight = 1920.0f;
+// Screen pixels per canvas unit for a screen of this size.
+inline float canvasPixelsPerUnit(float screenWidth, float screenHeight) {
+    const float ppu = std::min(screenWidth / kCanvasWidth, screenHeight / kCanvasMinHeight);
+    return ppu > 0.0f ? ppu : 1.0f;
+}
 
 class Widget : public Component {
   public:
@@ -154,7 +164,8 @@ class TweenAlpha : public Tweener {
 
 class UiSystem {
   public:
-    // Canvas height for the current screen (1920 at 9:16).
+    // Canvas size for the current screen (1080 x 1920 at 9:16).
+    float canvasWidth() const;
     float canvasHeight() const;
     // Screen pixels per canvas unit.
     float pixelsPerUnit() const;

@@ -905,7 +905,9 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
         const glm::vec3 s = w.transform().lossyScale();
         glyphs.clear();
         font->layout(label->text, label->fontSize, label->bold, label->align, w.width,
-                     static_cast<float>(width) / kCanvasWidth * std::abs(s.y), glyphs);
+                     canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height)) *
+                         std::abs(s.y),
+                     glyphs);
         for (const GlyphQuad& q : glyphs) {
             const glm::vec2 c = (q.min + q.max) * 0.5f, size = q.max - q.min;
             UiInstance in;
@@ -925,7 +927,7 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
 void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex) {
     if (inst.empty()) return;
     glUseProgram(uiProgram);
-    const float ppu = static_cast<float>(width) / kCanvasWidth;
+    const float ppu = canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
     glUniform2f(uCanvasToNdc, 2.0f * ppu / static_cast<float>(width),
                 2.0f * ppu / static_cast<float>(height));
     glActiveTexture(GL_TEXTURE1);
@@ -972,8 +974,10 @@ void GlRenderer::Impl::drawBackground() {
     if (!r) return;
     const SpriteSlot& s = slots.find(name)->second;
     // Covers the screen, cropping the picture's overflow evenly (no stretching).
-    const float canvasH = kCanvasWidth * static_cast<float>(height) / static_cast<float>(width);
-    const float screenAspect = kCanvasWidth / canvasH,
+    const float ppu = canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
+    const float canvasW = static_cast<float>(width) / ppu,
+                canvasH = static_cast<float>(height) / ppu;
+    const float screenAspect = canvasW / canvasH,
                 picAspect = static_cast<float>(s.w) / static_cast<float>(s.h);
     glm::vec4 uv = r->uv;
     if (picAspect > screenAspect) {
@@ -986,7 +990,7 @@ void GlRenderer::Impl::drawBackground() {
         uv.w *= keep;
     }
     UiInstance in;
-    in.a = glm::vec4(0, 0, kCanvasWidth, 0);
+    in.a = glm::vec4(0, 0, canvasW, 0);
     in.b = glm::vec4(0, canvasH, kSprite, 1.0f);
     in.uvRect = uv;
     in.color = glm::vec4(1.0f);

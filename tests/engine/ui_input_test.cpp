@@ -1,6 +1,7 @@
 // Input edges, buttons and tweens.
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,32 @@ TEST(EngineUi, CanvasFollowsTheScreenAspect) {
     EXPECT_FLOAT_EQ(ui().canvasHeight(), 1920.0f);
     EXPECT_EQ(ui().canvasToScreen({0, 0}), glm::vec2(270, 480));
     EXPECT_EQ(ui().screenToCanvas({540, 960}), glm::vec2(540, 960));
+}
+
+// A long phone gets a taller canvas; a desktop window or monitor wider than 9:16 a wider one,
+// so the portrait layout (here its corners, 1080 x 1920) is whole on every screen.
+TEST(EngineUi, PortraitLayoutFitsEveryScreen) {
+    struct Case {
+        int w, h;
+        float canvasW, canvasH;
+    } cases[] = {
+        {1080, 1920, 1080, 1920},     {540, 960, 1080, 1920}, {1080, 2340, 1080, 2340},
+        {1920, 1080, 3413.33f, 1920}, {960, 960, 1920, 1920}, {800, 1000, 1536, 1920},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Harness h(EngineConfig{.screenWidth = c.w, .screenHeight = c.h});
+        EXPECT_NEAR(ui().canvasWidth(), c.canvasW, 0.01f);
+        EXPECT_NEAR(ui().canvasHeight(), c.canvasH, 0.01f);
+        for (const glm::vec2 corner : {glm::vec2(-540, -960), glm::vec2(540, 960)}) {
+            const glm::vec2 p = ui().canvasToScreen(corner);
+            EXPECT_GE(p.x, -0.01f);
+            EXPECT_LE(p.x, c.w + 0.01f);
+            EXPECT_GE(p.y, -0.01f);
+            EXPECT_LE(p.y, c.h + 0.01f);
+            EXPECT_NEAR(glm::distance(ui().screenToCanvas(p), corner), 0.0f, 1e-3f);
+        }
+    }
 }
 
 TEST(EngineUi, TweensPlayForwardBackAndPingPong) {
