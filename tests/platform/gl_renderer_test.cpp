@@ -420,7 +420,10 @@ TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisamplin
 
     for (int samples : {0, 4}) {
         SCOPED_TRACE("MSAA " + std::to_string(samples));
-        if (samples > maxSamples) continue;
+        if (samples > maxSamples) {
+            std::printf("this GL has no %dx multisampling\n", samples);
+            continue;
+        }
         renderer().setMsaaSamples(samples);
         EXPECT_EQ(renderer().msaaSamplesInUse(), samples);
         for (int f = 0; f < 2; ++f) {
