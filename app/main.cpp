@@ -5,7 +5,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <future>
 #include <iostream>
@@ -66,12 +65,6 @@ struct FrameStats {
         line("main-thread CPU", totalCpuMs, renderCpuMs);
     }
 };
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
 
 int finish(engine::Engine& e, const Options& o) {
     e.quitApp();
@@ -227,7 +220,7 @@ int main(int argc, char** argv) {
     auto frame = [&] {
         if (g_stop || engine.quitRequested()) return false;
         const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = threadCpuMs();
+        const double cpuStart = engine::threadCpuMs();
         if (window.isOpen() && !window.pumpEvents()) return false;
         const double real = std::chrono::duration<double>(start - last).count();
         last = start;
@@ -242,7 +235,7 @@ int main(int argc, char** argv) {
             if (o.frameStats) {
                 const double total =
                     std::chrono::duration<double, std::milli>(done - start).count();
-                const double totalCpu = threadCpuMs() - cpuStart;
+                const double totalCpu = engine::threadCpuMs() - cpuStart;
                 const auto* r = window.renderer();
                 const double render = r ? r->stats().wallMs : 0.0;
                 const double renderCpu = r ? r->stats().cpuMs : 0.0;

@@ -1,8 +1,16 @@
 #include "engine/time.h"
 
+#include <ctime>
+
 namespace engine {
 Time& time() {
     static Time t;
     return t;
 }
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
 }  // namespace engine

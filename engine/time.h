@@ -18,4 +18,7 @@ struct Time {
 // The one clock of the running game. Reset by the engine when it starts.
 Time& time();
 
+// CPU time the calling thread has used, in ms: what a frame costs, without the waits.
+double threadCpuMs();
+
 }  // namespace engine

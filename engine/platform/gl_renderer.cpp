@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <future>
 #include <glm/glm.hpp>
 #include <glm/gtc/constants.hpp>
@@ -24,6 +23,7 @@
 #include "engine/platform/atlas.h"
 #include "engine/render.h"
 #include "engine/sprites.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 
 #define STBIW_STATIC
@@ -360,12 +360,6 @@ GLuint makeTexture(GLenum internal, GLenum format, int w, int h, const void* dat
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     return t;
-}
-
-double threadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
 }
 
 // The glyph atlas is the same for every renderer of the process; it is baked once, on a worker
