@@ -75,7 +75,8 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     button.cornerRadius = 64;
     button.shadowBlur = 10;
     button.shadowOffset = {0, 8};
-    registerSprite("button", engine::roundedRect(256, 128, button));
+    registerSprite("button",
+                   engine::roundedRect(256, static_cast<int>(kButtonPixelHeight), button));
 
     registerSprite("slot", engine::roundedRect(256, 256, slotStyle()));
 
@@ -111,6 +112,7 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
 float sliceBorderOf(const std::string& sprite) {
     if (sprite == "panel") return frameOf(panelStyle());
     if (sprite == "slot") return frameOf(slotStyle());
+    if (sprite == "button") return kButtonPixelHeight / 2;  // its ends are half circles
     return 0.0f;
 }
 

@@ -21,9 +21,12 @@ void prepare(const std::vector<glm::vec4>& theme);
 // drawn here. Cheap to call again (for a new theme).
 void registerAll(const std::vector<glm::vec4>& theme);
 
-// How many pixels at each edge of a framed picture ("panel", "slot") hold its corners and
-// shadow: the nine-slice border to draw it with. 0 for the others.
+// How many pixels at each edge of a framed picture ("panel", "slot", "button") hold its
+// corners and shadow: the nine-slice border to draw it with. 0 for the others.
 float sliceBorderOf(const std::string& sprite);
+// The button picture's height in pixels: drawn at sliceScale = height / this, a button of any
+// length keeps round ends.
+inline constexpr float kButtonPixelHeight = 128.0f;
 
 // Sprite names of the backdrop.
 inline constexpr const char* kBackdrop = "bg";

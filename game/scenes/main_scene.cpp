@@ -87,7 +87,8 @@ engine::GameObject& menuButton(const std::string& name, engine::GameObject* pare
                                glm::vec2 size, glm::vec4 tint, const std::string& caption,
                                float captionSize = 64, int depth = 5) {
     engine::GameObject& b = uiObject(name, parent, pos);
-    auto& sp = sprite(b, "button", size.x, size.y, depth);
+    auto& sp = framedSprite(b, "button", size.x, size.y, depth);
+    sp.sliceScale = size.y / pictures::kButtonPixelHeight;
     sp.color = tint;
     b.addComponent<engine::Button>();
     if (!caption.empty()) {
