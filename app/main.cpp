@@ -224,9 +224,10 @@ int main(int argc, char** argv) {
         if (window.isOpen() && !window.pumpEvents()) return false;
         const double real = std::chrono::duration<double>(start - last).count();
         last = start;
-        engine.frame(launched ? std::min(real, 0.1) : real);
+        const bool first = !launched;
         launched = true;
-        if (firstFrameMs == 0) {
+        engine.frame(first ? real : std::min(real, 0.1));
+        if (first) {
             trace.mark("drawn");
             if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().wallMs;
         }

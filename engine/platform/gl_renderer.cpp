@@ -474,6 +474,9 @@ struct GlRenderer::Impl {
     // `fbo`, and copied to the window when `show`.
     void draw(Engine& engine, bool direct, bool show);
     int wantedSamples() const;
+    float canvasPpu() const {
+        return canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
+    }
     void warmUp();
     int framesDrawn = 0;
     bool ensureMeshProgram();
@@ -652,9 +655,7 @@ void GlRenderer::Impl::syncSprites() {
         fresh.push_back(name);
         rects.push_back({img->width + 4, img->height + 4});
     }
-    if (rects.empty()) {
-        // nothing new for the atlas
-    } else if (!atlasTex || !packer.add(rects)) {
+    if (!rects.empty() && (!atlasTex || !packer.add(rects))) {
         // Everything again, into the smallest atlas that holds it all. Each sprite's padding
         // is uploaded with it, so the texture never needs clearing.
         fresh.clear();
@@ -899,9 +900,7 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
         const glm::vec3 s = w.transform().lossyScale();
         glyphs.clear();
         font->layout(label->text, label->fontSize, label->bold, label->align, w.width,
-                     canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height)) *
-                         std::abs(s.y),
-                     glyphs);
+                     canvasPpu() * std::abs(s.y), glyphs);
         for (const GlyphQuad& q : glyphs) {
             const glm::vec2 c = (q.min + q.max) * 0.5f, size = q.max - q.min;
             UiInstance in;
@@ -921,7 +920,7 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
 void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex) {
     if (inst.empty()) return;
     glUseProgram(uiProgram);
-    const float ppu = canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
+    const float ppu = canvasPpu();
     glUniform2f(uCanvasToNdc, 2.0f * ppu / static_cast<float>(width),
                 2.0f * ppu / static_cast<float>(height));
     glActiveTexture(GL_TEXTURE1);
@@ -968,7 +967,7 @@ void GlRenderer::Impl::drawBackground() {
     if (!r) return;
     const SpriteSlot& s = slots.find(name)->second;
     // Covers the screen, cropping the picture's overflow evenly (no stretching).
-    const float ppu = canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
+    const float ppu = canvasPpu();
     const float canvasW = static_cast<float>(width) / ppu,
                 canvasH = static_cast<float>(height) / ppu;
     const float screenAspect = canvasW / canvasH,
@@ -1107,10 +1106,6 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
                                   im.font->pixels().data());
 
     im.ready = true;
-    if (!im.opt.drawToWindow && !im.ensureTargets()) {
-        im.freeAll();
-        return false;
-    }
     return true;
 }
 
@@ -1179,7 +1174,7 @@ void GlRenderer::Impl::warmUp() {
 
 void GlRenderer::render(Engine& engine) {
     auto& im = *impl_;
-    im.lastFrameDirect = im.opt.drawToWindow && im.wantedSamples() == 0;
+    im.lastFrameDirect = im.wantedSamples() == 0;
     im.draw(engine, im.lastFrameDirect, true);
 }
 

@@ -30,11 +30,10 @@ struct RenderOptions {
     // A sprite drawn over the whole screen behind the 3D scene; empty: clear to the camera colour.
     std::string backgroundSprite;
     // Multisampling of the scene (0 or 1: off), clamped to what the GPU offers. -1 picks: 4 on a
-    // GPU, none on a software rasteriser, where it would cost most of the frame.
+    // GPU, none on a software rasteriser, where it would cost most of the frame. Without it the
+    // scene is drawn straight into the window, saving a full-screen copy a frame, and the
+    // offscreen target is made only for captures.
     int msaaSamples = -1;
-    // Without multisampling, draws straight into the window's framebuffer, saving a full-screen
-    // copy a frame; the offscreen target is then made only for captures.
-    bool drawToWindow = false;
     // Towards the light, in view space (x right, y up, z away from the viewer), so the board
     // stays lit the same way however the camera circles it.
     glm::vec3 lightDirection{-0.35f, 0.75f, -0.55f};

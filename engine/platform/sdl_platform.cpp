@@ -229,7 +229,6 @@ bool SdlPlatform::open(const WindowOptions& options) {
     SDL_GL_GetDrawableSize(im.window, &im.drawableW, &im.drawableH);
     RenderOptions ro;
     ro.msaaSamples = options.msaaSamples;
-    ro.drawToWindow = true;
     if (!im.renderer->init(im.drawableW, im.drawableH, ro)) {
         close();
         return false;

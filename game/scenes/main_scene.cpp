@@ -41,6 +41,8 @@ engine::GameObject& uiObject(const std::string& name, engine::GameObject* parent
     return o;
 }
 
+// Framed pictures (panels, slot backs, buttons) are sliced, so their rounded corners keep
+// their shape at any size.
 engine::Sprite& sprite(engine::GameObject& o, const std::string& name, float w, float h,
                        int depth) {
     auto& s = o.addComponent<engine::Sprite>();
@@ -48,13 +50,6 @@ engine::Sprite& sprite(engine::GameObject& o, const std::string& name, float w, 
     s.width = w;
     s.height = h;
     s.depth = depth;
-    return s;
-}
-
-// A panel or slot back whose rounded corners (and shadow) keep their shape at any size.
-engine::Sprite& framedSprite(engine::GameObject& o, const std::string& name, float w, float h,
-                             int depth) {
-    engine::Sprite& s = sprite(o, name, w, h, depth);
     s.sliceBorder = pictures::sliceBorderOf(name);
     return s;
 }
@@ -87,7 +82,7 @@ engine::GameObject& menuButton(const std::string& name, engine::GameObject* pare
                                glm::vec2 size, glm::vec4 tint, const std::string& caption,
                                float captionSize = 64, int depth = 5) {
     engine::GameObject& b = uiObject(name, parent, pos);
-    auto& sp = framedSprite(b, "button", size.x, size.y, depth);
+    auto& sp = sprite(b, "button", size.x, size.y, depth);
     sp.sliceScale = size.y / pictures::kButtonPixelHeight;
     sp.color = tint;
     b.addComponent<engine::Button>();
@@ -108,7 +103,7 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
     auto& dim = sprite(d, "", 4000, 4000, 20);
     dim.color = {0.01f, 0.02f, 0.06f, 0.55f};
     engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
-    framedSprite(card, "panel", 900, height, 21);
+    sprite(card, "panel", 900, height, 21);
     engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 150});
     label(t, title, 76, true, 22);
     return d;
@@ -198,7 +193,7 @@ void buildMainScene() {
     addMenuCube(theme);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
-    framedSprite(topBar, "panel", 1040, 150, 1);
+    sprite(topBar, "panel", 1040, 150, 1);
     engine::GameObject& lbl = uiObject("lblScore", &topBar, {0, 0});
     auto& scoreLabel = lbl.addComponent<engine::Label>();
     scoreLabel.text = "0";
@@ -226,7 +221,7 @@ void buildMainScene() {
     gift.addComponent<engine::Button>();
     gift.addComponent<MainButtons>();
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
-    framedSprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
+    sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 
     const std::string slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
     const float slotX[3] = {-337, 0, 337};
@@ -236,7 +231,7 @@ void buildMainScene() {
     for (int s = 0; s < 3; ++s) {
         engine::GameObject& slot = uiObject(slotNames[s], &gameplay, {slotX[s], -785});
         slot.tag = tags::kSwipeButton;
-        framedSprite(slot, "slot", 300, 300, 1);
+        sprite(slot, "slot", 300, 300, 1);
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.level1Objects = pieceTemplates;
