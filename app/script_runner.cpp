@@ -13,6 +13,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/play_driver.h"
@@ -225,7 +226,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         if (!argc(2, 2) || !toLong(w[1], slot) || slot < 1 || slot > 3 || !toLong(w[2], cell) ||
             cell < 0)
             return fail("drag-slot needs a slot 1..3 and a cell index");
-        const auto n = static_cast<long>(MainCubeCreate::expandSize);
+        const auto n = static_cast<long>(game::session().size());
         if (!MainCubeCreate::gameStarted || cell >= n * n * n)
             return fail("drag-slot: no board cell " + std::to_string(cell));
         if (!play::slotPoint(static_cast<int>(slot)))

@@ -11,7 +11,8 @@
 #include "engine/ui.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
-#include "game/core/camera_link.h"
+#include "game/camera/camera_link.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_singleton.h"
@@ -54,34 +55,37 @@ std::string dumpState() {
     }
     j.endObject();
 
-    j.key("mode").value(MainSingleton::colorGameMode ? "colour" : "normal");
-    j.key("size").value(static_cast<int>(MainCubeCreate::expandSize));
+    const model::Session& session = game::session();
+    j.key("mode").value(session.colour() ? "colour" : "normal");
+    j.key("size").value(session.size());
     j.key("boardBuilt").value(static_cast<bool>(MainCubeCreate::gameStarted));
-    j.key("gameover").value(match ? match->gameover : false);
-    j.key("score").value(match ? static_cast<double>(match->score) : 0.0);
-    j.key("scoreRubic").value(match ? static_cast<double>(match->scoreRubic) : 0.0);
+    j.key("gameover").value(session.gameover);
+    j.key("score").value(static_cast<double>(session.score));
+    j.key("scoreRubic").value(static_cast<double>(session.scoreRubic));
     std::string lbl;
     if (match)
         if (engine::GameObject* l = match->lblScore.get())
             if (auto* label = l->getComponent<engine::Label>()) lbl = label->text;
     j.key("lblScore").value(lbl);
 
-    // One entry per cell index, from the cell (or 0 where a growing board has none yet).
+    // The model's board, once the game has shown one; "locked" is the cells' own: a cube placed
+    // by a drop or a restore rather than carried by a growth.
+    const bool shown = builder && !builder->allCubes->empty();
+    const int cellCount = shown ? session.board.cellCount() : 0;
     auto perCell = [&](const char* key, auto&& of) {
         j.key(key).beginArray();
-        if (builder)
-            for (auto& h : *builder->allCubes) {
-                auto* mc = h ? h->getComponent<MainCube>() : nullptr;
-                j.value(mc ? of(*h, *mc) : 0);
-            }
+        for (int k = 0; k < cellCount; ++k) j.value(of(k));
         j.endArray();
     };
-    perCell("cells", [](engine::GameObject&, MainCube& mc) { return mc.isOcuupied ? 1 : 0; });
-    perCell("locked", [](engine::GameObject&, MainCube& mc) { return mc.locked ? 1 : 0; });
-    perCell("colors", [](engine::GameObject& cell, MainCube&) {
-        auto* gc = cell.childCount() > 0 ? cell.child(0)->getComponent<GameCube>() : nullptr;
-        return gc ? gc->colorNumber : 0;
+    perCell("cells", [&](int k) { return session.board.occupied(k) ? 1 : 0; });
+    perCell("locked", [&](int k) {
+        const auto& cells = *builder->allCubes;
+        engine::GameObject* cell =
+            static_cast<size_t>(k) < cells.size() ? cells[static_cast<size_t>(k)].get() : nullptr;
+        auto* mc = cell ? cell->getComponent<MainCube>() : nullptr;
+        return mc && mc->locked ? 1 : 0;
     });
+    perCell("colors", [&](int k) { return session.board.colour(k); });
 
     j.key("slots").beginArray();
     for (const char* n : {names::kSlot1, names::kSlot2, names::kSlot3}) {
@@ -89,9 +93,9 @@ std::string dumpState() {
         auto* sb = o ? o->getComponent<SwipeButton>() : nullptr;
         j.beginObject();
         j.key("shape").value(sb ? sb->currentSelected() : -1);
-        j.key("pattern").value(sb ? sb->shapeOfCurrent : std::string());
-        j.key("colorId").value(sb ? sb->randomColorId : 0);
-        j.key("used").value(sb ? sb->didUsed : false);
+        j.key("pattern").value(sb ? sb->shapeOfCurrent() : std::string());
+        j.key("colorId").value(sb ? sb->randomColorId() : 0);
+        j.key("used").value(sb ? sb->didUsed() : false);
         j.endObject();
     }
     j.endArray();
@@ -108,8 +112,8 @@ std::string dumpState() {
     j.key("hammerUse").value(prefs.getInt("hammerUse"));
     j.key("changeUse").value(prefs.getInt("changeUse"));
     j.key("doubleUse").value(prefs.getInt("doubleUse"));
-    j.key("scoreDoubler").value(static_cast<int>(Powerups::scoreDoubler));
-    j.key("doublePointCounter").value(static_cast<int>(Powerups::doublePointCounter));
+    j.key("scoreDoubler").value(session.powerups.scoreDoubler);
+    j.key("doublePointCounter").value(session.powerups.doublePointCounter);
     j.endObject();
 
     j.key("events").beginArray();

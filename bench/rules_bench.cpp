@@ -20,7 +20,7 @@
 #include "engine/store.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
-#include "game/content/templates.h"
+#include "game/scenes/templates.h"
 #include "game/core/names.h"
 #include "game/meta/main_singleton.h"
 #include "game/pieces/game_cube.h"

@@ -1,9 +1,7 @@
 #include "game/board/main_cube.h"
 
 #include "engine/render.h"
-#include "engine/time.h"
-#include "game/board/main_cube_create.h"
-#include "game/core/names.h"
+#include "game/core/game_state.h"
 
 void MainCube::awake() {
     if (auto* r = getComponent<engine::MeshRenderer>()) {
@@ -12,34 +10,22 @@ void MainCube::awake() {
     }
 }
 
-void MainCube::update() {
-    timer -= engine::time().deltaTime;
-    if (timer > 0.0f) return;
-    if (gameObject().childCount() > childCountToDisableRender) {
-        showDrawing(false);
-        isOcuupied = true;
-    } else {
-        isOcuupied = false;
-        locked = false;
-        showDrawing(true);
-    }
-    timer = 0.5f;
+bool MainCube::isOcuupied() const {
+    return game::session().board.occupied(position_);
 }
 
-void MainCube::onTriggerEnter(engine::GameObject& other) {
-    // During a growth the new cell takes in the cube that stands where it was created.
-    if (other.tag == tags::kGameCube && MainCubeCreate::canChildNow)
-        other.setParent(&gameObject(), true);
+void MainCube::update() {
+    const bool occupied = isOcuupied();
+    if (!occupied) locked = false;
+    if (drawingShown() == occupied) showDrawing(!occupied);
 }
 
 void MainCube::setPlaced() {
-    isOcuupied = true;
     locked = true;
     showDrawing(false);
 }
 
 void MainCube::setFree() {
-    isOcuupied = false;
     locked = false;
     showDrawing(true);
 }

@@ -1,26 +1,31 @@
-// One cell of the board. Occupancy lives in the cell: it is occupied while the unit cube of a
-// placed piece is its child, and a self-check every 0.5 s makes the flags follow the children.
+// One cell of the board: the picture of one cell of the model. It hides its box while the model
+// says it holds a cube; the cube itself is the cell's first child.
 #pragma once
+
+#include <glm/vec3.hpp>
 
 #include "engine/object.h"
 
 class MainCube : public engine::Behaviour<MainCube> {
   public:
-    bool isOcuupied = false;
-    bool locked = false;  // occupied by a drop or a restore
+    bool locked = false;  // its cube came from a drop or a restore, not carried by a growth
     int childCountToDisableRender = 0;
 
     void awake() override;
     void update() override;
-    void onTriggerEnter(engine::GameObject& other) override;
 
-    // The placed state: occupied, locked, box drawing hidden.
+    // The cell's place on the board, set by the builder.
+    void setPosition(glm::ivec3 p) { position_ = p; }
+    glm::ivec3 position() const { return position_; }
+    // The model holds a cube at this cell.
+    bool isOcuupied() const;
+
+    // The placed state (locked) and the free state, as the drawing shows them.
     void setPlaced();
-    // The free state: both flags false, box drawing shown.
     void setFree();
     void showDrawing(bool shown);
     bool drawingShown() const;
 
   private:
-    float timer = 0.5f;
+    glm::ivec3 position_{0};
 };

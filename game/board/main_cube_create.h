@@ -1,5 +1,6 @@
-// The board builder: builds the board one cell at a time when a game starts (new or resumed),
-// grows it one cell per edge at each level-up, and hands the board to the other controllers.
+// The board builder: shows the model's board one cell at a time when a game starts (new or
+// resumed), rebuilds it one cell larger per edge after each level-up, carrying the cubes, and
+// hands the board to the camera when it stands.
 #pragma once
 
 #include <glm/vec3.hpp>
@@ -19,44 +20,36 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
     engine::Handle centerObject;
     engine::Template colorPlane;
     float createTimer = 0.01f;
-    int cubeSize = 3;
+    int cubeSize = 3;  // size of a new normal game; then the size being shown
     CellArray allCubes = newCellArray(0);
-    static inline engine::ClassWide<int> expandSize{0};
-    static inline engine::ClassWide<bool> expandNow{false};
-    static inline engine::ClassWide<bool> canChildNow{false};
-    bool multiColorMode = false;
-    static inline engine::ClassWide<bool> multiColor{false};
     std::vector<engine::Handle> colorPlanes;
     static inline engine::ClassWide<bool> gameStarted{false};
     engine::Template gameCube;
     std::vector<glm::vec4> themeColors;
 
+    void awake() override;
     void start() override;
     void update() override;
 
     engine::Routine CreateMainCube(float timer, int size);
     engine::Routine ExpandTheCube(int size);
-    // Copies every cell's isOcuupied into MainControl.allCubeBools.
-    void RefreshBools();
     // Centre of the smallest box holding the origin and the objects; sets gameStarted.
     glm::vec3 CalculateAveragePos(const std::vector<engine::Handle>& gridObjects);
 
-    // A construction or a growth is running (the board is incomplete or being torn down).
+    // The cells shown are not yet the model's whole board: no press, drop or save is served.
     bool busy() const { return busy_; }
-    bool growing() const { return expandingNow || tearingDown_; }
+    // The game began from a saved game.
+    bool resumed() const { return resumed_; }
+    // The builder of the running scene is showing an incomplete board.
+    static bool boardBusy();
 
   private:
     void placeColorPlanes(int size);
-    engine::Routine SaveAfterGrowth();
-    bool resumeNormal_ = false;  // the saved normal game found at start-up
-    bool resumeColor_ = false;
+    bool resumed_ = false;
+    bool expandNow_ = false;
+    int expandTo_ = 0;
     bool expandingNow = false;
-    bool tearingDown_ = false;
     bool busy_ = false;
-    // The cell components of allCubes by index: RefreshBools runs after every drop.
-    struct CachedCell {
-        engine::Handle cell;
-        MainCube* cube = nullptr;
-    };
-    std::vector<CachedCell> cellCubes_;
+    // Cubes lifted off the old cells during a growth, waiting for the cell at their position.
+    std::vector<engine::Handle> carried_;
 };

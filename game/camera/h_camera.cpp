@@ -10,7 +10,7 @@
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
 #include "game/core/names.h"
-#include "game/pieces/main_control.h"
+#include "game/camera/camera_link.h"
 
 namespace {
 
@@ -289,7 +289,7 @@ void H_camera::upsideDownTest() {
         u = strictlyInside(Rot_X, float(multiplier - 270), float(multiplier - 90));
     }
     H_input::Invert_X_axis = u;
-    MainControl::flipTheShape = u;
+    camera_link::setUpsideDown(u);
 }
 
 void H_camera::rotationInput() {
@@ -476,10 +476,10 @@ void H_camera::lateUpdate() {
 void CamTriggerControl::onTriggerEnter(engine::GameObject& other) {
     if (other.name == "NORMAL") {
         H_input::Invert_X_axis = true;
-        MainControl::flipTheShape = true;
+        camera_link::setUpsideDown(true);
     } else if (other.name == "REVERSE") {
         H_input::Invert_X_axis = false;
-        MainControl::flipTheShape = false;
+        camera_link::setUpsideDown(false);
     }
 }
 

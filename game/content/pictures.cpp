@@ -8,7 +8,7 @@
 
 #include "engine/image.h"
 #include "engine/sprites.h"
-#include "game/content/shapes.h"
+#include "game/model/shapes.h"
 
 namespace pictures {
 

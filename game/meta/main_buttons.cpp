@@ -11,23 +11,22 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
 #include "game/meta/theme_color_control.h"
-#include "game/pieces/main_control.h"
 #include "game/rules/save_game_system.h"
-#include "game/scenes/main_scene.h"
 
 namespace {
 
 engine::GameObject* script() {
     return engine::find(names::kScript);
 }
-MainCubeCreate* builder() {
-    engine::GameObject* s = script();
-    return s ? s->getComponent<MainCubeCreate>() : nullptr;
+// The size the next game's slots deal for, before its board is built.
+void nextGameSize(int n) {
+    game::session().board = model::Board(n);
 }
 void setShown(const engine::Handle& h, bool shown) {
     if (engine::GameObject* o = h.get()) o->setActive(shown);
@@ -51,10 +50,8 @@ void hideParent(engine::GameObject& o) {
 }  // namespace
 
 void returnToMenu() {
-    MainCubeCreate::expandSize = 3;
-    MainControl::currentCubeSize = 3;
-    if (MainCubeCreate* b = builder()) b->multiColorMode = false;
-    MainSingleton::colorGameMode = false;
+    nextGameSize(3);
+    MainSingleton::setColorGameMode(false);
     engine::prefs().setInt("restartButton", 0);
     engine::prefs().setInt("startVornMode", 0);
     MainCubeCreate::gameStarted = false;
@@ -72,19 +69,15 @@ void MainButtons::awake() {
                          n == "btnSettings_FBLikeUS" || n == "btnSettings_TwitterFollow"))
         transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
     if (n == "btnPlay" && prefs.getInt("restartButton") == 1) {
-        MainCubeCreate* b = builder();
         if (prefs.getInt("startVornMode") == 1) {
-            if (b) b->multiColorMode = true;
-            MainCubeCreate::expandSize = 5;
-            MainControl::currentCubeSize = 5;
-            MainSingleton::colorGameMode = true;
+            nextGameSize(5);
+            MainSingleton::setColorGameMode(true);
         } else {
-            MainSingleton::colorGameMode = false;
-            if (b) b->multiColorMode = false;
+            MainSingleton::setColorGameMode(false);
             prefs.setInt("startVornMode", 0);
         }
         ThemeColorControl::toggleBG = true;
-        startPlaySequence(false);
+        if (startPlaySequence) startPlaySequence(false);
     }
     if (n == "btnDifficulty") showMode();
     struct Tint {
@@ -105,7 +98,7 @@ void MainButtons::awake() {
 }
 
 void MainButtons::showMode() {
-    const bool colour = MainSingleton::colorGameMode;
+    const bool colour = MainSingleton::colorGameMode();
     setText(lblDificulty, colour ? "Rubic" : "Normal");
     setShown(colorBars, colour);
 }
@@ -113,7 +106,6 @@ void MainButtons::showMode() {
 void MainButtons::OnClick() {
     const std::string& n = gameObject().name;
     auto& prefs = engine::prefs();
-    MainCubeCreate* b = builder();
     auto raise = [](const char* e) { AnalyticsEventControl::Raise(e); };
     // Buttons whose whole action is their analytics event.
     static const std::pair<const char*, const char*> eventOnly[] = {
@@ -125,33 +117,30 @@ void MainButtons::OnClick() {
         if (n == button) return raise(event);
 
     if (n == "btnPlay") {
-        startPlay(MainSingleton::colorGameMode);
+        if (startPlay) startPlay(MainSingleton::colorGameMode());
     } else if (n == "btnPlayColor") {
-        if (b) b->multiColorMode = true;
-        startPlaySequence(true);
+        MainSingleton::setColorGameMode(true);
+        if (startPlaySequence) startPlaySequence(true);
     } else if (n == "btnLight") {
         if (engine::Camera* c = engine::Camera::main())
             c->backgroundColor =
                 c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
     } else if (n == "btnHammerPlay") {
-        Powerups::useHammer = !Powerups::useHammer;
+        Powerups::useHammer() = !Powerups::useHammer();
     } else if (n == "btnChangePlay") {
-        Powerups::useChange = true;
+        Powerups::useChange() = true;
     } else if (n == "btnDoublePlay") {
-        Powerups::useDouble = true;
+        Powerups::useDouble() = true;
     } else if (n == "btnGAMEOVER") {
         if (engine::GameObject* s = script())
             if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
-        if (MainSingleton::colorGameMode) {
+        if (MainSingleton::colorGameMode()) {
             raise("button_gameoverRubik_clicked");
-            if (b) b->multiColorMode = true;
-            MainCubeCreate::expandSize = 5;
-            MainControl::currentCubeSize = 5;
+            nextGameSize(5);
             prefs.setInt("startVornMode", 1);
         } else {
             raise("button_gameover_clicked");
-            MainCubeCreate::expandSize = 3;
-            MainControl::currentCubeSize = 3;
+            nextGameSize(3);
             prefs.setInt("startVornMode", 0);
         }
         prefs.setInt("restartButton", 1);
@@ -159,10 +148,8 @@ void MainButtons::OnClick() {
     } else if (n == "btnHome") {
         returnToMenu();
     } else if (n == "btnMainMenu") {
-        prefs.setInt(MainSingleton::colorGameMode ? "savedSizeColor" : "savedSize", 0);
-        MainCubeCreate::multiColor = false;
-        MainCubeCreate::expandSize = 3;
-        MainControl::currentCubeSize = 3;
+        prefs.setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+        nextGameSize(3);
         // Without the loading overlay the scene is reloaded at once.
         if (engine::GameObject* o = loadingAdScreen.get())
             o->setActive(true);
@@ -183,7 +170,7 @@ void MainButtons::OnClick() {
     } else if (n == "btnDailyOverride") {
         engine::loadScene("RollScene");
     } else if (n == "btnDifficulty") {
-        MainSingleton::colorGameMode = !MainSingleton::colorGameMode;
+        MainSingleton::setColorGameMode(!MainSingleton::colorGameMode());
         showMode();
     } else if (n == "btnSettings_Sound") {
         engine::AudioSource* a = mainAudio();

@@ -2,12 +2,13 @@
 // object it sits on. The back key is handled beside it.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/object.h"
 
 class MainButtons : public engine::Behaviour<MainButtons> {
-public:
+  public:
     engine::Handle colorBars;     // shown while colour mode is selected
     engine::Handle lblDificulty;  // caption of the mode button
     engine::Handle soundIcon;
@@ -30,13 +31,17 @@ public:
     static inline std::string storePage = "https://zentrel.games/store";
     static inline std::string rateUsAddress;  // empty: nothing opens
 
-private:
+    // The start-play sequence, bound by the scene that enables the game's components.
+    static inline std::function<void(bool colourSequence)> startPlaySequence;
+    static inline std::function<void(bool colourMode)> startPlay;
+
+  private:
     void showMode();
 };
 
 // Back key: the first press opens the quit dialog; the second quits or returns to the menu.
 class AndroidHandleControl : public engine::Behaviour<AndroidHandleControl> {
-public:
+  public:
     engine::Handle backMenu;
     void update() override;
 };

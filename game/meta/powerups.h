@@ -1,14 +1,14 @@
-// Power-ups. For now only the shared state that scoring and the keyboard use.
+// Power-ups. For now the state that scoring and the keyboard use, kept in the session.
 #pragma once
 
-#include "engine/class_wide.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class Powerups : public engine::Behaviour<Powerups> {
   public:
-    static inline engine::ClassWide<int> scoreDoubler{1};        // 2 while a double runs
-    static inline engine::ClassWide<int> doublePointCounter{0};  // lines still doubled
-    static inline engine::ClassWide<bool> useChange{false};      // request: new shapes
-    static inline engine::ClassWide<bool> useHammer{false};      // the hammer is armed
-    static inline engine::ClassWide<bool> useDouble{false};      // request: start a double
+    static int& scoreDoubler() { return game::session().powerups.scoreDoubler; }
+    static int& doublePointCounter() { return game::session().powerups.doublePointCounter; }
+    static bool& useChange() { return game::session().powerups.useChange; }
+    static bool& useHammer() { return game::session().powerups.useHammer; }
+    static bool& useDouble() { return game::session().powerups.useDouble; }
 };

@@ -1,11 +1,12 @@
-// Score sharing. For now only the score the rules keep up to date.
+// Score sharing. For now only the score it would share: the running game's.
 #pragma once
 
 #include "engine/class_wide.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class ShareControl : public engine::Behaviour<ShareControl> {
   public:
-    static inline engine::ClassWide<float> score{0.0f};
+    static float score() { return game::session().modeScore(); }
     static inline engine::ClassWide<bool> twitShare{false};
 };

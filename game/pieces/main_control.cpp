@@ -7,15 +7,13 @@
 #include "engine/ui.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
-#include "game/core/camera_link.h"
+#include "game/camera/camera_link.h"
 #include "game/core/colors.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
-#include "game/meta/analytics_event_control.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/powerups.h"
+#include "game/model/rules.h"
 #include "game/pieces/game_cube.h"
 #include "game/pieces/swipe_button.h"
-#include "game/rules/match_control.h"
 
 namespace {
 
@@ -49,40 +47,21 @@ void tintUnit(engine::GameObject& unit, const glm::vec4& c) {
 
 }  // namespace
 
-MainControl::Orientation MainControl::OrientationFor(float pitch, float yaw) {
-    Orientation o{1, {0, 0, 0}};
-    bool corrections = false;
-    if (pitch >= 270 && pitch <= 315) {
-        o = {6, {-90, 0, 0}};
-        corrections = true;
-    } else if (pitch >= 45 && pitch <= 90) {
-        o = {5, {90, 0, 0}};
-        corrections = true;
-    } else if (yaw >= 45 && yaw < 135) {
-        o = {4, {0, 90, 0}};
-    } else if (yaw >= 135 && yaw < 225) {
-        o = {2, {0, 180, 0}};
-    } else if (yaw >= 225 && yaw < 315) {
-        o = {3, {0, 270, 0}};
-    }
-    if (corrections) {
-        // Three independent tests; at exactly 135 or 225 two of them add up.
-        if (yaw >= 45 && yaw <= 135) o.euler.y += 90;
-        if (yaw >= 225 && yaw <= 315) o.euler.y -= 90;
-        if (yaw >= 135 && yaw <= 225) o.euler.y += 180;
-    }
-    return o;
+bool MainControl::waitForLeveling() {
+    return MainCubeCreate::boardBusy();
+}
+
+bool MainControl::flipTheShape() {
+    return camera_link::upsideDown();
 }
 
 void MainControl::start() {
     auto& prefs = engine::prefs();
     if (prefs.getInt("firstTime") != 1) {
-        AnalyticsEventControl::Raise("tutorial_start");
-        MainSingleton::canGetDaily = true;
+        game::events().push({model::EventType::TutorialStarted});
         if (engine::GameObject* f = tutorialFinger.get()) f->setActive(true);
         prefs.setInt("firstTime", 1);
     }
-    matchCheck = getComponent<MatchControl>();
     if (mainCubeMaterial) {
         mainCubeMaterial->color = prefs.getInt("dayornight") != 0 ? glm::vec4(1, 1, 1, 1)
                                                                   : glm::vec4(0.5f, 0.5f, 0.5f, 1);
@@ -92,20 +71,19 @@ void MainControl::start() {
 void MainControl::update() {
     const auto& in = engine::input();
     // 1. keyboard
-    if (in.getKeyDown(engine::Key::C)) Powerups::useChange = true;
+    if (in.getKeyDown(engine::Key::C)) game::session().powerups.useChange = true;
     if (in.getKeyDown(engine::Key::R)) engine::reloadScene();
 
     // 2. the line check asked for by the last drop
     if (checkForMatchNow) {
-        if (auto* builder = getComponent<MainCubeCreate>()) builder->RefreshBools();
-        if (MatchControl* m = matchCheck.get()) m->CheckForMatch(currentCubeSize, allCubeBools);
+        if (CheckForMatch) CheckForMatch();
         checkForMatchNow = false;
     }
 
     // 3. spawn
     engine::GameObject* slotObj = currentButton.get();
     auto* slot = slotObj ? slotObj->getComponent<SwipeButton>() : nullptr;
-    if (instantiateNow && slot && !slot->didUsed && gameCube) {
+    if (instantiateNow && slot && !slot->didUsed() && gameCube) {
         engine::GameObject& piece =
             engine::instantiate(gameCube, {50, 50, 50}, glm::quat(1, 0, 0, 0));
         playOnMainCamera(instnaceSound);
@@ -114,7 +92,7 @@ void MainControl::update() {
             for (auto& h : root->gameCubes) {
                 engine::GameObject* unit = h.get();
                 if (!unit) continue;
-                if (MainCubeCreate::multiColor) {
+                if (game::session().colour()) {
                     if (auto* gc = unit->getComponent<GameCube>())
                         gc->colorNumber = randomColorNumber;
                     glm::vec4 c;
@@ -128,7 +106,7 @@ void MainControl::update() {
         const Orientation o = OrientationFor(holder.x, holder.y);
         glm::vec3 euler = o.euler;
         currentColorPlane_ = o.face;
-        if (flipTheShape) {
+        if (flipTheShape()) {
             euler.z += 180;
             engine::log("FLIPPING NOW");
         }
@@ -139,7 +117,7 @@ void MainControl::update() {
 
     // 4. drag
     const Pointer p = primaryPointer();
-    if (startRay && instanceCube && !waitForLeveling) {
+    if (startRay && instanceCube && !waitForLeveling()) {
         mousebuttonupfix = false;
         camera_link::setOrbitEnabled(false);
         hit = engine::RaycastHit{};
@@ -187,43 +165,44 @@ void MainControl::MouseButtonUpEvent() {
         return;
     }
 
+    // No drop onto a board the model is still rebuilding.
+    if (waitForLeveling()) {
+        throwAway(nullptr);
+        return;
+    }
     auto* root = piece->getComponent<GameCube>();
     std::vector<engine::GameObject*> units;
     if (root)
         for (auto& h : root->gameCubes)
             if (engine::GameObject* u = h.get()) units.push_back(u);
 
-    auto cellOf = [](engine::GameObject* unit) -> engine::GameObject* {
-        auto* gc = unit->getComponent<GameCube>();
-        return gc ? gc->mainCube.get() : nullptr;
-    };
-    auto cubeOf = [&](engine::GameObject* unit) -> MainCube* {
-        engine::GameObject* c = cellOf(unit);
-        return c ? c->getComponent<MainCube>() : nullptr;
-    };
-
-    for (auto* u : units)
-        if (!cubeOf(u)) return throwAway("OUTSIDE");
-    for (auto* u : units)
-        if (cubeOf(u)->isOcuupied) return throwAway("INSIDE - ALREDY OCCUP");
-    for (auto* u : units) {
-        const bool colourOk = !MainCubeCreate::multiColor ||
-                              u->getComponent<GameCube>()->colorNumber == currentColorPlane_;
-        if (cubeOf(u)->isOcuupied || !colourOk)
-            return throwAway("one of main is occupied or color not correct");
+    // Snapped onto a cell, every unit cube stands on a board position: the model decides.
+    std::vector<glm::ivec3> positions;
+    for (auto* u : units) positions.push_back(glm::ivec3(glm::round(u->transform().position())));
+    model::Session& session = game::session();
+    const model::Drop drop =
+        model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
+    if (drop.refusal != model::Refusal::None) {
+        game::events().push({model::EventType::Refused, 0, 0, model::logLineOf(drop.refusal)});
+        return throwAway(model::logLineOf(drop.refusal));
     }
-
+    model::place(session, drop, randomColorNumber, game::events());
+    auto* builder = getComponent<MainCubeCreate>();
+    std::vector<engine::GameObject*> cells;
+    for (int k : drop.cells)
+        cells.push_back(builder && static_cast<size_t>(k) < builder->allCubes->size()
+                            ? (*builder->allCubes)[static_cast<size_t>(k)].get()
+                            : nullptr);
     engine::GameObject* slotObj = currentButton.get();
     auto* slot = slotObj ? slotObj->getComponent<SwipeButton>() : nullptr;
     auto& prefs = engine::prefs();
-    for (auto* u : units) {
-        engine::GameObject* cell = cellOf(u);
-        cell->getComponent<MainCube>()->setPlaced();
-        u->transform().setPosition(cell->transform().position());
-        if (!justRefreshed && slot) {
-            slot->didUsed = true;
-            slot->currentObject = engine::Template();
+    for (size_t i = 0; i < units.size(); ++i) {
+        engine::GameObject* u = units[i];
+        if (engine::GameObject* cell = cells[i]) {
+            if (auto* mc = cell->getComponent<MainCube>()) mc->setPlaced();
+            u->transform().setPosition(cell->transform().position());
         }
+        if (!justRefreshed && slot) slot->setUsed(true);
         if (prefs.getInt("firstTime2") != 1) {
             if (engine::GameObject* f = tutorialFinger.get())
                 if (auto* fade = f->getComponent<engine::TweenAlpha>()) fade->playForward();
@@ -232,9 +211,9 @@ void MainControl::MouseButtonUpEvent() {
         CheckButtons();
     }
     playOnMainCamera(placeSound);
-    for (auto* u : units) {
-        u->detachChildren();
-        u->setParent(cellOf(u), true);
+    for (size_t i = 0; i < units.size(); ++i) {
+        units[i]->detachChildren();
+        units[i]->setParent(cells[i], true);
     }
     // The emptied root has done its job.
     engine::destroy(*piece);
@@ -247,7 +226,7 @@ void MainControl::CheckButtons() {
     for (auto& h : swipeButtons) {
         engine::GameObject* o = h.get();
         auto* s = o ? o->getComponent<SwipeButton>() : nullptr;
-        if (!s || !s->didUsed) return;
+        if (!s || !s->didUsed()) return;
     }
     for (auto& h : swipeButtons) {
         h->getComponent<SwipeButton>()->RefreshObjects();

@@ -1,8 +1,10 @@
 // The placement controller: spawns the pressed slot's piece facing the side the camera looks at,
-// drags it along the pointer ray snapping onto cells, and places or throws it away on release.
+// drags it along the pointer ray snapping onto cells, and on release asks the model whether it
+// may land there: placed, or thrown away with nothing changed.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
@@ -13,15 +15,11 @@
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "game/core/board_types.h"
-
-class MatchControl;
+#include "game/model/footprints.h"
 
 class MainControl : public engine::Behaviour<MainControl> {
   public:
-    engine::Ref<MatchControl> matchCheck;
     engine::Template gameCube;  // piece template of the slot being pressed
-    BoolArray allCubeBools = newBoolArray(0);
     bool checkForMatchNow = false;
     static inline engine::ClassWide<bool> instantiateNow{false};
     static inline engine::ClassWide<bool> startRay{false};
@@ -29,26 +27,26 @@ class MainControl : public engine::Behaviour<MainControl> {
     std::shared_ptr<engine::Material> mainCubeMaterial;
     std::array<engine::Handle, 3> swipeButtons;
     int randomColorNumber = 0;
-    static inline engine::ClassWide<int> currentCubeSize{0};
     engine::ClipRef instnaceSound, removeSound, placeSound;
     glm::vec4 shapeColor{1.0f};
-    static inline engine::ClassWide<bool> waitForLeveling{false};
     engine::Handle tutorialFinger;
+    // The line check of the last drop: the rules above set it (placement knows nothing of them).
+    std::function<void()> CheckForMatch;
+
+    // The board is being built or grown: no slot press is accepted and no piece is dragged.
+    static bool waitForLeveling();
     // The orbit camera is upside down: a spawned piece is turned over.
-    static inline engine::ClassWide<bool> flipTheShape{false};
+    static bool flipTheShape();
 
     void start() override;
     void update() override;
     void MouseButtonUpEvent();
     void CheckButtons();
 
-    // The face the camera holder's pitch and yaw look at, and the Euler angles a piece spawned
-    // for it gets (before the upside-down turn).
-    struct Orientation {
-        int face;
-        glm::vec3 euler;
-    };
-    static Orientation OrientationFor(float pitch, float yaw);
+    using Orientation = footprints::Orientation;
+    static Orientation OrientationFor(float pitch, float yaw) {
+        return footprints::orientationFor(pitch, yaw);
+    }
 
     engine::GameObject* pieceInHand() const { return instanceCube.get(); }
     int currentColorPlane() const { return currentColorPlane_; }

@@ -2,74 +2,97 @@
 
 #include "engine/random.h"
 #include "engine/ui.h"
-#include "game/board/main_cube_create.h"
 #include "game/core/colors.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
-#include "game/meta/theme_color_control.h"
+#include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
-#include "game/pieces/shape_control.h"
 
 namespace {
-// The size-4 pool: shapes that fit a 4 x 4 face.
-constexpr int kPool4[26] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
-                            13, 14, 15, 16, 17, 18, 19, 20, 21, 29, 30, 31, 32};
-
 engine::GameObject* script() {
     return engine::find(names::kScript);
 }
 }  // namespace
 
+model::Offer& SwipeButton::offerInSession() {
+    return game::session().offers[static_cast<size_t>(slotIndex) % 3];
+}
+const model::Offer& SwipeButton::offer() const {
+    return game::session().offers[static_cast<size_t>(slotIndex) % 3];
+}
+
+void SwipeButton::setUsed(bool used) {
+    offerInSession().used = used;
+    shown_.used = used;
+}
+
+std::string SwipeButton::shapeOfCurrent() const {
+    const int s = offer().shape;
+    return s >= 0 && s < shapes::kCount ? shapes::patterns()[static_cast<size_t>(s)]
+                                        : std::string();
+}
+
+engine::Template SwipeButton::currentObject() const {
+    const model::Offer& o = offer();
+    if (o.used || o.shape < 0 || static_cast<size_t>(o.shape) >= level1Objects.size()) return {};
+    return level1Objects[static_cast<size_t>(o.shape)];
+}
+
 void SwipeButton::start() {
     currentSelected_ = engine::random().range(0, 4);
-    if (currentSelected_ < static_cast<int>(level1Objects.size()))
-        currentObject = level1Objects[static_cast<size_t>(currentSelected_)];
+    offerInSession() = {currentSelected_, 0, false};
     showSprite(currentSelected_);
     RefreshObjects();
 }
 
+void SwipeButton::update() {
+    // A resumed game brings back the slots it had: show what the session now offers.
+    const model::Offer& o = offer();
+    if (o.shape != shown_.shape || o.colorId != shown_.colorId || o.used != shown_.used)
+        showOffer();
+}
+
+void SwipeButton::showOffer() {
+    const model::Offer o = offer();
+    const bool recolour = o.shape != shown_.shape || o.colorId != shown_.colorId;
+    shown_ = o;
+    if (!recolour) return;
+    currentSelected_ = o.shape;
+    DisableAllSprites();
+    if (!o.used) showSprite(currentSelected_);
+    if (game::session().colour())
+        GiveColors();
+    else
+        tintShown(selectedColor);
+}
+
 void SwipeButton::RefreshObjects() {
-    switch (static_cast<int>(MainCubeCreate::expandSize)) {
-        case 3:
-            currentSelected_ = engine::random().range(0, 8);
-            break;
-        case 4:
-            currentSelected_ = kPool4[engine::random().range(0, 26)];
-            break;
-        case 5:
-            currentSelected_ = engine::random().range(0, 33);
-            break;
-        default:
-            break;  // no game has set the size yet
-    }
-    randomColorId = engine::random().range(1, 7);
-    const auto idx = static_cast<size_t>(currentSelected_);
-    currentObject = idx < level1Objects.size() ? level1Objects[idx] : engine::Template();
+    const auto pool = shapes::poolFor(game::session().size());
+    if (!pool.empty())
+        currentSelected_ =
+            pool[static_cast<size_t>(engine::random().range(0, static_cast<int>(pool.size())))];
+    const int colorId = engine::random().range(1, 7);
+    offerInSession() = {currentSelected_, colorId, false};
+    shown_ = offer();
     DisableAllSprites();
     showSprite(currentSelected_);
-    if (MainCubeCreate::multiColor) {
+    if (game::session().colour()) {
         GiveColors();
     } else {
-        engine::GameObject* s = script();
-        auto* theme = s ? s->getComponent<ThemeColorControl>() : nullptr;
-        if (theme) themeColors = theme->currentTheme;
         const int r = engine::random().range(0, 8);
         if (r < static_cast<int>(themeColors.size()))
             selectedColor = themeColors[static_cast<size_t>(r)];
         tintShown(selectedColor);
     }
-    engine::GameObject* s = script();
-    auto* catalogue = s ? s->getComponent<ShapeControl>() : nullptr;
-    if (catalogue && idx < catalogue->shapes.size()) shapeOfCurrent = catalogue->shapes[idx];
-    didUsed = false;
 }
 
 void SwipeButton::GiveColors() {
     glm::vec4 c;
-    if (colors::ofNumber(randomColorId, c)) tintShown(c);
+    if (colors::ofNumber(randomColorId(), c)) tintShown(c);
 }
 
 void SwipeButton::EnableSprite() {
-    didUsed = false;
+    setUsed(false);
     showSprite(currentSelected_);
 }
 
@@ -83,13 +106,13 @@ void SwipeButton::OnPress(bool isPress) {
         pressOnce = false;
         return;
     }
-    if (pressOnce || MainControl::waitForLeveling) return;
+    if (pressOnce || MainControl::waitForLeveling()) return;
     engine::GameObject* s = script();
     auto* mc = s ? s->getComponent<MainControl>() : nullptr;
     if (!mc) return;
     mc->currentButton = handle();
-    mc->randomColorNumber = randomColorId;
-    mc->gameCube = currentObject;
+    mc->randomColorNumber = randomColorId();
+    mc->gameCube = currentObject();
     mc->shapeColor = selectedColor;
     MainControl::instantiateNow = true;
     MainControl::startRay = true;
@@ -101,14 +124,11 @@ void SwipeButton::OnPress(bool isPress) {
 
 void SwipeButton::offerShape(int shapeIndex) {
     currentSelected_ = shapeIndex;
-    const auto idx = static_cast<size_t>(shapeIndex);
-    currentObject = idx < level1Objects.size() ? level1Objects[idx] : engine::Template();
+    offerInSession().shape = shapeIndex;
+    offerInSession().used = false;
+    shown_ = offer();
     DisableAllSprites();
     showSprite(shapeIndex);
-    engine::GameObject* s = script();
-    auto* catalogue = s ? s->getComponent<ShapeControl>() : nullptr;
-    if (catalogue && idx < catalogue->shapes.size()) shapeOfCurrent = catalogue->shapes[idx];
-    didUsed = false;
 }
 
 void SwipeButton::showSprite(int index) {

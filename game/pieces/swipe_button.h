@@ -1,5 +1,5 @@
-// One of the three shape slots: offers a shape (picture, piece template, pattern, colour) and
-// hands it to the placement controller when pressed.
+// One of the three shape slots: shows what the session offers in its place (picture, colour),
+// deals a new shape when asked, and hands it to the placement controller when pressed.
 #pragma once
 
 #include <glm/vec4.hpp>
@@ -8,20 +8,28 @@
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "game/model/session.h"
 
 class SwipeButton : public engine::Behaviour<SwipeButton> {
   public:
-    engine::Template currentObject;  // empty once the shape has been placed
+    int slotIndex = 0;  // 0..2: its place in the session's offers
     std::vector<engine::Template> level1Objects;
     std::vector<engine::Handle> objectSprites;
-    bool didUsed = false;
-    int randomColorId = 0;
-    std::string shapeOfCurrent;
     std::vector<glm::vec4> themeColors;
     glm::vec4 selectedColor{1.0f};
 
     void start() override;
+    void update() override;
     void onPress(bool isPress) override { OnPress(isPress); }
+
+    // What this slot offers, in the session.
+    const model::Offer& offer() const;
+    bool didUsed() const { return offer().used; }
+    void setUsed(bool used);
+    int randomColorId() const { return offer().colorId; }
+    std::string shapeOfCurrent() const;
+    // The offered piece's template; empty once the shape has been placed.
+    engine::Template currentObject() const;
 
     void RefreshObjects();
     void GiveColors();
@@ -34,8 +42,11 @@ class SwipeButton : public engine::Behaviour<SwipeButton> {
     void offerShape(int shapeIndex);
 
   private:
+    model::Offer& offerInSession();
     void showSprite(int index);
     void tintShown(const glm::vec4& c);
+    void showOffer();
     bool pressOnce = false;
     int currentSelected_ = 0;
+    model::Offer shown_;
 };

@@ -12,25 +12,26 @@
 #include "game/board/main_cube_create.h"
 #include "game/camera/decor.h"
 #include "game/content/pictures.h"
-#include "game/content/shapes.h"
 #include "game/content/sounds.h"
-#include "game/content/templates.h"
 #include "game/content/themes.h"
 #include "game/core/colors.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/fade_when_shown.h"
+#include "game/meta/game_center_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/theme_color_control.h"
-#include "game/pieces/footprints.h"
+#include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/shape_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/rules/match_control.h"
 #include "game/rules/save_game_system.h"
 #include "game/scenes/camera_rig.h"
+#include "game/scenes/templates.h"
 
 namespace {
 
@@ -152,6 +153,7 @@ void addBackdrop() {
 }  // namespace
 
 void buildMainScene() {
+    game::newScene();
     buildCameraRig();
     addBackdrop();
 
@@ -234,6 +236,8 @@ void buildMainScene() {
         sprite(slot, "slot", 300, 300, 1);
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
+        sb.slotIndex = s;
+        sb.themeColors = theme;
         sb.level1Objects = pieceTemplates;
         for (int i = 0; i < shapes::kCount; ++i) {
             const std::string& pattern = shapes::patterns()[static_cast<size_t>(i)];
@@ -311,6 +315,7 @@ void buildMainScene() {
     builder.createTimer = 0.01f;
     builder.cubeSize = 3;
     builder.gameCube = templates::unitCube();
+    builder.themeColors = theme;
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
@@ -335,7 +340,21 @@ void buildMainScene() {
     match.rateMenu = rate.handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
-    script.addComponent<AnalyticsEventControl>();
+    auto& analytics = script.addComponent<AnalyticsEventControl>();
+    script.addComponent<game::EventPump>();
+    // What the meta-game keeps of the game's events.
+    game::listen(analytics, [](const model::Event& e) {
+        if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
+        if (e.type == model::EventType::NewBest) {
+            if (e.extra == 1) {
+                GameCenterControl::scoreToReportColor = e.value;
+                GameCenterControl::reportScoreColor = true;
+            } else {
+                GameCenterControl::scoreToReport = e.value;
+                GameCenterControl::reportScore = true;
+            }
+        }
+    });
 
     // The game components wait for the start-play sequence.
     builder.setEnabled(false);
@@ -366,10 +385,8 @@ void startPlay(bool colourMode) {
     engine::GameObject* script = engine::find(names::kScript);
     if (!script) return;
     // As the Play button does it, with the mode chosen first.
-    MainSingleton::colorGameMode = colourMode;
+    MainSingleton::setColorGameMode(colourMode);
     ThemeColorControl::toggleBG = true;
-    if (auto* b = script->getComponent<MainCubeCreate>()) b->multiColorMode = colourMode;
-    MainCubeCreate::multiColor = colourMode;
     startPlaySequence(colourMode);
     AnalyticsEventControl::Raise(colourMode ? "button_playRubik_clicked" : "button_play_clicked");
 }
@@ -392,20 +409,9 @@ void buildSplashScene() {
     sounds::prepare();
 }
 
-namespace {
-// The end check tests the footprints a drop can really leave on each face, worked out from the
-// spawn's own rotation so that the two never disagree. Kept per face and pattern.
-std::vector<MatchControl::Grid> realFootprints(int face, const MatchControl::Grid& pattern, int) {
-    static std::map<std::pair<int, MatchControl::Grid>, std::vector<MatchControl::Grid>> cache;
-    auto key = std::make_pair(face, pattern);
-    auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, footprints::onFace(face, pattern)).first;
-    return it->second;
-}
-}  // namespace
-
 void registerScenes(engine::Engine& engine) {
-    MatchControl::footprintsForFace = realFootprints;
+    MainButtons::startPlaySequence = startPlaySequence;
+    MainButtons::startPlay = startPlay;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
 }

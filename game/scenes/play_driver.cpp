@@ -10,9 +10,10 @@
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/h_camera.h"
-#include "game/content/shapes.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
-#include "game/pieces/footprints.h"
+#include "game/model/footprints.h"
+#include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/scenes/camera_rig.h"
@@ -127,12 +128,12 @@ std::vector<Move> legalMoves() {
     for (int s = 1; s <= 3; ++s) {
         engine::GameObject* so = engine::find(kSlotNames[s - 1]);
         auto* sb = so ? so->getComponent<SwipeButton>() : nullptr;
-        if (!sb || sb->didUsed || !sb->currentObject) continue;
-        const auto cells = shapes::cellsOf(sb->shapeOfCurrent);
+        if (!sb || sb->didUsed() || !sb->currentObject()) continue;
+        const auto cells = shapes::cellsOf(sb->shapeOfCurrent());
         for (const footprints::View& v : footprints::views()) {
             glm::vec3 euler;
             const int face = footprints::faceOf(v, &euler);
-            if (MainCubeCreate::multiColor && face != sb->randomColorId) continue;
+            if (game::session().colour() && face != sb->randomColorId()) continue;
             const glm::quat rot = engine::quatFromEuler(euler);
             for (int k = 0; k < n * n * n; ++k) {
                 const glm::ivec3 root((k / n) % n, -(k / (n * n)), k % n);
@@ -146,9 +147,7 @@ std::vector<Move> legalMoves() {
                         ok = false;
                         break;
                     }
-                    engine::GameObject* c = cellObject(cellIndex(q, n));
-                    auto* mc = c ? c->getComponent<MainCube>() : nullptr;
-                    if (!mc || mc->isOcuupied) {
+                    if (game::session().board.occupied(cellIndex(q, n))) {
                         ok = false;
                         break;
                     }

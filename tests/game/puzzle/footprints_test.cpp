@@ -1,5 +1,5 @@
 // What a drop on each face really covers, compared with the footprints the end check tests.
-#include "game/pieces/footprints.h"
+#include "game/model/footprints.h"
 
 #include <gtest/gtest.h>
 

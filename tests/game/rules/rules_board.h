@@ -18,7 +18,7 @@
 #include "engine/ui.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
-#include "game/content/templates.h"
+#include "game/scenes/templates.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_singleton.h"

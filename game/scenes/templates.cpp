@@ -1,4 +1,4 @@
-#include "game/content/templates.h"
+#include "game/scenes/templates.h"
 
 #include <string>
 
@@ -6,8 +6,8 @@
 #include "engine/ui.h"
 #include "game/board/color_plane.h"
 #include "game/board/main_cube.h"
-#include "game/content/shapes.h"
 #include "game/core/names.h"
+#include "game/model/shapes.h"
 #include "game/pieces/game_cube.h"
 #include "game/pieces/shape_control.h"
 #include "game/rules/cup_anim_control.h"

@@ -1,6 +1,7 @@
-#include "game/core/camera_link.h"
+#include "game/camera/camera_link.h"
 
 #include "engine/camera.h"
+#include "engine/class_wide.h"
 #include "engine/engine.h"
 #include "game/camera/h_camera.h"
 #include "game/core/names.h"
@@ -8,6 +9,8 @@
 namespace camera_link {
 
 namespace {
+engine::ClassWide<bool> flipped{false};
+
 H_camera* orbitOfMainCamera() {
     engine::Camera* cam = engine::Camera::main();
     return cam ? cam->getComponent<H_camera>() : nullptr;
@@ -40,6 +43,13 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
     c->Pan_As_Align_Active = true;
     c->Zoom = zoom;
     c->FOV = fieldOfViewFor(boardSize);
+}
+
+bool upsideDown() {
+    return flipped;
+}
+void setUpsideDown(bool f) {
+    flipped = f;
 }
 
 glm::vec3 holderAngles() {

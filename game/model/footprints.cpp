@@ -1,14 +1,67 @@
-#include "game/pieces/footprints.h"
+#include "game/model/footprints.h"
 
 #include <algorithm>
-#include <glm/gtc/quaternion.hpp>
-#include <map>
-
-#include "engine/object.h"
-#include "game/content/shapes.h"
-#include "game/pieces/main_control.h"
+#include <cmath>
+#include <glm/gtx/euler_angles.hpp>
 
 namespace footprints {
+
+namespace {
+float wrapDegrees(float d) {
+    double v = std::fmod(static_cast<double>(d), 360.0);
+    if (v < 0) v += 360.0;
+    const double r = std::round(v);
+    if (std::abs(v - r) < 1e-4) v = r;
+    if (v >= 360.0) v -= 360.0;
+    return static_cast<float>(v + 0.0);  // never -0
+}
+}  // namespace
+
+glm::quat rotationOf(glm::vec3 d) {
+    const glm::vec3 r = glm::radians(d);
+    return glm::normalize(glm::quat_cast(glm::eulerAngleYXZ(r.y, r.x, r.z)));
+}
+
+glm::vec3 anglesOf(glm::quat q) {
+    float yaw = 0, pitch = 0, roll = 0;
+    glm::extractEulerAngleYXZ(glm::mat4_cast(glm::normalize(q)), yaw, pitch, roll);
+    return {wrapDegrees(glm::degrees(pitch)), wrapDegrees(glm::degrees(yaw)),
+            wrapDegrees(glm::degrees(roll))};
+}
+
+Orientation orientationFor(float pitch, float yaw) {
+    Orientation o{1, {0, 0, 0}};
+    bool corrections = false;
+    if (pitch >= 270 && pitch <= 315) {
+        o = {6, {-90, 0, 0}};
+        corrections = true;
+    } else if (pitch >= 45 && pitch <= 90) {
+        o = {5, {90, 0, 0}};
+        corrections = true;
+    } else if (yaw >= 45 && yaw < 135) {
+        o = {4, {0, 90, 0}};
+    } else if (yaw >= 135 && yaw < 225) {
+        o = {2, {0, 180, 0}};
+    } else if (yaw >= 225 && yaw < 315) {
+        o = {3, {0, 270, 0}};
+    }
+    if (corrections) {
+        // Three independent tests; at exactly 135 or 225 two of them add up.
+        if (yaw >= 45 && yaw <= 135) o.euler.y += 90;
+        if (yaw >= 225 && yaw <= 315) o.euler.y -= 90;
+        if (yaw >= 135 && yaw <= 225) o.euler.y += 180;
+    }
+    return o;
+}
+
+std::vector<glm::ivec3> offsetsOf(const std::vector<glm::ivec2>& cells, glm::vec3 euler) {
+    const glm::quat rot = rotationOf(euler);
+    std::vector<glm::ivec3> out;
+    out.reserve(cells.size());
+    for (const glm::ivec2 rc : cells)
+        out.push_back(glm::ivec3(glm::round(rot * glm::vec3(float(rc.y), -float(rc.x), 0.0f))));
+    return out;
+}
 
 const std::vector<View>& views() {
     static const std::vector<View> v = [] {
@@ -32,8 +85,8 @@ const std::vector<View>& views() {
 
 int faceOf(const View& v, glm::vec3* euler) {
     // The placement reads the holder's angles back, as the engine reports them.
-    const glm::vec3 read = engine::eulerFromQuat(engine::quatFromEuler({v.pitch, v.yaw, 0}));
-    const auto o = MainControl::OrientationFor(read.x, read.y);
+    const glm::vec3 read = anglesOf(rotationOf({v.pitch, v.yaw, 0}));
+    const auto o = orientationFor(read.x, read.y);
     if (euler) *euler = o.euler + glm::vec3(0, 0, v.flipped ? 180.0f : 0.0f);
     return o.face;
 }
@@ -74,12 +127,8 @@ std::vector<Grid> onFace(int face, const Grid& pattern) {
     for (const View& v : views()) {
         glm::vec3 euler;
         if (faceOf(v, &euler) != face) continue;
-        const glm::quat rot = engine::quatFromEuler(euler);
         std::vector<glm::ivec2> pts;
-        for (const glm::ivec2 rc : cells) {
-            const glm::vec3 off = rot * glm::vec3(float(rc.y), -float(rc.x), 0.0f);
-            pts.push_back(toGrid(face, glm::ivec3(glm::round(off))));
-        }
+        for (const glm::ivec3 off : offsetsOf(cells, euler)) pts.push_back(toGrid(face, off));
         Grid g;
         if (!pts.empty()) {
             glm::ivec2 lo = pts[0], hi = pts[0];

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <glm/vec2.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,13 @@ const std::array<std::string, kCount>& patterns();
 std::vector<glm::ivec2> cellsOf(const std::string& pattern);
 int rowsOf(const std::string& pattern);
 int columnsOf(const std::string& pattern);
+
+// A pattern as a 0/1 grid (row r, column c), as wide as its first row: a later row's extra
+// characters have no column, a short row's missing places read 0.
+using Grid = std::vector<std::vector<int>>;
+Grid gridOf(const std::string& pattern);
+
+// The shapes a board of size n offers, drawn from uniformly; empty for no board.
+std::span<const int> poolFor(int n);
 
 }  // namespace shapes

@@ -1,4 +1,6 @@
-#include "game/content/shapes.h"
+#include "game/model/shapes.h"
+
+#include <algorithm>
 
 namespace shapes {
 
@@ -73,6 +75,43 @@ int rowsOf(const std::string& pattern) {
 }
 int columnsOf(const std::string& pattern) {
     return static_cast<int>(rows(pattern).front().size());
+}
+
+Grid gridOf(const std::string& text) {
+    size_t rows = 1;
+    for (char ch : text) rows += ch == '-';
+    const size_t columns = std::min(text.find('-'), text.size());
+    Grid out(rows, std::vector<int>(columns, 0));
+    size_t r = 0, c = 0;
+    for (char ch : text) {
+        if (ch == '-') {
+            ++r;
+            c = 0;
+            continue;
+        }
+        if (c < columns) out[r][c] = ch == '1' ? 1 : 0;
+        ++c;
+    }
+    return out;
+}
+
+std::span<const int> poolFor(int n) {
+    static constexpr int kPool3[] = {0, 1, 2, 3, 4, 5, 6, 7};
+    static constexpr int kPool4[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                     13, 14, 15, 16, 17, 18, 19, 20, 21, 29, 30, 31, 32};
+    static constexpr int kPool5[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                     11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
+                                     22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32};
+    switch (n) {
+        case 3:
+            return kPool3;
+        case 4:
+            return kPool4;
+        case 5:
+            return kPool5;
+        default:
+            return {};
+    }
 }
 
 }  // namespace shapes

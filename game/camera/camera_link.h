@@ -12,6 +12,9 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize);
 // The vertical field of view at which a board of this size, seen from the builder's distance
 // at any angle, fits the width of a portrait (9:16) screen with a little room.
 float fieldOfViewFor(int boardSize);
+// The orbit camera is upside down (past a pole): spawned pieces are turned over.
+bool upsideDown();
+void setUpsideDown(bool flipped);
 // Local Euler angles of the orbit camera's holder (pitch, yaw, roll), degrees in [0, 360).
 glm::vec3 holderAngles();
 }  // namespace camera_link

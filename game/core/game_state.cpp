@@ -1,0 +1,89 @@
+#include "game/core/game_state.h"
+
+#include <vector>
+
+#include "engine/class_wide.h"
+#include "engine/store.h"
+
+namespace game {
+
+namespace {
+
+engine::ClassWide<model::Session>& sessionStore() {
+    static engine::ClassWide<model::Session> s{model::Session{}};
+    return s;
+}
+
+engine::ClassWide<model::EventQueue>& queue() {
+    static engine::ClassWide<model::EventQueue> q{model::EventQueue{}};
+    return q;
+}
+
+struct Listener {
+    engine::Handle owner;
+    std::function<void(const model::Event&)> fn;
+};
+engine::ClassWide<std::vector<Listener>>& listeners() {
+    static engine::ClassWide<std::vector<Listener>> l{std::vector<Listener>{}};
+    return l;
+}
+
+class PrefsKeys final : public model::KeyValues {
+  public:
+    int getInt(const std::string& k) override { return engine::prefs().getInt(k); }
+    float getFloat(const std::string& k) override { return engine::prefs().getFloat(k); }
+    std::string getString(const std::string& k) override { return engine::prefs().getString(k); }
+    void setInt(const std::string& k, int v) override { engine::prefs().setInt(k, v); }
+    void setFloat(const std::string& k, float v) override { engine::prefs().setFloat(k, v); }
+    void setString(const std::string& k, const std::string& v) override {
+        engine::prefs().setString(k, v);
+    }
+};
+
+}  // namespace
+
+model::Session& session() {
+    return sessionStore().get();
+}
+
+void newScene() {
+    model::Session& s = session();
+    model::Session fresh;
+    fresh.mode = s.mode;
+    fresh.board = model::Board(s.size());
+    fresh.scoreLog = s.scoreLog;
+    fresh.sessionTime = s.sessionTime;
+    fresh.logSessionControl = s.logSessionControl;
+    fresh.powerups = s.powerups;
+    s = fresh;
+    queue()->clear();
+}
+
+model::EventQueue& events() {
+    return queue().get();
+}
+
+void raiseAnalytics(const std::string& name) {
+    events().push({model::EventType::Analytics, 0, 0, name});
+}
+
+void listen(const engine::Component& owner, std::function<void(const model::Event&)> fn) {
+    listeners()->push_back({owner.gameObject().handle(), std::move(fn)});
+}
+
+void deliverEvents() {
+    events().drain([](const model::Event& e) {
+        // A listener may add listeners; index, not iterators.
+        auto& ls = listeners().get();
+        for (size_t i = 0; i < ls.size(); ++i)
+            if (ls[i].owner.get()) ls[i].fn(e);
+    });
+    std::erase_if(listeners().get(), [](const Listener& l) { return !l.owner.get(); });
+}
+
+model::KeyValues& storedKeys() {
+    static PrefsKeys keys;
+    return keys;
+}
+
+}  // namespace game

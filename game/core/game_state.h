@@ -1,0 +1,39 @@
+// The one game in progress and its event queue, for every component of the game, and the
+// pump that hands the events to whoever listens, once a frame.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "engine/object.h"
+#include "game/model/events.h"
+#include "game/model/saved_game.h"
+#include "game/model/session.h"
+
+namespace game {
+
+// The session: one owner of every fact of the game (board, mode, scores, offers, power-ups).
+// It lives for the whole run, like the class-wide fields; a new scene keeps its mode, size and
+// run-wide counters and starts with an empty board (newScene).
+model::Session& session();
+void newScene();
+
+model::EventQueue& events();
+// Raises an analytics event: it is delivered with the others, in order, none lost.
+void raiseAnalytics(const std::string& name);
+
+// Calls fn for every event delivered while the owner's object exists.
+void listen(const engine::Component& owner, std::function<void(const model::Event&)> fn);
+// Delivers every pending event to every listener (the pump's job; tests may call it).
+void deliverEvents();
+
+// The engine's key-value store as the saved game sees it.
+model::KeyValues& storedKeys();
+
+// On "Script": delivers the events of each frame after its updates and routines.
+class EventPump : public engine::Behaviour<EventPump> {
+  public:
+    void lateUpdate() override { deliverEvents(); }
+};
+
+}  // namespace game

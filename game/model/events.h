@@ -1,0 +1,58 @@
+// What happened in the game, as plain values: the rules push them, and whoever shows, saves or
+// reports the game drains them once a frame, so the rules never call upward.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace model {
+
+enum class EventType {
+    TutorialStarted,  // the first game on this device began
+    Placed,           // a piece landed (value: cubes placed)
+    Refused,          // a drop was refused and nothing changed (name: the reason's log line)
+    LineCleared,      // one line cleared (value: points, extra: board size it scored at)
+    ScoreMark,        // a score mark was crossed (name: its analytics event)
+    LevelUp,          // the board is to grow (value: the new size)
+    EndCheckPassed,   // an offered shape still fits: the game goes on
+    GameOver,         // no offered shape fits (extra: 1 when ended by the developer key)
+    NewBest,          // a best score was beaten (value: the score, extra: 1 in colour mode)
+    Saved,            // the game in progress was stored
+    Analytics,        // an analytics event raised by a screen or control (name)
+};
+
+struct Event {
+    Event(EventType t, int v = 0, int x = 0, std::string n = {})
+        : type(t), value(v), extra(x), name(std::move(n)) {}
+    EventType type;
+    int value;
+    int extra;
+    std::string name;
+};
+
+class EventQueue {
+  public:
+    void push(Event e) { pending_.push_back(std::move(e)); }
+    bool empty() const { return next_ >= pending_.size(); }
+    void clear() {
+        pending_.clear();
+        next_ = 0;
+    }
+
+    // Hands every pending event to f, oldest first, including those f pushes meanwhile.
+    template <class F>
+    void drain(F&& f) {
+        while (next_ < pending_.size()) {
+            const Event e = pending_[next_++];
+            f(e);
+        }
+        clear();
+    }
+
+  private:
+    std::vector<Event> pending_;
+    size_t next_ = 0;
+};
+
+}  // namespace model

@@ -1,0 +1,43 @@
+// The saved game of each mode in the key-value store: which keys hold what, how a game is
+// resumed from them, stored and discarded. The store itself is handed in.
+#pragma once
+
+#include <string>
+
+#include "game/model/session.h"
+
+namespace model {
+
+// What the saved game needs of a key-value store: missing ints read 0, floats 0.0, strings "".
+class KeyValues {
+  public:
+    virtual ~KeyValues() = default;
+    virtual int getInt(const std::string& key) = 0;
+    virtual float getFloat(const std::string& key) = 0;
+    virtual std::string getString(const std::string& key) = 0;
+    virtual void setInt(const std::string& key, int v) = 0;
+    virtual void setFloat(const std::string& key, float v) = 0;
+    virtual void setString(const std::string& key, const std::string& v) = 0;
+};
+
+struct Begun {
+    Session session;
+    bool resumed = false;
+    bool offersRestored = false;  // the saved slots came back; otherwise deal new ones
+    std::string warning;          // a damaged saved game that was set aside, for the log
+};
+
+// Starts a game of this mode: the saved one when there is a valid one, else a new one of size
+// `newSize` (3, or 5 in colour mode). A new normal game also zeroes its play time and marks.
+Begun beginGame(KeyValues& keys, Mode mode, int newSize);
+
+// Writes the session's game (or, once it is over, its absence). The caller flushes.
+void storeGame(const Session& s, KeyValues& keys);
+// Discards the saved game of this mode; the play time goes in either mode.
+void discardGame(Mode mode, KeyValues& keys);
+
+// The slots as stored beside the board ("shape:colour:used" three times), and back.
+std::string encodeOffers(const Session& s);
+bool decodeOffers(const std::string& text, int boardSize, Session& s);
+
+}  // namespace model
