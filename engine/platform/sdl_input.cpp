@@ -148,228 +148,248 @@ int padButtonIndex(Uint8 b) {
 
 AppRequest SdlEventTranslator::handle(const SDL_Event& e, Input& in) {
     const bool wasPaused = paused();
-    auto pauseRequest = [&] {
-        return paused() != wasPaused ? AppRequest::PauseChanged : AppRequest::None;
-    };
+    AppRequest request = AppRequest::None;
     switch (e.type) {
         case SDL_QUIT:
         case SDL_APP_TERMINATING:
             return AppRequest::Quit;
-
         case SDL_APP_WILLENTERBACKGROUND:
         case SDL_APP_DIDENTERBACKGROUND:
-            background_ = true;
-            releaseEverything(in);
-            return pauseRequest();
         case SDL_APP_WILLENTERFOREGROUND:
         case SDL_APP_DIDENTERFOREGROUND:
-            background_ = false;
-            return pauseRequest();
-
+            appEvent(e.type, in);
+            break;
         case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-                case SDL_WINDOWEVENT_CLOSE:
-                    return AppRequest::Quit;
-                case SDL_WINDOWEVENT_MINIMIZED:
-                    minimized_ = true;
-                    return pauseRequest();
-                case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED:
-                    minimized_ = false;
-                    return pauseRequest();
-                case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    focused_ = true;
-                    return pauseRequest();
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    focused_ = false;
-                    releaseEverything(in);  // its key-ups go to another window
-                    return pauseRequest();
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
-                case SDL_WINDOWEVENT_RESIZED:
-                    return AppRequest::Resized;
-                default:
-                    return AppRequest::None;
-            }
-
+            request = windowEvent(e.window, in);
+            break;
         case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) return AppRequest::None;  // a touch's echo
-            in.mouseMoveTo(
-                windowToPixels(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
-            return AppRequest::None;
+            mouseMotion(e.motion, in);
+            break;
         case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            if (e.button.which == SDL_TOUCH_MOUSEID) return AppRequest::None;
-            const int b = e.button.button == SDL_BUTTON_LEFT     ? 0
-                          : e.button.button == SDL_BUTTON_RIGHT  ? 1
-                          : e.button.button == SDL_BUTTON_MIDDLE ? 2
-                                                                 : -1;
-            in.mouseMoveTo(
-                windowToPixels(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-            if (b < 0) return AppRequest::None;
-            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
-            heldButtons_[static_cast<size_t>(b)] = down;
-            in.mouseButton(b, down);
-            return AppRequest::None;
-        }
-        case SDL_MOUSEWHEEL: {
-            if (e.wheel.which == SDL_TOUCH_MOUSEID) return AppRequest::None;
-            float notches =
-                e.wheel.preciseY != 0.0f ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-            in.mouseWheel(notches);
-            return AppRequest::None;
-        }
-
+        case SDL_MOUSEBUTTONUP:
+            mouseButton(e.button, in);
+            break;
+        case SDL_MOUSEWHEEL:
+            mouseWheel(e.wheel, in);
+            break;
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            if (e.tfinger.touchId == SDL_MOUSE_TOUCHID)
-                return AppRequest::None;  // the mouse's echo
-            const auto key = std::make_pair(e.tfinger.touchId, e.tfinger.fingerId);
-            const glm::vec2 px(e.tfinger.x * static_cast<float>(drawableW_),
-                               (1.0f - e.tfinger.y) * static_cast<float>(drawableH_));
-            auto it = fingers_.find(key);
-            if (e.type == SDL_FINGERUP) {
-                if (it == fingers_.end()) return AppRequest::None;
-                in.touchMove(it->second, px);
-                in.touchUp(it->second);
-                fingers_.erase(it);
-                return AppRequest::None;
-            }
-            if (it == fingers_.end()) {
-                // The lowest id no finger holds: ids are press order, and reused once free.
-                int id = 0;
-                while (std::any_of(fingers_.begin(), fingers_.end(),
-                                   [&](const auto& f) { return f.second == id; }))
-                    ++id;
-                fingers_[key] = id;
-                in.touchDown(id, px);
-            } else {
-                in.touchMove(it->second, px);
-            }
-            return AppRequest::None;
-        }
-
+        case SDL_FINGERUP:
+            touchEvent(e.tfinger, in);
+            break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            if (e.key.repeat) return AppRequest::None;
-            const bool down = e.type == SDL_KEYDOWN;
-            for (Key k : keysFor(e.key.keysym.sym)) {
-                in.key(k, down);
-                if (down)
-                    heldKeys_.push_back(k);
-                else
-                    heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), k),
-                                    heldKeys_.end());
-            }
-            return down && e.key.keysym.sym == SDLK_F11 ? AppRequest::ToggleFullscreen
-                                                        : AppRequest::None;
-        }
-
-        case SDL_CONTROLLERDEVICEADDED: {
-            if (!SDL_IsGameController(e.cdevice.which)) return AppRequest::None;
-            SDL_GameController* c = SDL_GameControllerOpen(e.cdevice.which);
-            if (!c) return AppRequest::None;
-            const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
-            Pad& pad = pads_[id];
-            if (pad.controller) {
-                SDL_GameControllerClose(
-                    c);  // already open: SDL announces pads present at start too
-            } else {
-                pad.controller = c;
-                const char* name = SDL_GameControllerName(c);
-                log(std::string("GAMEPAD: connected ") + (name ? name : "?"));
-            }
-            return AppRequest::None;
-        }
-        case SDL_CONTROLLERDEVICEREMOVED: {
-            auto it = pads_.find(e.cdevice.which);
-            if (it == pads_.end()) return AppRequest::None;
-            Pad& pad = it->second;
-            for (size_t b = 0; b < pad.buttons.size(); ++b)
-                if (pad.buttons[b]) in.key(joystickButton(static_cast<int>(b)), false);
-            for (const char* axis :
-                 {"Stick1_X", "Stick1_Y", "Stick2_X", "Stick2_Y", "Joystick_X", "Joystick_Y"})
-                in.setAxis(axis, 0.0f);
-            if (pad.controller) SDL_GameControllerClose(pad.controller);
-            pads_.erase(it);
-            log("GAMEPAD: disconnected");
-            return AppRequest::None;
-        }
-        case SDL_CONTROLLERAXISMOTION: {
-            const SDL_JoystickID id = e.caxis.which;
-            Pad& pad = pads_[id];
-            switch (e.caxis.axis) {
-                // SDL's y grows downwards; ours grows up.
-                case SDL_CONTROLLER_AXIS_LEFTX:
-                    in.setAxis("Stick1_X", stickValue(e.caxis.value));
-                    break;
-                case SDL_CONTROLLER_AXIS_LEFTY:
-                    in.setAxis("Stick1_Y", -stickValue(e.caxis.value));
-                    break;
-                case SDL_CONTROLLER_AXIS_RIGHTX:
-                    in.setAxis("Stick2_X", stickValue(e.caxis.value));
-                    break;
-                case SDL_CONTROLLER_AXIS_RIGHTY:
-                    in.setAxis("Stick2_Y", -stickValue(e.caxis.value));
-                    break;
-                case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
-                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
-                    const bool left = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
-                    const bool pressed = static_cast<float>(e.caxis.value) / 32767.0f > 0.5f;
-                    (left ? pad.triggerL : pad.triggerR) = pressed;
-                    setPadButton(id, left ? 6 : 7, pressed, in);
-                    break;
-                }
-                default:
-                    break;
-            }
-            return AppRequest::None;
-        }
+        case SDL_KEYUP:
+            request = keyEvent(e.key, in);
+            break;
+        case SDL_CONTROLLERDEVICEADDED:
+            padAdded(e.cdevice);
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            padRemoved(e.cdevice, in);
+            break;
+        case SDL_CONTROLLERAXISMOTION:
+            padAxis(e.caxis, in);
+            break;
         case SDL_CONTROLLERBUTTONDOWN:
-        case SDL_CONTROLLERBUTTONUP: {
-            const SDL_JoystickID id = e.cbutton.which;
-            const bool down = e.type == SDL_CONTROLLERBUTTONDOWN;
-            Pad& pad = pads_[id];
-            switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    pad.up = down;
-                    updateDpad(id, in);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    pad.down = down;
-                    updateDpad(id, in);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                    pad.left = down;
-                    updateDpad(id, in);
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                    pad.right = down;
-                    updateDpad(id, in);
-                    break;
-                default: {
-                    const int b = padButtonIndex(e.cbutton.button);
-                    if (b >= 0) setPadButton(id, b, down, in);
-                }
-            }
-            return AppRequest::None;
-        }
-
+        case SDL_CONTROLLERBUTTONUP:
+            padButton(e.cbutton, in);
+            break;
         case SDL_SENSORUPDATE:
-            if (std::find(accelerometers_.begin(), accelerometers_.end(), e.sensor.which) !=
-                accelerometers_.end()) {
-                // SDL reports the push that holds the device up; we give the pull of gravity, so
-                // a phone held upright reads (0, -1, 0) and one lying face up (0, 0, -1).
-                in.setAcceleration(
-                    -glm::vec3(e.sensor.data[0], e.sensor.data[1], e.sensor.data[2]) /
-                    SDL_STANDARD_GRAVITY);
-            }
-            return AppRequest::None;
-
+            sensorEvent(e.sensor, in);
+            break;
         default:
-            return AppRequest::None;
+            break;
     }
+    // Only lifecycle events move the pause, and those ask for nothing else.
+    return request == AppRequest::None && paused() != wasPaused ? AppRequest::PauseChanged
+                                                                : request;
+}
+
+void SdlEventTranslator::appEvent(Uint32 type, Input& in) {
+    background_ = type == SDL_APP_WILLENTERBACKGROUND || type == SDL_APP_DIDENTERBACKGROUND;
+    if (background_) releaseEverything(in);
+}
+
+AppRequest SdlEventTranslator::windowEvent(const SDL_WindowEvent& w, Input& in) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            return AppRequest::Quit;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            minimized_ = false;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            focused_ = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            focused_ = false;
+            releaseEverything(in);  // its key-ups go to another window
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESIZED:
+            return AppRequest::Resized;
+        default:
+            break;
+    }
+    return AppRequest::None;
+}
+
+void SdlEventTranslator::mouseMotion(const SDL_MouseMotionEvent& m, Input& in) {
+    if (m.which == SDL_TOUCH_MOUSEID) return;  // a touch's echo
+    in.mouseMoveTo(windowToPixels(static_cast<float>(m.x), static_cast<float>(m.y)));
+}
+
+void SdlEventTranslator::mouseButton(const SDL_MouseButtonEvent& m, Input& in) {
+    if (m.which == SDL_TOUCH_MOUSEID) return;
+    const int b = m.button == SDL_BUTTON_LEFT     ? 0
+                  : m.button == SDL_BUTTON_RIGHT  ? 1
+                  : m.button == SDL_BUTTON_MIDDLE ? 2
+                                                  : -1;
+    in.mouseMoveTo(windowToPixels(static_cast<float>(m.x), static_cast<float>(m.y)));
+    if (b < 0) return;
+    const bool down = m.type == SDL_MOUSEBUTTONDOWN;
+    heldButtons_[static_cast<size_t>(b)] = down;
+    in.mouseButton(b, down);
+}
+
+void SdlEventTranslator::mouseWheel(const SDL_MouseWheelEvent& m, Input& in) {
+    if (m.which == SDL_TOUCH_MOUSEID) return;
+    float notches = m.preciseY != 0.0f ? m.preciseY : static_cast<float>(m.y);
+    if (m.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+    in.mouseWheel(notches);
+}
+
+void SdlEventTranslator::touchEvent(const SDL_TouchFingerEvent& f, Input& in) {
+    if (f.touchId == SDL_MOUSE_TOUCHID) return;  // the mouse's echo
+    const auto key = std::make_pair(f.touchId, f.fingerId);
+    const glm::vec2 px(f.x * static_cast<float>(drawableW_),
+                       (1.0f - f.y) * static_cast<float>(drawableH_));
+    auto it = fingers_.find(key);
+    if (f.type == SDL_FINGERUP) {
+        if (it == fingers_.end()) return;
+        in.touchMove(it->second, px);
+        in.touchUp(it->second);
+        fingers_.erase(it);
+    } else if (it == fingers_.end()) {
+        // The lowest id no finger holds: ids are press order, and reused once free.
+        int id = 0;
+        while (std::any_of(fingers_.begin(), fingers_.end(),
+                           [&](const auto& held) { return held.second == id; }))
+            ++id;
+        fingers_[key] = id;
+        in.touchDown(id, px);
+    } else {
+        in.touchMove(it->second, px);
+    }
+}
+
+AppRequest SdlEventTranslator::keyEvent(const SDL_KeyboardEvent& k, Input& in) {
+    if (k.repeat) return AppRequest::None;
+    const bool down = k.type == SDL_KEYDOWN;
+    for (Key key : keysFor(k.keysym.sym)) {
+        in.key(key, down);
+        if (down)
+            heldKeys_.push_back(key);
+        else
+            heldKeys_.erase(std::remove(heldKeys_.begin(), heldKeys_.end(), key), heldKeys_.end());
+    }
+    return down && k.keysym.sym == SDLK_F11 ? AppRequest::ToggleFullscreen : AppRequest::None;
+}
+
+void SdlEventTranslator::padAdded(const SDL_ControllerDeviceEvent& d) {
+    if (!SDL_IsGameController(d.which)) return;
+    SDL_GameController* c = SDL_GameControllerOpen(d.which);
+    if (!c) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c));
+    Pad& pad = pads_[id];
+    if (pad.controller) {
+        SDL_GameControllerClose(c);  // already open: SDL announces pads present at start too
+        return;
+    }
+    pad.controller = c;
+    const char* name = SDL_GameControllerName(c);
+    log(std::string("GAMEPAD: connected ") + (name ? name : "?"));
+}
+
+void SdlEventTranslator::padRemoved(const SDL_ControllerDeviceEvent& d, Input& in) {
+    auto it = pads_.find(d.which);
+    if (it == pads_.end()) return;
+    Pad& pad = it->second;
+    for (size_t b = 0; b < pad.buttons.size(); ++b)
+        if (pad.buttons[b]) in.key(joystickButton(static_cast<int>(b)), false);
+    for (const char* axis :
+         {"Stick1_X", "Stick1_Y", "Stick2_X", "Stick2_Y", "Joystick_X", "Joystick_Y"})
+        in.setAxis(axis, 0.0f);
+    if (pad.controller) SDL_GameControllerClose(pad.controller);
+    pads_.erase(it);
+    log("GAMEPAD: disconnected");
+}
+
+void SdlEventTranslator::padAxis(const SDL_ControllerAxisEvent& a, Input& in) {
+    Pad& pad = pads_[a.which];
+    switch (a.axis) {
+        // SDL's y grows downwards; ours grows up.
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            in.setAxis("Stick1_X", stickValue(a.value));
+            break;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            in.setAxis("Stick1_Y", -stickValue(a.value));
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTX:
+            in.setAxis("Stick2_X", stickValue(a.value));
+            break;
+        case SDL_CONTROLLER_AXIS_RIGHTY:
+            in.setAxis("Stick2_Y", -stickValue(a.value));
+            break;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: {
+            const bool left = a.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
+            const bool pressed = static_cast<float>(a.value) / 32767.0f > 0.5f;
+            (left ? pad.triggerL : pad.triggerR) = pressed;
+            setPadButton(a.which, left ? 6 : 7, pressed, in);
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void SdlEventTranslator::padButton(const SDL_ControllerButtonEvent& b, Input& in) {
+    const bool down = b.type == SDL_CONTROLLERBUTTONDOWN;
+    Pad& pad = pads_[b.which];
+    switch (b.button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            pad.up = down;
+            updateDpad(b.which, in);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            pad.down = down;
+            updateDpad(b.which, in);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            pad.left = down;
+            updateDpad(b.which, in);
+            break;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            pad.right = down;
+            updateDpad(b.which, in);
+            break;
+        default: {
+            const int index = padButtonIndex(b.button);
+            if (index >= 0) setPadButton(b.which, index, down, in);
+        }
+    }
+}
+
+void SdlEventTranslator::sensorEvent(const SDL_SensorEvent& s, Input& in) {
+    if (std::find(accelerometers_.begin(), accelerometers_.end(), s.which) == accelerometers_.end())
+        return;
+    // SDL reports the push that holds the device up; we give the pull of gravity, so a phone held
+    // upright reads (0, -1, 0) and one lying face up (0, 0, -1).
+    in.setAcceleration(-glm::vec3(s.data[0], s.data[1], s.data[2]) / SDL_STANDARD_GRAVITY);
 }
 
 void SdlEventTranslator::closeDevices() {

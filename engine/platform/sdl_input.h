@@ -39,6 +39,19 @@ class SdlEventTranslator {
     int fingerId(SDL_TouchID touch, SDL_FingerID finger) const;
 
   private:
+    void appEvent(Uint32 type, Input& in);
+    AppRequest windowEvent(const SDL_WindowEvent& w, Input& in);
+    void mouseMotion(const SDL_MouseMotionEvent& m, Input& in);
+    void mouseButton(const SDL_MouseButtonEvent& m, Input& in);
+    void mouseWheel(const SDL_MouseWheelEvent& m, Input& in);
+    void touchEvent(const SDL_TouchFingerEvent& f, Input& in);
+    AppRequest keyEvent(const SDL_KeyboardEvent& k, Input& in);
+    void padAdded(const SDL_ControllerDeviceEvent& d);
+    void padRemoved(const SDL_ControllerDeviceEvent& d, Input& in);
+    void padAxis(const SDL_ControllerAxisEvent& a, Input& in);
+    void padButton(const SDL_ControllerButtonEvent& b, Input& in);
+    void sensorEvent(const SDL_SensorEvent& s, Input& in);
+
     glm::vec2 windowToPixels(float x, float y) const;
     void releaseEverything(Input& in);
     void setPadButton(SDL_JoystickID pad, int button, bool down, Input& in);

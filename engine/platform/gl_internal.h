@@ -1,0 +1,149 @@
+// The GL renderer's state, shared by its files: gl_renderer.cpp (the frame and its targets),
+// gl_shaders.cpp, gl_meshes.cpp, gl_sprites.cpp and gl_ui.cpp. Private to the platform layer.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/image.h"
+#include "engine/object.h"
+#include "engine/platform/atlas.h"
+#include "engine/platform/gl_renderer.h"
+#include "engine/render.h"
+#include "engine/ui.h"
+
+namespace engine::platform {
+
+struct GlRenderer::Impl {
+    static constexpr int kMeshKinds = 3;  // MeshRenderer::Mesh
+
+    struct MeshGeometry {
+        GLuint vao = 0, vbo = 0;
+        GLsizei count = 0;
+        bool cull = true;
+    };
+
+    // One instance of a mesh: model matrix, colour, texture rectangle, (offset, textured, -).
+    struct MeshInstance {
+        glm::mat4 model;
+        glm::vec4 color;
+        glm::vec4 uvRect;
+        glm::vec4 params;
+    };
+    static_assert(sizeof(MeshInstance) == 28 * sizeof(float));
+
+    struct UiInstance {
+        glm::vec4 a;  // centre, x axis
+        glm::vec4 b;  // y axis, kind, fill
+        glm::vec4 uvRect;
+        glm::vec4 color;
+        glm::vec2 fill;  // radial, unused
+    };
+    static_assert(sizeof(UiInstance) == 18 * sizeof(float));
+
+    struct TextureRef {
+        GLuint tex = 0;
+        glm::vec4 uv{0, 0, 1, 1};
+    };
+
+    struct SpriteSlot {
+        uint64_t version = 0;
+        int w = 0, h = 0;
+        bool inAtlas = false;
+        int x = 0, y = 0;  // in the atlas, of the picture itself
+        GLuint own = 0;    // its own texture when not in the atlas
+    };
+
+    bool ready = false;
+    GlslDialect dialect = GlslDialect::Desktop330;
+    RenderOptions opt;
+    int width = 1, height = 1;
+    RenderStats stats;
+
+    GLuint meshProgram = 0, uiProgram = 0;
+    GLint uView = -1, uProj = -1, uLight = -1, uAmbient = -1, uEdgeMode = -1, uOpaque = -1,
+          uMeshTex = -1;
+    GLint uCanvasToNdc = -1, uSprite = -1, uGlyphs = -1;
+
+    MeshGeometry meshes[kMeshKinds];
+    GLuint meshInstanceVbo = 0;
+    GLuint uiVao = 0, uiQuadVbo = 0, uiInstanceVbo = 0;
+    GLuint whiteTex = 0;
+
+    std::shared_ptr<const FontAtlas> font;
+    GLuint glyphTex = 0;
+
+    GLuint atlasTex = 0;
+    glm::ivec2 atlasSize{0};
+    std::map<std::string, SpriteSlot, std::less<>> slots;
+    RectPacker packer;
+    uint64_t seenLibrary = ~uint64_t{0};
+    std::set<std::string, std::less<>> loggedMissing;
+
+    GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
+    GLuint fbo = 0, color = 0, depth = 0;
+    int fboW = 0, fboH = 0, fboSamples = -1;
+
+    // Per-frame scratch, kept to avoid reallocating.
+    struct MeshItem {
+        int mesh;
+        GLuint tex;
+        float viewDepth;
+        MeshInstance inst;
+    };
+    std::vector<MeshItem> opaque, translucent;
+    std::vector<MeshInstance> meshData;
+    std::vector<const Widget*> widgets;
+    std::vector<UiInstance> uiData;
+    std::vector<GLuint> uiTextures;  // per instance: the sprite texture it needs, 0 for none
+    std::vector<GlyphQuad> glyphs;
+
+    void freeAll();
+    bool ensureTargets();
+    int wantedSamples() const;
+    // Into the window's framebuffer (`direct`), or into ours: multisampled, then resolved into
+    // `fbo`, and copied to the window when `show`.
+    void draw(Engine& engine, bool direct, bool show);
+    void warmUp();
+    int framesDrawn = 0;
+
+    // Both false, logged, when the program doesn't build.
+    bool linkUiProgram();
+    bool ensureMeshProgram();
+    bool meshProgramFailed = false;
+
+    void makeMeshes();
+    void collect(GameObject& o, const glm::mat4& view);
+    void drawMeshes(std::vector<MeshItem>& items, bool opaquePass, const glm::mat4& view,
+                    const glm::mat4& proj);
+
+    static GLuint makeTexture(GLenum internal, GLenum format, int w, int h, const void* data);
+    void syncSprites();
+    void uploadSprite(SpriteSlot& s, const Image& img);
+    const TextureRef* sprite(const std::string& name, bool logMissing, TextureRef& scratch);
+
+    void makeUiQuad();
+    void loadFont();
+    void drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex);
+    void addWidget(const Widget& w, std::vector<GLuint>& tex);
+    void addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
+                   glm::vec2 picturePixels, GLuint texture, std::vector<GLuint>& tex);
+    void drawBackground();
+    float canvasPpu() const {
+        return canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
+    }
+
+    bool software = false;  // a CPU rasteriser: every pixel costs main-thread time
+    int maxSamples = 0;
+    bool multisampleBroken = false;
+    bool lastFrameDirect = false;
+};
+
+}  // namespace engine::platform

@@ -1,0 +1,244 @@
+#include <string>
+#include <utility>
+
+#include "engine/log.h"
+#include "engine/platform/gl_internal.h"
+
+namespace engine::platform {
+
+namespace {
+
+// Bodies are shared by GLSL 3.30 core and GLSL ES 3.00; only the header differs.
+const char* kMeshVertex = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iUvRect;
+layout(location = 9) in vec4 iParams;
+uniform mat4 uView;
+uniform mat4 uProj;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec4 vUvRect;
+out vec4 vParams;
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    mat3 normalMatrix = mat3(uView) * transpose(inverse(mat3(model)));
+    vNormal = normalMatrix * aNormal;
+    vUv = aUv;
+    vColor = iColor;
+    vUvRect = iUvRect;
+    vParams = iParams;
+    gl_Position = uProj * (uView * (model * vec4(aPos, 1.0)));
+}
+)";
+
+const char* kMeshFragment = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec4 vUvRect;
+in vec4 vParams;
+uniform sampler2D uTex;
+uniform vec3 uLight;
+uniform float uAmbient;
+uniform int uEdgeMode;   // 0 none, 1 bevelled solid, 2 outlined glass
+uniform int uOpaque;
+out vec4 fragColor;
+void main() {
+    vec3 n = normalize(vNormal);
+    if (!gl_FrontFacing) n = -n;
+    float light = uAmbient + (1.0 - uAmbient) * max(dot(n, uLight), 0.0);
+    vec3 rgb = vColor.rgb;
+    float alpha = vColor.a;
+    if (vParams.z > 0.5) {
+        vec2 uv = fract(vUv + vParams.xy);
+        vec4 t = texture(uTex, vUvRect.xy + vec2(uv.x, 1.0 - uv.y) * vUvRect.zw);
+        rgb *= t.rgb / max(t.a, 0.0001);
+        alpha *= t.a;
+    }
+    if (uOpaque == 1) alpha = 1.0;
+    float e = min(min(vUv.x, 1.0 - vUv.x), min(vUv.y, 1.0 - vUv.y));
+    float aa = fwidth(e);
+    vec3 lit = rgb * light;
+    if (uEdgeMode == 1) {
+        // A dark rim with a bright bevel inside keeps touching cubes of one colour apart.
+        float rim = 1.0 - smoothstep(0.03, 0.03 + aa + 0.015, e);
+        float bevel = smoothstep(0.045, 0.075, e) * (1.0 - smoothstep(0.075, 0.12, e));
+        lit = lit * (1.0 - 0.5 * rim) + rgb * 0.12 * bevel;
+    } else if (uEdgeMode == 2) {
+        float line = 1.0 - smoothstep(0.0, 0.015 + aa, e);
+        lit = mix(lit, mix(rgb, vec3(1.0), 0.5), line);
+        alpha = mix(alpha, max(alpha, 0.5), line);
+    }
+    fragColor = vec4(lit * alpha, alpha);
+}
+)";
+
+const char* kUiVertex = R"(
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 iA;      // centre.xy, x axis.xy (canvas units)
+layout(location = 2) in vec4 iB;      // y axis.xy, kind, fill amount
+layout(location = 3) in vec4 iUvRect; // u0, v0, du, dv (v from the top)
+layout(location = 4) in vec4 iColor;
+layout(location = 5) in vec2 iFill;   // radial
+uniform vec2 uCanvasToNdc;
+out vec2 vLocal;
+out vec2 vUv;
+out vec4 vColor;
+out float vKind;
+out float vFill;
+out float vRadial;
+void main() {
+    vec2 p = iA.xy + aCorner.x * iA.zw + aCorner.y * iB.xy;
+    vLocal = aCorner + 0.5;
+    vUv = iUvRect.xy + vec2(vLocal.x, 1.0 - vLocal.y) * iUvRect.zw;
+    vColor = iColor;
+    vKind = iB.z;
+    vFill = iB.w;
+    vRadial = iFill.x;
+    gl_Position = vec4(p * uCanvasToNdc, 0.0, 1.0);
+}
+)";
+
+const char* kUiFragment = R"(
+in vec2 vLocal;
+in vec2 vUv;
+in vec4 vColor;
+in float vKind;
+in float vFill;
+in float vRadial;
+uniform sampler2D uSprite;
+uniform sampler2D uGlyphs;
+out vec4 fragColor;
+void main() {
+    if (vFill < 1.0) {
+        if (vRadial > 0.5) {
+            // Clockwise from twelve o'clock.
+            vec2 d = vLocal - 0.5;
+            float turn = atan(d.x, d.y) / 6.2831853;
+            if (turn < 0.0) turn += 1.0;
+            if (turn > vFill) discard;
+        } else if (vLocal.x > vFill) {
+            discard;
+        }
+    }
+    vec4 tint = vec4(vColor.rgb * vColor.a, vColor.a);
+    if (vKind > 1.5) {
+        fragColor = tint * texture(uGlyphs, vUv).r;
+    } else if (vKind > 0.5) {
+        fragColor = texture(uSprite, vUv) * tint;
+    } else {
+        fragColor = tint;
+    }
+}
+)";
+
+GLuint compileShader(GLenum stage, const std::string& src, std::string* error) {
+    GLuint s = glCreateShader(stage);
+    const char* p = src.c_str();
+    glShaderSource(s, 1, &p, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char buf[2048] = {};
+        glGetShaderInfoLog(s, sizeof buf - 1, nullptr, buf);
+        if (error) *error = buf;
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* error) {
+    const std::string header = GlRenderer::shaderHeader(d);
+    GLuint v = compileShader(GL_VERTEX_SHADER, header + vs, error);
+    if (!v) return 0;
+    GLuint f = compileShader(GL_FRAGMENT_SHADER, header + fs, error);
+    if (!f) {
+        glDeleteShader(v);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, v);
+    glAttachShader(p, f);
+    glLinkProgram(p);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char buf[2048] = {};
+        glGetProgramInfoLog(p, sizeof buf - 1, nullptr, buf);
+        if (error) *error = buf;
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace
+
+std::string GlRenderer::shaderHeader(GlslDialect d) {
+    return d == GlslDialect::Es300
+               ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+               : "#version 330 core\n";
+}
+
+bool GlRenderer::checkShaders(GlslDialect d, std::string* error) {
+    const std::pair<const char*, const char*> programs[] = {{kMeshVertex, kMeshFragment},
+                                                            {kUiVertex, kUiFragment}};
+    for (const auto& [vs, fs] : programs) {
+        GLuint p = linkProgram(d, vs, fs, error);
+        if (!p) return false;
+        glDeleteProgram(p);
+    }
+    return true;
+}
+
+bool GlRenderer::Impl::linkUiProgram() {
+    std::string error;
+    uiProgram = linkProgram(dialect, kUiVertex, kUiFragment, &error);
+    if (!uiProgram) {
+        log("RENDER: shaders failed: " + error);
+        return false;
+    }
+    uCanvasToNdc = glGetUniformLocation(uiProgram, "uCanvasToNdc");
+    uSprite = glGetUniformLocation(uiProgram, "uSprite");
+    uGlyphs = glGetUniformLocation(uiProgram, "uGlyphs");
+    glUseProgram(uiProgram);
+    glUniform1i(uSprite, 0);
+    glUniform1i(uGlyphs, 1);
+    glUseProgram(0);
+    return true;
+}
+
+bool GlRenderer::Impl::ensureMeshProgram() {
+    if (meshProgram || meshProgramFailed) return meshProgram != 0;
+    std::string error;
+    meshProgram = linkProgram(dialect, kMeshVertex, kMeshFragment, &error);
+    if (!meshProgram) {
+        log("RENDER: shaders failed, the scene won't draw: " + error);
+        meshProgramFailed = true;
+        return false;
+    }
+    uView = glGetUniformLocation(meshProgram, "uView");
+    uProj = glGetUniformLocation(meshProgram, "uProj");
+    uLight = glGetUniformLocation(meshProgram, "uLight");
+    uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
+    uEdgeMode = glGetUniformLocation(meshProgram, "uEdgeMode");
+    uOpaque = glGetUniformLocation(meshProgram, "uOpaque");
+    uMeshTex = glGetUniformLocation(meshProgram, "uTex");
+    glUseProgram(meshProgram);
+    glUniform1i(uMeshTex, 0);
+    return true;
+}
+
+}  // namespace engine::platform

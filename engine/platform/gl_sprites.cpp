@@ -1,0 +1,180 @@
+#include <algorithm>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/platform/gl_internal.h"
+#include "engine/sprites.h"
+
+namespace engine::platform {
+
+namespace {
+
+// As small as holds the sprites: a software driver keeps a copy of it, or more.
+constexpr int kAtlasStartSize = 1024;
+constexpr int kAtlasLargest = 2048;
+constexpr int kAtlasMaxSprite = 512;
+
+// The picture premultiplied, with a `pad`-pixel copy of its border all round (so filtering at
+// its edge never reads a neighbour in the atlas).
+std::vector<uint8_t> premultipliedPadded(const Image& img, int pad) {
+    const int w = img.width + 2 * pad, h = img.height + 2 * pad;
+    std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    const auto mul = [](unsigned c, unsigned a) {  // c * a / 255, rounded, without a division
+        const unsigned t = c * a + 128;
+        return static_cast<uint8_t>((t + (t >> 8)) >> 8);
+    };
+    for (int y = 0; y < h; ++y) {
+        const int sy = std::clamp(y - pad, 0, img.height - 1);
+        const uint8_t* src =
+            &img.rgba[static_cast<size_t>(sy) * static_cast<size_t>(img.width) * 4];
+        uint8_t* d = &out[static_cast<size_t>(y) * static_cast<size_t>(w) * 4];
+        for (int x = 0; x < w; ++x, d += 4) {
+            const uint8_t* p = src + static_cast<size_t>(std::clamp(x - pad, 0, img.width - 1)) * 4;
+            const unsigned a = p[3];
+            d[0] = mul(p[0], a);
+            d[1] = mul(p[1], a);
+            d[2] = mul(p[2], a);
+            d[3] = static_cast<uint8_t>(a);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+GLuint GlRenderer::Impl::makeTexture(GLenum internal, GLenum format, int w, int h,
+                                     const void* data) {
+    GLuint t = 0;
+    glGenTextures(1, &t);
+    glBindTexture(GL_TEXTURE_2D, t);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internal), w, h, 0, format, GL_UNSIGNED_BYTE,
+                 data);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return t;
+}
+
+void GlRenderer::Impl::uploadSprite(SpriteSlot& s, const Image& img) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (img.empty()) return;
+    if (s.inAtlas) {
+        const auto padded = premultipliedPadded(img, 1);
+        glBindTexture(GL_TEXTURE_2D, atlasTex);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, img.width + 2, img.height + 2, GL_RGBA,
+                        GL_UNSIGNED_BYTE, padded.data());
+        return;
+    }
+    const auto pm = premultipliedPadded(img, 0);
+    if (!s.own) {
+        s.own = makeTexture(GL_RGBA8, GL_RGBA, img.width, img.height, pm.data());
+    } else {
+        glBindTexture(GL_TEXTURE_2D, s.own);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, img.width, img.height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, pm.data());
+    }
+}
+
+void GlRenderer::Impl::syncSprites() {
+    const uint64_t libVersion = spriteLibraryVersion();
+    if (libVersion == seenLibrary) return;
+    seenLibrary = libVersion;
+
+    std::map<std::string, const Image*, std::less<>> now;
+    for (const std::string& name : spriteNames())
+        if (const Image* img = findSprite(name)) now[name] = img;
+    auto fitsAtlas = [](const Image& i) {
+        return !i.empty() && i.width <= kAtlasMaxSprite && i.height <= kAtlasMaxSprite;
+    };
+
+    // Gone or resized: its atlas area stays unused until the next full repack.
+    for (auto it = slots.begin(); it != slots.end();) {
+        auto n = now.find(it->first);
+        if (n == now.end() || n->second->width != it->second.w ||
+            n->second->height != it->second.h) {
+            if (it->second.own) glDeleteTextures(1, &it->second.own);
+            it = slots.erase(it);
+        } else {
+            ++it;
+        }
+    }
+
+    // New sprites go around the ones already in the atlas; only when they don't fit is the
+    // whole atlas packed and uploaded again.
+    std::vector<std::string> fresh;
+    std::vector<PackRect> rects;
+    for (const auto& [name, img] : now) {
+        if (slots.count(name)) continue;
+        SpriteSlot& s = slots[name];
+        s.w = img->width;
+        s.h = img->height;
+        if (!fitsAtlas(*img)) continue;  // uploaded below, as its own texture
+        fresh.push_back(name);
+        rects.push_back({img->width + 4, img->height + 4});
+    }
+    if (!rects.empty() && (!atlasTex || !packer.add(rects))) {
+        // Everything again, into the smallest atlas that holds it all. Each sprite's padding
+        // is uploaded with it, so the texture never needs clearing.
+        fresh.clear();
+        rects.clear();
+        for (auto& [name, s] : slots) {
+            if (!fitsAtlas(*now[name])) continue;
+            if (s.own) glDeleteTextures(1, &s.own);
+            s.own = 0;
+            fresh.push_back(name);
+            rects.push_back({s.w + 4, s.h + 4});
+        }
+        // 1024², then the full width and 256 rows more at a time, up to 2048².
+        glm::ivec2 size{kAtlasStartSize};
+        for (;;) {
+            packer.reset(size.x, size.y);
+            if (packer.add(rects) || size.y >= kAtlasLargest) break;
+            if (size.x < kAtlasLargest) size = {kAtlasLargest, kAtlasStartSize / 2};
+            size.y += 256;
+        }
+        if (size != atlasSize || !atlasTex) {
+            if (atlasTex) glDeleteTextures(1, &atlasTex);
+            atlasSize = size;
+            atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
+        }
+    }
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        SpriteSlot& s = slots[fresh[i]];
+        s.inAtlas = rects[i].packed;  // what doesn't fit gets a texture of its own
+        s.x = s.inAtlas ? rects[i].x + 2 : 0;
+        s.y = s.inAtlas ? rects[i].y + 2 : 0;
+        s.version = 0;
+    }
+
+    for (auto& [name, s] : slots) {
+        const uint64_t v = spriteVersion(name);
+        if (s.version == v) continue;
+        s.version = v;
+        uploadSprite(s, *now[name]);
+    }
+}
+
+// The texture and rectangle of a sprite; nullptr for an unknown or empty one.
+const GlRenderer::Impl::TextureRef* GlRenderer::Impl::sprite(const std::string& name,
+                                                             bool logMissing, TextureRef& out) {
+    auto it = slots.find(name);
+    if (it == slots.end()) {
+        if (logMissing && !findSprite(name) && loggedMissing.insert(name).second)
+            log("SPRITE: unknown sprite \"" + name + "\", drawn as a plain rectangle");
+        return nullptr;
+    }
+    const SpriteSlot& s = it->second;
+    if (s.w <= 0 || s.h <= 0) return nullptr;
+    if (s.inAtlas) {
+        out.tex = atlasTex;
+        out.uv = glm::vec4(s.x, s.y, s.w, s.h) / glm::vec4(atlasSize, atlasSize);
+    } else {
+        out.tex = s.own;
+        out.uv = glm::vec4(0, 0, 1, 1);
+    }
+    return &out;
+}
+
+}  // namespace engine::platform

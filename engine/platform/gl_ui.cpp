@@ -1,0 +1,250 @@
+#include <algorithm>
+#include <cmath>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/platform/gl_internal.h"
+#include "engine/sprites.h"
+
+namespace engine::platform {
+
+namespace {
+
+enum UiKind { kSolid = 0, kSprite = 1, kGlyph = 2 };
+
+// The glyph atlas is the same for every renderer of the process; it is baked once, on a worker
+// thread when prepareFont() ran early enough to overlap with the GL context's creation.
+struct FontBakery {
+    std::mutex m;
+    std::string forFiles;
+    std::shared_future<std::shared_ptr<const FontAtlas>> atlas;
+
+    static std::string key(const FontFiles& f) { return f.regular + '\n' + f.bold; }
+    void start(std::launch how) {
+        const FontFiles files = fontFiles();
+        std::lock_guard lock(m);
+        if (atlas.valid() && forFiles == key(files)) return;
+        forFiles = key(files);
+        atlas = std::async(how, [files] {
+                    auto a = std::make_shared<FontAtlas>();
+                    a->bake(files);
+                    return std::shared_ptr<const FontAtlas>(std::move(a));
+                }).share();
+    }
+    std::shared_ptr<const FontAtlas> get() {
+        start(std::launch::deferred);  // no-op when already started for these files
+        std::shared_future<std::shared_ptr<const FontAtlas>> f;
+        {
+            std::lock_guard lock(m);
+            f = atlas;
+        }
+        return f.get();
+    }
+};
+FontBakery& fontBakery() {
+    static FontBakery b;
+    return b;
+}
+
+}  // namespace
+
+void GlRenderer::prepareFont() {
+    fontBakery().start(std::launch::async);
+}
+
+void GlRenderer::Impl::makeUiQuad() {
+    const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
+                               -0.5f, -0.5f, 0.5f, 0.5f,  -0.5f, 0.5f};
+    glGenVertexArrays(1, &uiVao);
+    glBindVertexArray(uiVao);
+    glGenBuffers(1, &uiQuadVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, uiQuadVbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glGenBuffers(1, &uiInstanceVbo);
+    glBindBuffer(GL_ARRAY_BUFFER, uiInstanceVbo);
+    for (GLuint a = 1; a < 6; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, a == 5 ? 2 : 4, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(a - 1) * 16));
+        glVertexAttribDivisor(a, 1);
+    }
+    glBindVertexArray(0);
+}
+
+void GlRenderer::Impl::loadFont() {
+    font = fontBakery().get();
+    if (font->ready())
+        glyphTex = makeTexture(GL_R8, GL_RED, font->width(), font->height(), font->pixels().data());
+}
+
+// Nine quads: corners at their own size, edges stretched one way, the middle both ways.
+void GlRenderer::Impl::addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
+                                 glm::vec2 picturePixels, GLuint texture,
+                                 std::vector<GLuint>& tex) {
+    const glm::vec2 half(sp.width * 0.5f, sp.height * 0.5f);
+    const float scale = std::max(sp.sliceScale, 1e-6f);
+    // On canvas, at most half the widget each way; in the picture, at most half of it.
+    const glm::vec2 border = glm::min(glm::vec2(sp.sliceBorder * scale), half);
+    const glm::vec2 uvBorder = glm::min(border / scale / picturePixels, glm::vec2(0.5f)) *
+                               glm::vec2(whole.uvRect.z, whole.uvRect.w);
+    const float xs[4] = {-half.x, -half.x + border.x, half.x - border.x, half.x};
+    const float us[4] = {whole.uvRect.x, whole.uvRect.x + uvBorder.x,
+                         whole.uvRect.x + whole.uvRect.z - uvBorder.x,
+                         whole.uvRect.x + whole.uvRect.z};
+    const float ys[4] = {-half.y, -half.y + border.y, half.y - border.y, half.y};
+    // v runs from the picture's top, y up the canvas.
+    const float vs[4] = {whole.uvRect.y + whole.uvRect.w,
+                         whole.uvRect.y + whole.uvRect.w - uvBorder.y, whole.uvRect.y + uvBorder.y,
+                         whole.uvRect.y};
+    for (int j = 0; j < 3; ++j)
+        for (int i = 0; i < 3; ++i) {
+            const float w = xs[i + 1] - xs[i], h = ys[j + 1] - ys[j];
+            if (w <= 0.0f || h <= 0.0f) continue;
+            const glm::vec2 c((xs[i] + xs[i + 1]) * 0.5f, (ys[j] + ys[j + 1]) * 0.5f);
+            UiInstance q = whole;
+            q.a = glm::vec4(glm::vec2(m * glm::vec4(c, 0, 1)), glm::vec2(m[0]) * w);
+            q.b = glm::vec4(glm::vec2(m[1]) * h, whole.b.z, whole.b.w);
+            q.uvRect = glm::vec4(us[i], vs[j + 1], us[i + 1] - us[i], vs[j] - vs[j + 1]);
+            uiData.push_back(q);
+            tex.push_back(texture);
+        }
+}
+
+void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
+    const float alpha = w.effectiveAlpha();
+    if (alpha <= 0.0f) return;
+    const glm::mat4 m = w.transform().localToWorld();
+    const glm::vec4 color(glm::vec3(w.color), alpha);
+    const auto* spriteWidget = dynamic_cast<const Sprite*>(&w);
+    const auto* label = dynamic_cast<const Label*>(&w);
+    if (spriteWidget) {
+        if (spriteWidget->fillAmount <= 0.0f) return;
+        UiInstance in;
+        in.a = glm::vec4(glm::vec2(m[3]), glm::vec2(m[0]) * w.width);
+        in.b =
+            glm::vec4(glm::vec2(m[1]) * w.height, kSolid, std::min(spriteWidget->fillAmount, 1.0f));
+        in.uvRect = glm::vec4(0, 0, 1, 1);
+        in.color = color;
+        in.fill = glm::vec2(spriteWidget->fillRadial ? 1.0f : 0.0f, 0.0f);
+        GLuint t = 0;
+        if (!spriteWidget->spriteName.empty()) {
+            TextureRef scratch;
+            if (const TextureRef* r = sprite(spriteWidget->spriteName, true, scratch)) {
+                in.b.z = kSprite;
+                in.uvRect = glm::vec4(r->uv.x, r->uv.y, r->uv.z, r->uv.w);
+                t = r->tex;
+                if (spriteWidget->sliceBorder > 0.0f && spriteWidget->fillAmount >= 1.0f) {
+                    const SpriteSlot& slot = slots.find(spriteWidget->spriteName)->second;
+                    addSliced(*spriteWidget, m, in, glm::vec2(slot.w, slot.h), t, tex);
+                    ++stats.widgets;
+                    return;
+                }
+            } else if (findSprite(spriteWidget->spriteName)) {
+                return;  // an empty picture draws nothing
+            }
+        }
+        uiData.push_back(in);
+        tex.push_back(t);
+        ++stats.widgets;
+        return;
+    }
+    if (label && !label->text.empty() && font && font->ready()) {
+        const glm::vec3 s = w.transform().lossyScale();
+        glyphs.clear();
+        font->layout(label->text, label->fontSize, label->bold, label->align, w.width,
+                     canvasPpu() * std::abs(s.y), glyphs);
+        for (const GlyphQuad& q : glyphs) {
+            const glm::vec2 c = (q.min + q.max) * 0.5f, size = q.max - q.min;
+            UiInstance in;
+            in.a = glm::vec4(glm::vec2(m * glm::vec4(c, 0, 1)), glm::vec2(m[0]) * size.x);
+            in.b = glm::vec4(glm::vec2(m[1]) * size.y, kGlyph, 1.0f);
+            in.uvRect = glm::vec4(q.uv.x, q.uv.y, q.uv.z - q.uv.x, q.uv.w - q.uv.y);
+            in.color = color;
+            in.fill = glm::vec2(0.0f);
+            uiData.push_back(in);
+            tex.push_back(0);
+        }
+        stats.glyphs += static_cast<int>(glyphs.size());
+        ++stats.widgets;
+    }
+}
+
+void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex) {
+    if (inst.empty()) return;
+    glUseProgram(uiProgram);
+    const float ppu = canvasPpu();
+    glUniform2f(uCanvasToNdc, 2.0f * ppu / static_cast<float>(width),
+                2.0f * ppu / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, glyphTex ? glyphTex : whiteTex);
+    glActiveTexture(GL_TEXTURE0);
+    glBindBuffer(GL_ARRAY_BUFFER, uiInstanceVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(UiInstance)),
+                 inst.data(), GL_STREAM_DRAW);
+    glBindVertexArray(uiVao);
+    // Solid quads and glyphs don't care which sprite texture is bound, so only a change of
+    // sprite texture starts a new batch.
+    size_t start = 0;
+    while (start < inst.size()) {
+        GLuint batchTex = tex[start];
+        size_t end = start + 1;
+        for (; end < inst.size(); ++end) {
+            if (tex[end] == 0 || tex[end] == batchTex) continue;
+            if (batchTex == 0) {
+                batchTex = tex[end];
+                continue;
+            }
+            break;
+        }
+        glBindTexture(GL_TEXTURE_2D, batchTex ? batchTex : whiteTex);
+        const auto base = static_cast<uintptr_t>(start * sizeof(UiInstance));
+        for (int k = 0; k < 5; ++k)
+            glVertexAttribPointer(
+                static_cast<GLuint>(1 + k), k == 4 ? 2 : 4, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
+                reinterpret_cast<const void*>(base + static_cast<uintptr_t>(k) * 16));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(end - start));
+        ++stats.drawCalls;
+        start = end;
+    }
+    glBindVertexArray(0);
+}
+
+void GlRenderer::Impl::drawBackground() {
+    // The renderer's own option wins; otherwise the scene's backdrop.
+    const std::string name =
+        opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    if (name.empty()) return;
+    TextureRef scratch;
+    const TextureRef* r = sprite(name, true, scratch);
+    if (!r) return;
+    const SpriteSlot& s = slots.find(name)->second;
+    // Covers the screen, cropping the picture's overflow evenly (no stretching).
+    const float ppu = canvasPpu();
+    const float canvasW = static_cast<float>(width) / ppu,
+                canvasH = static_cast<float>(height) / ppu;
+    const float screenAspect = canvasW / canvasH,
+                picAspect = static_cast<float>(s.w) / static_cast<float>(s.h);
+    glm::vec4 uv = r->uv;
+    if (picAspect > screenAspect) {
+        const float keep = screenAspect / picAspect;
+        uv.x += uv.z * (1.0f - keep) * 0.5f;
+        uv.z *= keep;
+    } else {
+        const float keep = picAspect / screenAspect;
+        uv.y += uv.w * (1.0f - keep) * 0.5f;
+        uv.w *= keep;
+    }
+    UiInstance in;
+    in.a = glm::vec4(0, 0, canvasW, 0);
+    in.b = glm::vec4(0, canvasH, kSprite, 1.0f);
+    in.uvRect = uv;
+    in.color = glm::vec4(1.0f);
+    in.fill = glm::vec2(0.0f);
+    drawUi({in}, {r->tex});
+}
+
+}  // namespace engine::platform
