@@ -18,15 +18,20 @@
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/store.h"
+#include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
-#include "game/scenes/templates.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/main_singleton.h"
-#include "game/pieces/game_cube.h"
+#include "game/model/rules.h"
+#include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
 #include "game/rules/match_control.h"
 #include "game/rules/save_game_system.h"
+#include "game/scenes/main_scene.h"
+#include "game/scenes/play_driver.h"
+#include "game/scenes/templates.h"
 
 namespace {
 
@@ -58,10 +63,9 @@ struct Board {
         saver = &script.addComponent<SaveGameSystem>();
         builder->setEnabled(false);
         control->setEnabled(false);
-        MainSingleton::colorGameMode = colour;
-        MainCubeCreate::multiColor = colour;
-        MainCubeCreate::expandSize = kSize;
-        MainControl::currentCubeSize = kSize;
+        game::session() = model::Session{};
+        MainSingleton::setColorGameMode(colour);
+        game::session().board = model::Board(kSize);
         builder->cubeSize = kSize;
         builder->allCubes = newCellArray(kCells);
         const engine::Template cell = templates::cell(std::make_shared<engine::Material>());
@@ -70,16 +74,15 @@ struct Board {
             const glm::vec3 at(float((k / kSize) % kSize), -float(k / (kSize * kSize)),
                                float(k % kSize));
             engine::GameObject& c = engine::instantiate(cell, at);
+            c.getComponent<MainCube>()->setPosition(glm::ivec3(at));
             (*builder->allCubes)[static_cast<size_t>(k)] = c.handle();
             if (!occupied(k)) continue;
+            game::session().board.place(k, colour ? k % 6 + 1 : 0);
             engine::GameObject& u = engine::instantiate(unit, at);
             u.getComponent<GameCube>()->colorNumber = k % 6 + 1;
             u.setParent(&c, true);
             c.getComponent<MainCube>()->setPlaced();
         }
-        control->allCubeBools = newBoolArray(kCells);
-        match->allCubes = builder->allCubes;
-        match->sizeOfTheCube = kSize;
     }
 };
 
@@ -90,14 +93,12 @@ void BM_DropCycle_Full5(benchmark::State& state) {
     Board b(false, [](int k) {
         return ((k / kSize) % kSize + k / (kSize * kSize) + k % kSize) % kSize != 0;
     });
-    const std::string shapes[3] = {"11", "1-1", "111-010"};
+    // The three shapes on offer: "11", "1-1", "111-010".
+    game::session().offers = {{{1, 1, false}, {2, 1, false}, {7, 1, false}}};
     int64_t sinceFrame = 0;
     for (auto _ : state) {
-        b.builder->RefreshBools();
-        b.match->CheckForMatch(kSize, b.control->allCubeBools);
-        for (const std::string& s : shapes)
-            benchmark::DoNotOptimize(
-                b.match->CheckEndForShapes(kSize, b.control->allCubeBools, s, 0));
+        b.match->CheckForMatch();
+        benchmark::DoNotOptimize(model::anyOfferFits(game::session()));
         // The scheduled end checks are this loop's to run; drop them before they pile up.
         b.match->stopAllRoutines();
         if (++sinceFrame == 512) {
@@ -107,7 +108,7 @@ void BM_DropCycle_Full5(benchmark::State& state) {
             state.ResumeTiming();
         }
     }
-    if (b.match->score != 0.0f) state.SkipWithError("a line was cleared");
+    if (b.match->score() != 0.0f) state.SkipWithError("a line was cleared");
 }
 BENCHMARK(BM_DropCycle_Full5)->Unit(benchmark::kMicrosecond);
 
@@ -126,9 +127,14 @@ void BM_SaveGame_Colour(benchmark::State& state) {
         for (auto _ : state) {
             // Half the board changes hands every save, so each of the 250 cell keys changes.
             ++generation;
-            for (int k = 0; k < kCells; ++k)
-                (*b.control->allCubeBools)[static_cast<size_t>(k)] = (k + generation) % 2 == 0;
-            b.match->scoreRubic = float(generation);
+            model::Board& board = game::session().board;
+            for (int k = 0; k < kCells; ++k) {
+                if ((k + generation) % 2 == 0)
+                    board.place(k, k % 6 + 1);
+                else
+                    board.clear(k);
+            }
+            game::session().scoreRubic = float(generation);
             const auto start = std::chrono::steady_clock::now();
             b.saver->SaveNow();
             saveMs.push_back(
@@ -151,5 +157,63 @@ BENCHMARK(BM_SaveGame_Colour)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->ComputeStatistics("p99", [](const std::vector<double>& v) { return nearestRank(v, 0.99); });
+
+// The model alone: a piece that completes lines on a full 5-board, its pass and the end check
+// of the three offered shapes, without any engine.
+void BM_ModelDrop_Full5(benchmark::State& state) {
+    model::Session start;
+    start.board = model::Board(kSize);
+    // Full but for three cells along Z at the top front corner: the drop completes a Z line,
+    // and with it the top layer's and the front face's lines through those cells.
+    for (int k = 0; k < kCells; ++k)
+        if (k >= 3) start.board.place(k);
+    start.offers = {{{3, 1, false}, {5, 1, false}, {17, 1, false}}};
+    const std::vector<glm::ivec3> cells = {{0, 0, 0}, {0, 0, 1}, {0, 0, 2}};
+    model::EventQueue events;
+    int cleared = 0;
+    for (auto _ : state) {
+        model::Session s = start;
+        const model::Drop d = model::checkDrop(s, cells, 0, 1);
+        model::place(s, d, 0, events);
+        const model::Pass pass = model::clearingPass(s, events);
+        benchmark::DoNotOptimize(model::anyOfferFits(s));
+        cleared = static_cast<int>(pass.lines.size());
+        events.clear();
+    }
+    if (cleared == 0) state.SkipWithError("the drop cleared nothing");
+}
+BENCHMARK(BM_ModelDrop_Full5);
+
+// Whole greedy games in one process: the real scene, driven through its input path, until the
+// end or 120 drops, whichever comes first.
+void BM_Headless_Games(benchmark::State& state) {
+    int64_t drops = 0;
+    for (auto _ : state) {
+        engine::resetAllClassWide();
+        engine::Harness h;
+        registerScenes(h.engine);
+        h.engine.loadSceneNow(names::kScene1);
+        h.frames(1);
+        startPlay(false);
+        h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 20.0);
+        h.seconds(0.5);
+        for (int i = 0; i < 120 && !game::session().gameover; ++i) {
+            const auto moves = play::legalMoves();
+            if (moves.empty()) break;
+            const play::Move& m = moves.front();
+            play::setCamera(m.pitch, m.yaw);
+            h.frames(1);
+            if (!play::dragSlot(h, m.slot, m.cell)) break;
+            h.seconds(0.4);
+            h.runUntil([] { return !MainCubeCreate::boardBusy(); }, 5.0);
+            ++drops;
+        }
+    }
+    state.counters["games_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["drops_per_game"] =
+        static_cast<double>(drops) / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+BENCHMARK(BM_Headless_Games)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

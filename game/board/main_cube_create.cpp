@@ -10,6 +10,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "game/board/color_plane.h"
+#include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
 #include "game/core/colors.h"
@@ -113,8 +114,11 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
                             rend->material().color = themeColors[static_cast<size_t>(r)];
                     } else {
                         glm::vec4 c;
-                        if (colors::ofNumber(s.board.colour(k), c) && rend)
-                            rend->material().color = c;
+                        if (colors::ofNumber(s.board.colour(k), c)) {
+                            if (rend) rend->material().color = c;
+                            if (auto* gc = unit.getComponent<GameCube>())
+                                gc->colorNumber = s.board.colour(k);
+                        }
                     }
                     if (mc) mc->setPlaced();
                 }

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/ui.h"
+#include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
@@ -12,7 +13,6 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/model/rules.h"
-#include "game/pieces/game_cube.h"
 #include "game/pieces/swipe_button.h"
 
 namespace {

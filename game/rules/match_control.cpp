@@ -13,12 +13,12 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/model/rules.h"
-#include "game/pieces/game_cube.h"
 #include "game/pieces/main_control.h"
 
 namespace {
@@ -69,6 +69,13 @@ void MatchControl::update() {
         levelingTimer -= engine::time().deltaTime;
     else
         levelingUp = false;
+
+    // A resumed game's score counts up fast, from the frame its board starts to show.
+    if (!resumeSeen_)
+        if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed()) {
+            resumeAfterLoadGame = true;
+            resumeSeen_ = true;
+        }
 
     const model::Session& s = game::session();
     if (s.gameover) {

@@ -65,4 +65,5 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     bool rateCountOnce = false;
     float tempScoreRubic = 0.0f;
     float temptempScoreRubic = 0.0f;
+    bool resumeSeen_ = false;
 };

@@ -5,10 +5,10 @@
 #include "engine/physics.h"
 #include "engine/ui.h"
 #include "game/board/color_plane.h"
+#include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/core/names.h"
 #include "game/model/shapes.h"
-#include "game/pieces/game_cube.h"
 #include "game/pieces/shape_control.h"
 #include "game/rules/cup_anim_control.h"
 

@@ -14,11 +14,6 @@ class GameWindow : public zentrel_test::OffscreenWindow {
         registerScenes(h.engine);
         h.engine.loadSceneNow(names::kScene1);
     }
-    // The scenes install the end check's footprint rule; other suites expect none.
-    void TearDown() override {
-        MatchControl::footprintsForFace = nullptr;
-        OffscreenWindow::TearDown();
-    }
     void startGame(bool colour = false) {
         startPlay(colour);
         ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));

@@ -5,6 +5,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/rules/match_control.h"
@@ -49,7 +50,9 @@ TEST_F(GameLifecycle, ClosingTheWindowEndsTheLoopAndTheQuitHandlersSave) {
     h.engine.quitApp();
     EXPECT_EQ(engine::prefs().getInt("savedSize"), 3);
     EXPECT_TRUE(engine::logContains("SAVE NORMAL"));
-    EXPECT_EQ(AnalyticsEventControl::eventName.get(), "application_quit");
+    game::deliverEvents();
+    ASSERT_FALSE(AnalyticsEventControl::consumed->empty());
+    EXPECT_EQ(AnalyticsEventControl::consumed->back(), "application_quit");
 }
 
 }  // namespace

@@ -111,14 +111,14 @@ TEST_F(CameraRig, OneFingerOrbitsAndFlipsOverThePole) {
     drag({540, 900}, {840, 900});
     EXPECT_GT(holder->transform().eulerAngles().y, yaw + 20.0f);
     EXPECT_GT(nearSideX(p), x + 50.0f);
-    EXPECT_FALSE(MainControl::flipTheShape);
+    EXPECT_FALSE(MainControl::flipTheShape());
 
     // Dragging down raises the pitch; past 90 the camera looks down from beyond the top and
     // sees the board upside down.
     drag({540, 1400}, {540, 850});
     EXPECT_GT(orbit->Rot_X, 90.0f);
     EXPECT_TRUE(H_input::Invert_X_axis);
-    EXPECT_TRUE(MainControl::flipTheShape);
+    EXPECT_TRUE(MainControl::flipTheShape());
 
     // Now the same drag right turns the heading the other way, so the cube still follows the
     // finger. (Read back, the holder's yaw is the heading + 180 while it is upside down.)

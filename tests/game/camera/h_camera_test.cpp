@@ -87,7 +87,7 @@ TEST_F(CameraOrbit, UpsideDownFlagsFollowThePitchThroughWholeTurns) {
         c.Rot_X = s.pitch;
         h.frames(1);
         EXPECT_EQ(H_input::Invert_X_axis, s.upsideDown) << "pitch " << s.pitch;
-        EXPECT_EQ(MainControl::flipTheShape, s.upsideDown) << "pitch " << s.pitch;
+        EXPECT_EQ(MainControl::flipTheShape(), s.upsideDown) << "pitch " << s.pitch;
     }
 }
 
@@ -270,7 +270,7 @@ TEST_F(CameraOrbit, TriggerZonesSetAndClearTheUpsideDownFlags) {
         zone.name = s.name;
         trigger.onTriggerEnter(zone);
         EXPECT_EQ(H_input::Invert_X_axis, s.flags) << s.name;
-        EXPECT_EQ(MainControl::flipTheShape, s.flags) << s.name;
+        EXPECT_EQ(MainControl::flipTheShape(), s.flags) << s.name;
     }
 }
 

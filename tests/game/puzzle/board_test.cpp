@@ -5,8 +5,9 @@
 #include "engine/render.h"
 #include "engine/ui.h"
 #include "game/board/color_plane.h"
+#include "game/board/game_cube.h"
+#include "game/core/game_state.h"
 #include "game/meta/main_singleton.h"
-#include "game/pieces/game_cube.h"
 #include "puzzle_fixture.h"
 
 namespace {
@@ -25,31 +26,62 @@ TEST_F(Board, CellIndexAndGrowthMapping) {
     for (const auto& c : cases) EXPECT_EQ(cellPosition(c.k, c.n), c.pos) << c.k;
 }
 
+// What a level-up does to the model: the board grows at once, the builder follows.
+void levelUpTo(int size) {
+    game::session().board = game::session().board.grownTo(size);
+    game::events().push({model::EventType::LevelUp, size});
+    game::deliverEvents();
+}
+
 TEST_F(Board, GrowthCarriesPlacedCubesAcrossByPosition) {
     engine::prefs().setInt("savedSize", 3);
     engine::prefs().setInt("13", 1);
     engine::prefs().setInt("26", 1);
     startGame();
-    ASSERT_TRUE(cell(13).isOcuupied);
-    // What a level-up asks for.
-    MainCubeCreate::expandSize = 4;
-    MainControl::currentCubeSize = 4;
-    MainCubeCreate::canChildNow = true;
-    MainCubeCreate::expandNow = true;
+    ASSERT_TRUE(cell(13).isOcuupied());
+    levelUpTo(4);
     h.frames(2);
-    EXPECT_TRUE(MainControl::waitForLeveling);
+    EXPECT_TRUE(MainControl::waitForLeveling());
     ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
     EXPECT_EQ(builder().allCubes->size(), 64u);
-    EXPECT_FALSE(MainCubeCreate::canChildNow);
-    h.seconds(0.6);  // the adopting cells' self-check
-    EXPECT_TRUE(cell(21).isOcuupied) << "old cell 13 is new cell 21";
-    EXPECT_TRUE(cell(42).isOcuupied) << "old cell 26 is new cell 42";
-    EXPECT_FALSE(cell(21).locked) << "adopted, not placed";
+    EXPECT_TRUE(cell(21).isOcuupied()) << "old cell 13 is new cell 21";
+    EXPECT_TRUE(cell(42).isOcuupied()) << "old cell 26 is new cell 42";
+    EXPECT_FALSE(cell(21).locked) << "carried, not placed";
     EXPECT_EQ(occupiedCount(), 2);
     EXPECT_EQ(engine::findWithTag("GameCube").size(), 2u);
-    // The growth was saved once the cells had taken their cubes in.
+    for (int k : {21, 42}) {
+        engine::GameObject& c = *(*builder().allCubes)[static_cast<size_t>(k)];
+        ASSERT_EQ(c.childCount(), 1u) << k << " holds its carried cube";
+        EXPECT_FALSE(cell(k).drawingShown());
+    }
+}
+
+// The cubes a growth carries are the model's from the level-up on: a pause at once keeps them,
+// and a drop onto them is refused, also while the board is still being rebuilt.
+TEST_F(Board, CarriedCubesAreHeldThroughoutTheGrowth) {
+    engine::prefs().setInt("savedSize", 3);
+    engine::prefs().setInt("24", 1);
+    engine::prefs().setInt("26", 1);
+    startGame();
+    levelUpTo(4);
+    h.frames(1);
+    h.engine.pauseApp(true);
+    h.engine.pauseApp(false);
     EXPECT_EQ(engine::prefs().getInt("savedSize"), 4);
-    EXPECT_EQ(engine::prefs().getInt("21"), 1);
+    // Old 24 is (2, -2, 0), old 26 (2, -2, 2): new cells 40 and 42.
+    EXPECT_EQ(engine::prefs().getInt("40"), 1);
+    EXPECT_EQ(engine::prefs().getInt("42"), 1);
+    ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    h.frames(1);
+    const int before = occupiedCount();
+    play::setCamera(20, 10);
+    h.frames(2);
+    slot(1).offerShape(0);
+    ASSERT_TRUE(play::dragSlot(h, 1, 40));
+    h.frames(2);
+    EXPECT_EQ(occupiedCount(), before);
+    EXPECT_EQ((*builder().allCubes)[40]->childCount(), 1u) << "one cube in the cell, not two";
+    EXPECT_FALSE(slot(1).didUsed()) << "a refused drop offers the shape again";
 }
 
 TEST_F(Board, ResumedNormalGameRestoresItsCellsAndKeepsItsSave) {
@@ -60,7 +92,7 @@ TEST_F(Board, ResumedNormalGameRestoresItsCellsAndKeepsItsSave) {
     startGame();
     EXPECT_EQ(occupiedCount(), 2);
     EXPECT_TRUE(cell(0).locked);
-    EXPECT_FLOAT_EQ(match().score, 42.0f);
+    EXPECT_FLOAT_EQ(match().score(), 42.0f);
     EXPECT_EQ(h.component<engine::Label>("lblScore").text, "42") << "counted up fast";
     // A kill before the first drop must not lose the game: the save stays as it was.
     EXPECT_EQ(engine::prefs().getInt("savedSize"), 3);
@@ -84,7 +116,7 @@ TEST_F(Board, DamagedSavedGamesStartANewGame) {
         startGame();
         EXPECT_EQ(builder().allCubes->size(), 27u);
         EXPECT_EQ(occupiedCount(), 0);
-        EXPECT_FLOAT_EQ(match().score, 0.0f);
+        EXPECT_FLOAT_EQ(match().score(), 0.0f);
         EXPECT_NE(std::find_if(
                       engine::logLines().begin(), engine::logLines().end(),
                       [](const std::string& l) { return l.rfind("SAVED GAME IGNORED", 0) == 0; }),
@@ -95,7 +127,7 @@ TEST_F(Board, DamagedSavedGamesStartANewGame) {
 TEST_F(Board, ColourGameBuildsFiveWithSixPlates) {
     startGame(true);
     EXPECT_EQ(builder().allCubes->size(), 125u);
-    EXPECT_EQ(MainCubeCreate::expandSize, 5);
+    EXPECT_EQ(game::session().size(), 5);
     h.seconds(1.0);  // the plates grow
     ASSERT_EQ(builder().colorPlanes.size(), 6u);
     struct Case {
@@ -125,7 +157,7 @@ TEST_F(Board, WholeBoardIsInViewFromEveryAngle) {
         SCOPED_TRACE(colour ? "colour, 5" : "normal, 3");
         startGame(colour);
         h.seconds(1.5);  // the view widens for the board
-        const int n = MainCubeCreate::expandSize;
+        const int n = game::session().size();
         engine::Camera* cam = engine::Camera::main();
         ASSERT_NE(cam, nullptr);
         const glm::vec2 screen(engine::input().screenWidth(), engine::input().screenHeight());
@@ -149,15 +181,15 @@ TEST_F(Board, WholeBoardIsInViewFromEveryAngle) {
 }
 
 TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
-    MainSingleton::colorGameMode = true;
+    MainSingleton::setColorGameMode(true);
     engine::prefs().setInt("savedSizeColor", 5);
     engine::prefs().setInt("c0", 1);
     engine::prefs().setInt("cID0", 3);
     engine::prefs().setInt("c1", 1);
     engine::prefs().setInt("cID1", 9);
     startGame(true);
-    EXPECT_TRUE(cell(0).isOcuupied);
-    EXPECT_TRUE(cell(1).isOcuupied);
+    EXPECT_TRUE(cell(0).isOcuupied());
+    EXPECT_TRUE(cell(1).isOcuupied());
     auto colourOf = [&](int k) {
         return (*builder().allCubes)[static_cast<size_t>(k)]
             ->child(0)
@@ -168,19 +200,16 @@ TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
     EXPECT_EQ(colourOf(1), 0) << "a colour number outside 1..6 leaves the cube without one";
 }
 
-TEST_F(Board, CellSelfCheckFollowsItsChildren) {
+TEST_F(Board, CellDrawingFollowsTheModel) {
     startGame();
     MainCube& c = cell(4);
-    // Flags cleared while a child stays: occupied again (adopted) at the next check.
-    engine::GameObject& cube = engine::createObject("stray", &c.gameObject());
-    h.seconds(0.55);
-    EXPECT_TRUE(c.isOcuupied);
-    EXPECT_FALSE(c.locked);
+    game::session().board.place(4);
+    h.frames(1);
+    EXPECT_TRUE(c.isOcuupied());
     EXPECT_FALSE(c.drawingShown());
-    // The child goes without the flags being touched: free at the next check.
-    engine::destroy(cube);
-    h.seconds(0.55);
-    EXPECT_FALSE(c.isOcuupied);
+    game::session().board.clear(4);
+    h.frames(1);
+    EXPECT_FALSE(c.isOcuupied());
     EXPECT_TRUE(c.drawingShown());
 }
 

@@ -1,5 +1,6 @@
 // Score cups fly from the middle of the screen to a cup icon of the top bar, which pulses.
 #include "engine/ui.h"
+#include "game/core/game_state.h"
 #include "game/rules/cup_anim_control.h"
 #include "puzzle_fixture.h"
 
@@ -9,7 +10,7 @@ using Cups = PuzzleFixture;
 
 TEST_F(Cups, CountingUpSendsCupsThatArriveAtTheIconsAndGo) {
     startGame();
-    match().score = 6.0f;  // two lines' worth, counted up at normal speed: cups fly
+    game::session().score = 6.0f;  // two lines' worth, counted up at normal speed: cups fly
     h.frames(20);
     auto cups = engine::findWithTag("Untagged");
     std::vector<engine::GameObject*> flying;

@@ -1,6 +1,7 @@
 // The buttons a player needs around a game: play, the mode switch, replay, home, the back key.
 #include "engine/store.h"
 #include "engine/ui.h"
+#include "game/core/game_state.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
@@ -25,7 +26,7 @@ TEST_F(Menus, ModeButtonSwitchesTheModeAndItsCaption) {
     EXPECT_EQ(caption(), "Normal");
     EXPECT_FALSE(h.object("colorBars").activeSelf());
     click("btnDifficulty");
-    EXPECT_TRUE(MainSingleton::colorGameMode);
+    EXPECT_TRUE(MainSingleton::colorGameMode());
     EXPECT_EQ(caption(), "Rubic");
     EXPECT_TRUE(h.object("colorBars").activeSelf());
     click("btnPlay");
@@ -38,16 +39,16 @@ TEST_F(Menus, ReplayAfterAColourGameOverStartsAColourGameAtOnce) {
     startGame(true);
     h.key(engine::Key::G);
     h.seconds(0.2);
-    ASSERT_TRUE(match().gameover);
+    ASSERT_TRUE(match().gameover());
     ASSERT_TRUE(h.object("GAMEOVER").activeSelf());
     click("btnGAMEOVER");
     h.frames(2);
     EXPECT_EQ(engine::prefs().getInt("restartButton"), 0)
         << "the new board's builder took the request";
     ASSERT_TRUE(h.runUntil([&] { return MainCubeCreate::gameStarted && !builder().busy(); }, 10.0));
-    EXPECT_FALSE(match().gameover);
+    EXPECT_FALSE(match().gameover());
     EXPECT_EQ(builder().allCubes->size(), 125u);
-    EXPECT_TRUE(MainCubeCreate::multiColor);
+    EXPECT_TRUE(game::session().colour());
     EXPECT_TRUE(consumed("button_gameoverRubik_clicked"));
 }
 
@@ -60,7 +61,7 @@ TEST_F(Menus, HomeKeepsTheSavedGameAndSelectsNormalMode) {
     EXPECT_TRUE(consumed("button_pause_clicked"));
     returnToMenu();
     h.frames(2);
-    EXPECT_FALSE(MainSingleton::colorGameMode);
+    EXPECT_FALSE(MainSingleton::colorGameMode());
     EXPECT_FALSE(MainCubeCreate::gameStarted);
     EXPECT_EQ(caption(), "Normal");
     EXPECT_EQ(engine::prefs().getInt("savedSizeColor"), 5);
@@ -99,7 +100,7 @@ TEST_F(Menus, GameOverScreenShowsScoresKeepsTheBestAndAsksForARatingAtTheFifth) 
         h.engine.loadScene(names::kScene1);
         h.frames(1);
         startGame();
-        match().score = c.score;
+        game::session().score = c.score;
         h.key(engine::Key::G);
         h.frames(2);
         EXPECT_TRUE(h.object("GAMEOVER").activeSelf());

@@ -14,11 +14,11 @@ TEST_F(Placement, ANewNormalGameBuildsTwentySevenCellsOneAtATime) {
     startPlay(false);
     h.frames(3);
     EXPECT_FALSE(MainCubeCreate::gameStarted);
-    EXPECT_TRUE(MainControl::waitForLeveling) << "no press while the board is still being built";
+    EXPECT_TRUE(MainControl::waitForLeveling()) << "no press while the board is still being built";
     ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 5.0));
     EXPECT_EQ(builder().allCubes->size(), 27u);
-    EXPECT_EQ(MainCubeCreate::expandSize, 3);
-    EXPECT_FALSE(MainControl::waitForLeveling);
+    EXPECT_EQ(game::session().size(), 3);
+    EXPECT_FALSE(MainControl::waitForLeveling());
     for (int k : {0, 13, 26}) {
         const glm::vec3 p = (*builder().allCubes)[static_cast<size_t>(k)]->transform().position();
         EXPECT_EQ(p, glm::vec3((k / 3) % 3, -(k / 9), k % 3)) << "cell " << k;
@@ -40,14 +40,14 @@ TEST_P(PlacementBy, ADragOntoFreeCellsPlacesThePieceAndUsesTheSlot) {
     EXPECT_LT(glm::distance(engine::Camera::main()->transform().position(), eye), 1e-3f)
         << "dragging a piece turned the camera";
     for (int k : m.covers) {
-        EXPECT_TRUE(cell(k).isOcuupied) << "cell " << k;
+        EXPECT_TRUE(cell(k).isOcuupied()) << "cell " << k;
         EXPECT_TRUE(cell(k).locked);
         EXPECT_FALSE(cell(k).drawingShown());
         EXPECT_EQ((*builder().allCubes)[static_cast<size_t>(k)]->childCount(), 1);
     }
     EXPECT_EQ(occupiedCount(), static_cast<int>(m.covers.size()));
-    EXPECT_TRUE(slot(m.slot).didUsed);
-    EXPECT_FALSE(slot(m.slot).currentObject);
+    EXPECT_TRUE(slot(m.slot).didUsed());
+    EXPECT_FALSE(slot(m.slot).currentObject());
     EXPECT_EQ(control().pieceInHand(), nullptr);
     EXPECT_FALSE(engine::logContains("OUTSIDE"));
 }
@@ -67,7 +67,7 @@ TEST_F(Placement, ReleaseOffTheBoardThrowsThePieceAwayAndOffersItAgain) {
     h.pointerUp();
     h.frames(1);
     EXPECT_EQ(control().pieceInHand(), nullptr);
-    EXPECT_FALSE(slot(1).didUsed);
+    EXPECT_FALSE(slot(1).didUsed());
     EXPECT_EQ(occupiedCount(), 0);
     EXPECT_TRUE(engine::findWithTag("GameCube").empty()) << "no piece may be left in the scene";
 }

@@ -7,6 +7,7 @@
 #include "engine/store.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
@@ -23,9 +24,6 @@ class PuzzleFixture : public ::testing::Test {
         h.engine.loadSceneNow(names::kScene1);
         h.frames(1);
     }
-
-    // The scenes install the end check's footprint rule; other suites expect none.
-    void TearDown() override { MatchControl::footprintsForFace = nullptr; }
 
     // Starts a game and runs until its board stands.
     void startGame(bool colour = false) {
@@ -47,7 +45,7 @@ class PuzzleFixture : public ::testing::Test {
     int occupiedCount() {
         int n = 0;
         for (auto& c : *builder().allCubes)
-            if (c && c->getComponent<MainCube>()->isOcuupied) ++n;
+            if (c && c->getComponent<MainCube>()->isOcuupied()) ++n;
         return n;
     }
 };

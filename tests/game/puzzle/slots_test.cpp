@@ -22,17 +22,17 @@ TEST_F(Slots, PoolsFollowTheBoardSize) {
              13, 14, 15, 16, 17, 18, 19, 20, 21, 29, 30, 31, 32}},
     };
     for (const auto& c : cases) {
-        MainCubeCreate::expandSize = c.size;
+        game::session().board = model::Board(c.size);
         std::set<int> seen;
         for (int i = 0; i < 600; ++i) {
             slot(1).RefreshObjects();
             seen.insert(slot(1).currentSelected());
-            ASSERT_GE(slot(1).randomColorId, 1);
-            ASSERT_LE(slot(1).randomColorId, 6);
+            ASSERT_GE(slot(1).randomColorId(), 1);
+            ASSERT_LE(slot(1).randomColorId(), 6);
         }
         EXPECT_EQ(seen, c.allowed) << "size " << c.size;
     }
-    MainCubeCreate::expandSize = 5;
+    game::session().board = model::Board(5);
     std::set<int> seen;
     for (int i = 0; i < 2000; ++i) {
         slot(2).RefreshObjects();
@@ -40,15 +40,15 @@ TEST_F(Slots, PoolsFollowTheBoardSize) {
     }
     EXPECT_EQ(seen.size(), 33u);
     // The slot's pattern is the catalogue's for the shape on offer.
-    EXPECT_EQ(slot(2).shapeOfCurrent, h.component<ShapeControl>(names::kScript)
-                                          .shapes[static_cast<size_t>(slot(2).currentSelected())]);
+    EXPECT_EQ(slot(2).shapeOfCurrent(),
+              h.component<ShapeControl>(names::kScript)
+                  .shapes[static_cast<size_t>(slot(2).currentSelected())]);
 }
 
 TEST_F(Slots, PlacingTheThirdPieceRefillsAllThreeInOneRelease) {
     startGame();
     for (int s : {1, 2}) {
-        slot(s).didUsed = true;
-        slot(s).currentObject = engine::Template();
+        slot(s).setUsed(true);
     }
     slot(3).offerShape(0);  // a single cube
     play::setCamera(20, 10);
@@ -56,11 +56,11 @@ TEST_F(Slots, PlacingTheThirdPieceRefillsAllThreeInOneRelease) {
     ASSERT_TRUE(play::dragSlot(h, 3, 3));
     EXPECT_TRUE(engine::logContains("REFRESHING BUTTONS"));
     for (int s : {1, 2, 3}) {
-        EXPECT_FALSE(slot(s).didUsed) << s;
-        EXPECT_TRUE(slot(s).currentObject) << s;
+        EXPECT_FALSE(slot(s).didUsed()) << s;
+        EXPECT_TRUE(slot(s).currentObject()) << s;
     }
     h.frames(1);  // the line check of the drop sees the new cube
-    EXPECT_TRUE((*control().allCubeBools)[3]);
+    EXPECT_TRUE(game::session().board.occupied(3));
 }
 
 TEST_F(Slots, AUsedSlotSpawnsNothingAndPressesWaitForTheBoard) {
@@ -72,8 +72,7 @@ TEST_F(Slots, AUsedSlotSpawnsNothingAndPressesWaitForTheBoard) {
     h.pointerUp();
     ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 5.0));
     h.frames(2);
-    slot(2).didUsed = true;
-    slot(2).currentObject = engine::Template();
+    slot(2).setUsed(true);
     h.pointerDown(*play::slotPoint(2));
     EXPECT_EQ(control().pieceInHand(), nullptr);
     EXPECT_TRUE(MainControl::instantiateNow) << "the request waits for a later press";
@@ -88,16 +87,16 @@ TEST_F(Slots, InvalidDropsSayWhyAndOfferTheShapeAgain) {
     slot(1).offerShape(3);
     ASSERT_TRUE(play::dragSlot(h, 1, 6));
     EXPECT_TRUE(engine::logContains("OUTSIDE"));
-    EXPECT_FALSE(slot(1).didUsed);
+    EXPECT_FALSE(slot(1).didUsed());
     EXPECT_EQ(occupiedCount(), 0);
     // Onto a cell that is already taken.
     slot(1).offerShape(0);
     ASSERT_TRUE(play::dragSlot(h, 1, 0));
-    ASSERT_TRUE(cell(0).isOcuupied);
+    ASSERT_TRUE(cell(0).isOcuupied());
     slot(2).offerShape(0);
     ASSERT_TRUE(play::dragSlot(h, 2, 0));
     EXPECT_TRUE(engine::logContains("INSIDE - ALREDY OCCUP"));
-    EXPECT_FALSE(slot(2).didUsed);
+    EXPECT_FALSE(slot(2).didUsed());
     EXPECT_EQ(occupiedCount(), 1);
 }
 
@@ -106,13 +105,13 @@ TEST_F(Slots, ColourPieceOnTheWrongFaceIsRefused) {
     play::setCamera(20, 190);  // looking at face 2
     h.frames(2);
     slot(1).offerShape(0);
-    slot(1).randomColorId = 1;
+    game::session().offers[0].colorId = 1;
     ASSERT_TRUE(play::dragSlot(h, 1, 124));
     EXPECT_TRUE(engine::logContains("one of main is occupied or color not correct"));
     EXPECT_EQ(occupiedCount(), 0);
-    slot(1).randomColorId = 2;
+    game::session().offers[0].colorId = 2;
     ASSERT_TRUE(play::dragSlot(h, 1, 124));
-    EXPECT_TRUE(cell(124).isOcuupied);
+    EXPECT_TRUE(cell(124).isOcuupied());
 }
 
 TEST_F(Slots, OnTheBackFaceAPieceLandsAsTheMirrorOfItsPattern) {
@@ -122,7 +121,7 @@ TEST_F(Slots, OnTheBackFaceAPieceLandsAsTheMirrorOfItsPattern) {
     slot(1).offerShape(6);                 // "10-11"
     ASSERT_TRUE(play::dragSlot(h, 1, 8));  // root on (2, 0, 2)
     // Rows run down, columns along X: (0,2), (1,2), (1,1), the mirror of 10-11.
-    for (int k : {8, 17, 14}) EXPECT_TRUE(cell(k).isOcuupied) << k;
+    for (int k : {8, 17, 14}) EXPECT_TRUE(cell(k).isOcuupied()) << k;
     EXPECT_EQ(occupiedCount(), 3);
 }
 
@@ -130,7 +129,7 @@ TEST_F(Slots, UpsideDownCameraTurnsThePieceOver) {
     startGame();
     play::setCamera(160, 190);  // over the pole, still facing face 1
     h.frames(2);
-    ASSERT_TRUE(MainControl::flipTheShape);
+    ASSERT_TRUE(MainControl::flipTheShape());
     h.pointerDown(*play::slotPoint(1));
     engine::GameObject* piece = control().pieceInHand();
     ASSERT_NE(piece, nullptr);

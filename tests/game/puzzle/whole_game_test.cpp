@@ -34,7 +34,7 @@ class WholeGame : public PuzzleFixture {
     std::vector<bool> occupancy() {
         std::vector<bool> occ;
         for (auto& c : *builder().allCubes)
-            occ.push_back(c && c->getComponent<MainCube>()->isOcuupied);
+            occ.push_back(c && c->getComponent<MainCube>()->isOcuupied());
         return occ;
     }
 
@@ -81,13 +81,13 @@ TEST_F(WholeGame, NormalGameGrowsToFiveScoresEveryLineAndEndsOnlyWhenNothingFits
     int size = 3, linesAtSize = 0, drops = 0;
     float expected = 0;
     bool reachedFive = false;
-    while (!match().gameover && drops < 3000) {
+    while (!match().gameover() && drops < 3000) {
         const auto moves = play::legalMoves();
         if (moves.empty()) {
             settle();
             break;
         }
-        ASSERT_FALSE(match().gameover) << "the game ended while a shape still fit";
+        ASSERT_FALSE(match().gameover()) << "the game ended while a shape still fit";
         const auto before = occupancy();
         ASSERT_TRUE(playOne(moves)) << "drop " << drops;
         ++drops;
@@ -117,20 +117,20 @@ TEST_F(WholeGame, NormalGameGrowsToFiveScoresEveryLineAndEndsOnlyWhenNothingFits
                 linesAtSize = 0;
             }
         }
-        EXPECT_FLOAT_EQ(match().score, expected) << "after drop " << drops;
+        EXPECT_FLOAT_EQ(match().score(), expected) << "after drop " << drops;
         settle();
-        EXPECT_EQ(MainCubeCreate::expandSize, size);
+        EXPECT_EQ(game::session().size(), size);
         reachedFive = reachedFive || size == 5;
     }
     EXPECT_TRUE(reachedFive) << "the board never grew to 5 in " << drops << " drops";
-    EXPECT_TRUE(match().gameover) << "no move was left, so the game must be over";
+    EXPECT_TRUE(match().gameover()) << "no move was left, so the game must be over";
     EXPECT_TRUE(play::legalMoves().empty());
     EXPECT_EQ(engine::prefs().getInt("savedSize"), 0) << "a finished game is never resumed";
 }
 
 TEST_F(WholeGame, ASaveTakenAfterAnyDropResumesToTheSameBoardAndScore) {
     startGame();
-    for (int drop = 0; drop < 12 && !match().gameover; ++drop) {
+    for (int drop = 0; drop < 12 && !match().gameover(); ++drop) {
         const auto moves = play::legalMoves();
         ASSERT_FALSE(moves.empty());
         ASSERT_TRUE(playOne(moves));
@@ -138,7 +138,7 @@ TEST_F(WholeGame, ASaveTakenAfterAnyDropResumesToTheSameBoardAndScore) {
         ASSERT_GE(engine::prefs().getInt("savedSize"), 3) << "every drop that leaves a move saves";
     }
     const auto board = occupancy();
-    const float score = match().score;
+    const float score = match().score();
     const int size = builder().cubeSize;
     // A new run of the app: fresh class-wide state, the scene built afresh, the game started.
     engine::resetAllClassWide();
@@ -147,7 +147,7 @@ TEST_F(WholeGame, ASaveTakenAfterAnyDropResumesToTheSameBoardAndScore) {
     startGame();
     EXPECT_EQ(builder().cubeSize, size);
     EXPECT_EQ(occupancy(), board);
-    EXPECT_FLOAT_EQ(match().score, score);
+    EXPECT_FLOAT_EQ(match().score(), score);
     h.seconds(8.0);
     EXPECT_EQ(h.component<engine::Label>("lblScore").text, std::to_string(static_cast<int>(score)));
 }

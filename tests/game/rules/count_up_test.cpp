@@ -5,7 +5,6 @@
 #include <string>
 
 #include "engine/ui.h"
-#include "game/meta/powerups.h"
 #include "tests/game/rules/rules_board.h"
 
 namespace rules_test {
@@ -45,7 +44,7 @@ TEST(CountUp, LabelReachesTheScoreAtTheSpeedOfModeSizeAndResume) {
         b.match->cupAnim = cupTemplate();
         b.match->cupSounds = {clip("cup")};
         b.match->resumeAfterLoadGame = c.resumed;
-        (c.colour ? b.match->scoreRubic : b.match->score) = c.score;
+        (c.colour ? b.session().scoreRubic : b.session().score) = c.score;
         auto shown = [&] {
             return c.colour ? b.match->displayedScoreRubic() : b.match->displayedScore();
         };
@@ -76,8 +75,9 @@ TEST(CountUp, LabelReachesTheScoreAtTheSpeedOfModeSizeAndResume) {
 TEST(CountUp, LabelHoldsStillDuringTheLevelUpPause) {
     RulesBoard b;
     b.build(3);
-    b.match->neededLineForNextLevel = 1;
-    b.match->LineDestroyed();
+    b.session().neededLineForNextLevel = 1;
+    b.offer(0, "1");  // the end check finds a move
+    b.clearOneLine();
     b.h.seconds(0.9);
     EXPECT_EQ(b.match->displayedScore(), 0.0f);
     b.h.seconds(0.6);  // the pause ends, then 3 points at size 4 take 0.3 s
@@ -88,8 +88,8 @@ TEST(CountUp, LabelHoldsStillDuringTheLevelUpPause) {
 TEST(CountUp, NothingCountsOnceTheGameIsOver) {
     RulesBoard b;
     b.build(3);
-    b.match->score = 30;
-    b.match->gameover = true;
+    b.session().score = 30;
+    b.session().gameover = true;
     b.h.seconds(1.0);
     EXPECT_EQ(b.match->displayedScore(), 0.0f);
 }
@@ -100,8 +100,8 @@ TEST(CountUp, CupStartsItsFlightFromARandomPlaceAndSpinsUnderTheDouble) {
         RulesBoard b;
         b.build(5);
         b.match->cupAnim = cupTemplate();
-        Powerups::scoreDoubler = doubler;
-        b.match->score = 40;  // 3.2 s at size 5
+        b.session().powerups.scoreDoubler = doubler;
+        b.session().score = 40;  // 3.2 s at size 5
         b.h.seconds(3.4);
         ASSERT_GT(cupsIn(b), 5);
         for (engine::GameObject* o : b.h.engine.roots()) {

@@ -45,21 +45,20 @@ TEST(LineClearing, EachLineOfEveryFamilyClearsAloneAndScoresOnce) {
                 SCOPED_TRACE(std::string("along ") + axis + " from cell " +
                              std::to_string(line[0]));
                 // The size stays put: at 4 every 16 lines would raise the level.
-                MainCubeCreate::expandSize = size;
-                MainControl::currentCubeSize = size;
+                b.session().successCounter = 0;
                 // One cell short of full: nothing happens.
                 for (size_t i = 0; i + 1 < line.size(); ++i) b.place(line[i]);
-                const float before = b.match->score;
+                const float before = b.match->score();
                 b.pass();
-                EXPECT_EQ(b.match->score, before);
+                EXPECT_EQ(b.match->score(), before);
                 EXPECT_TRUE(b.copies().empty());
 
                 b.place(line.back());
                 b.pass();
-                EXPECT_EQ(b.match->score, before + float(size));
+                EXPECT_EQ(b.match->score(), before + float(size));
                 EXPECT_EQ(b.copies(), positionsOf(size, line));
                 for (int k = 0; k < size * size * size; ++k)
-                    ASSERT_FALSE(b.cellState(k).isOcuupied) << "cell " << k;
+                    ASSERT_FALSE(b.session().board.occupied(k)) << "cell " << k;
                 b.h.frames(1);
                 for (int k : line) EXPECT_EQ(b.cell(k).childCount(), 0) << "cell " << k;
                 b.clearCopies();
@@ -94,10 +93,10 @@ TEST(LineClearing, FullLayerClearsSixLinesFamilyByFamilyAndCopiesEveryCellTwice)
         for (int k : c.layer) b.place(k);
         b.pass();
 
-        EXPECT_EQ(b.match->score, 18.0f);
+        EXPECT_EQ(b.match->score(), 18.0f);
         EXPECT_EQ(b.copies(), positionsOf(3, c.copyOrder));
         for (int k : c.layer) {
-            EXPECT_FALSE(b.cellState(k).isOcuupied);
+            EXPECT_FALSE(b.cellState(k).isOcuupied());
             EXPECT_FALSE(b.cellState(k).locked);
             EXPECT_TRUE(b.cellState(k).drawingShown());
         }
@@ -122,11 +121,11 @@ TEST(LineClearing, FullBoardClearsAllTwentySevenLinesAtTheLevelOfTheirMoment) {
         SCOPED_TRACE(c.what);
         RulesBoard b;
         b.build(3);
-        b.match->neededLineForNextLevel = c.needed;
+        b.session().neededLineForNextLevel = c.needed;
         b.placeAll();
         b.pass();
-        EXPECT_EQ(b.match->score, c.score);
-        EXPECT_EQ(int(MainCubeCreate::expandSize), c.sizeAfter);
+        EXPECT_EQ(b.match->score(), c.score);
+        EXPECT_EQ(b.session().size(), c.sizeAfter);
         EXPECT_EQ(b.copies().size(), 27u * 3u);
     }
 }
@@ -135,7 +134,7 @@ TEST(LineClearing, ColourModeClearsOnlyLinesOfOneColour) {
     struct Case {
         const char* what;
         bool colourMode;
-        std::vector<int> colours;  // 0: flagged occupied but holding no unit cube
+        std::vector<int> colours;  // 0: a cube of no colour
         bool clears;
     };
     const Case cases[] = {
@@ -151,15 +150,12 @@ TEST(LineClearing, ColourModeClearsOnlyLinesOfOneColour) {
         RulesBoard b;
         b.build(5, c.colourMode);
         for (int k = 0; k < 5; ++k) {
-            if (c.colours[size_t(k)] > 0)
-                b.place(k, c.colours[size_t(k)]);
-            else
-                b.cellState(k).setPlaced();
+            b.place(k, c.colours[size_t(k)]);
         }
         b.pass();
-        EXPECT_EQ(c.colourMode ? b.match->scoreRubic : b.match->score, c.clears ? 5.0f : 0.0f);
+        EXPECT_EQ(c.colourMode ? b.match->scoreRubic() : b.match->score(), c.clears ? 5.0f : 0.0f);
         EXPECT_EQ(b.copies().size(), c.clears ? 5u : 0u);
-        EXPECT_EQ(b.cellState(0).isOcuupied, !c.clears);
+        EXPECT_EQ(b.session().board.occupied(0), !c.clears);
     }
 }
 
@@ -194,30 +190,26 @@ TEST(LineClearing, CellsAboutToGrowDoNotAdoptTheVanishingCopies) {
     RulesBoard b;
     b.build(3);
     b.offer(0, "1");
-    b.match->neededLineForNextLevel = 1;  // this line raises the level
+    b.session().neededLineForNextLevel = 1;  // this line raises the level
     for (int k : {0, 1, 2}) b.place(k);
     b.pass();
-    ASSERT_TRUE(MainCubeCreate::canChildNow);
+    ASSERT_EQ(b.session().size(), 4);
     b.h.frames(2);  // contacts with the new copies begin in the next physics step
     for (int k : {0, 1, 2}) EXPECT_EQ(b.cell(k).childCount(), 0) << "cell " << k;
 }
 
 TEST(LineClearing, EveryPassSchedulesTheEndCheckAfterThreeTenths) {
     // With nothing on offer the check ends the game, which shows that it ran.
-    for (int size : {3, 5, 6, 2, 0}) {
-        SCOPED_TRACE("size " + std::to_string(size));
-        RulesBoard b;
-        b.build(3);
-        b.offerNothing();
-        b.place(0);
-        b.builder->RefreshBools();
-        b.match->CheckForMatch(size, b.control->allCubeBools);
-        EXPECT_EQ(b.match->score, 0.0f);
-        b.h.seconds(0.25);
-        EXPECT_FALSE(b.match->gameover);
-        b.h.seconds(0.1);
-        EXPECT_TRUE(b.match->gameover);
-    }
+    RulesBoard b;
+    b.build(3);
+    b.offerNothing();
+    b.place(0);
+    b.pass();
+    EXPECT_EQ(b.match->score(), 0.0f);
+    b.h.seconds(0.25);
+    EXPECT_FALSE(b.match->gameover());
+    b.h.seconds(0.1);
+    EXPECT_TRUE(b.match->gameover());
 }
 
 TEST(LineClearing, EndCheckSeesTheCellsThePassFreed) {
@@ -225,26 +217,21 @@ TEST(LineClearing, EndCheckSeesTheCellsThePassFreed) {
     b.build(3);
     for (int k : {0, 1, 2, 4}) b.place(k);
     b.pass();
-    const auto& flags = *b.control->allCubeBools;
-    EXPECT_FALSE(flags[0] || flags[1] || flags[2]);
-    EXPECT_TRUE(flags[4]);
+    const model::Board& board = b.session().board;
+    EXPECT_FALSE(board.occupied(0) || board.occupied(1) || board.occupied(2));
+    EXPECT_TRUE(board.occupied(4));
 }
 
-TEST(LineClearing, ShortArraysAndGoneCellsAreNeverReadPast) {
+TEST(LineClearing, GoneCellsAreSkippedWhenTheClearIsShown) {
     RulesBoard b;
     b.build(3);
-    b.match->neededLineForNextLevel = 1000;
+    b.session().neededLineForNextLevel = 1000;
     b.placeAll();
-    b.builder->RefreshBools();
     engine::destroy(b.cell(4));
     b.h.frames(1);
-    // An array too short for the size: what it lacks is free.
-    b.match->CheckForMatch(3, newBoolArray(5));
-    b.match->CheckForMatch(3, BoolArray());
-    EXPECT_EQ(b.match->score, 0.0f);
-    // The flags alone decide a line is full; the gone cell is skipped when clearing.
-    b.match->CheckForMatch(3, b.control->allCubeBools);
-    EXPECT_EQ(b.match->score, 27 * 3.0f);
+    // The model decides a line is full; the gone cell has no cube to copy.
+    b.pass();
+    EXPECT_EQ(b.match->score(), 27 * 3.0f);
     EXPECT_EQ(b.copies().size(), 26u * 3u);
 }
 

@@ -1,6 +1,6 @@
-// A small board for the rules tests: N^3 cells from the game's own templates, each placed cell
-// holding a unit cube as its first child, the controllers on "Script", the three slots and a
-// main camera whose one-shots are recorded.
+// A small board for the rules tests: the session's board shown in N^3 cells from the game's own
+// templates, each placed cell holding a unit cube as its first child, the controllers on
+// "Script" with the event pump, the three slots and a main camera whose one-shots are recorded.
 #pragma once
 
 #include <algorithm>
@@ -16,26 +16,27 @@
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/ui.h"
+#include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
-#include "game/scenes/templates.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
-#include "game/meta/main_singleton.h"
-#include "game/pieces/game_cube.h"
+#include "game/model/board.h"
+#include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/rules/match_control.h"
 #include "game/rules/save_game_system.h"
+#include "game/scenes/templates.h"
 
 namespace rules_test {
 
 inline glm::vec3 cellPosition(int n, int k) {
-    return {float((k / n) % n), -float(k / (n * n)), float(k % n)};
+    return glm::vec3(model::cellPosition(n, k));
 }
-// The cell index of a world position, read the other way round.
 inline int cellIndex(int n, int x, int y, int z) {
-    return (-y) * n * n + x * n + z;
+    return model::cellIndex(n, {x, y, z});
 }
 
 inline engine::ClipRef clip(const std::string& name) {
@@ -43,6 +44,12 @@ inline engine::ClipRef clip(const std::string& name) {
     c->name = name;
     c->samples.assign(10, 0.0f);
     return c;
+}
+
+inline int shapeIndexOf(const std::string& pattern) {
+    const auto& all = shapes::patterns();
+    const auto it = std::find(all.begin(), all.end(), pattern);
+    return it == all.end() ? -1 : int(it - all.begin());
 }
 
 // Each instance is a fresh run of the app: build one per test or per table row.
@@ -58,8 +65,6 @@ struct RulesBoard {
     int n = 0;
 
     RulesBoard() {
-        // A plain static, untouched by the harness: a scene built earlier may have set it.
-        MatchControl::footprintsForFace = nullptr;
         auto& cam = engine::createObject("Main Camera");
         cam.tag = tags::kMainCamera;
         cam.addComponent<engine::Camera>();
@@ -70,6 +75,8 @@ struct RulesBoard {
         control = &scriptObject->addComponent<MainControl>();
         match = &scriptObject->addComponent<MatchControl>();
         saver = &scriptObject->addComponent<SaveGameSystem>();
+        scriptObject->addComponent<AnalyticsEventControl>();
+        scriptObject->addComponent<game::EventPump>();
         // The builder and the placement controller are driven by hand here.
         builder->setEnabled(false);
         control->setEnabled(false);
@@ -98,29 +105,36 @@ struct RulesBoard {
     // unit cube's cell is still alive, would free that cube twice.
     ~RulesBoard() { h.frames(1); }
 
-    // An empty board of size `size`, handed to the controllers as the builder would.
+    model::Session& session() { return game::session(); }
+
+    // An empty board of size `size` in the session, shown as the builder shows it.
     void build(int size, bool colour = false) {
+        session().mode = colour ? model::Mode::Colour : model::Mode::Normal;
+        session().board = model::Board(size);
+        showCells(size);
+    }
+    // Cells for a board of this size (the session's board is left as it is).
+    void showCells(int size) {
         n = size;
-        MainSingleton::colorGameMode = colour;
-        MainCubeCreate::multiColor = colour;
-        MainCubeCreate::expandSize = size;
-        MainControl::currentCubeSize = size;
         builder->cubeSize = size;
+        if (builder->allCubes)
+            for (engine::Handle& c : *builder->allCubes)
+                if (c) engine::destroy(*c);
         const size_t cells = static_cast<size_t>(size * size * size);
         builder->allCubes = newCellArray(cells);
-        for (size_t k = 0; k < cells; ++k)
-            (*builder->allCubes)[k] =
-                engine::instantiate(builder->cube, cellPosition(size, int(k))).handle();
-        control->allCubeBools = newBoolArray(cells);
-        match->allCubes = builder->allCubes;
-        match->sizeOfTheCube = size;
+        for (size_t k = 0; k < cells; ++k) {
+            engine::GameObject& c = engine::instantiate(builder->cube, cellPosition(size, int(k)));
+            c.getComponent<MainCube>()->setPosition(model::cellPosition(size, int(k)));
+            (*builder->allCubes)[k] = c.handle();
+        }
     }
 
     engine::GameObject& cell(int k) { return *(*builder->allCubes)[static_cast<size_t>(k)]; }
     MainCube& cellState(int k) { return *cell(k).getComponent<MainCube>(); }
 
-    // A placed unit cube in cell k, as a drop leaves it.
+    // A cube in cell k of the session's board, and the unit cube a drop leaves in its cell.
     engine::GameObject& place(int k, int colour = 1) {
+        session().board.place(k, session().colour() ? colour : 0);
         engine::GameObject& c = cell(k);
         engine::GameObject& unit = engine::instantiate(builder->gameCube, c.transform().position());
         unit.getComponent<GameCube>()->colorNumber = colour;
@@ -137,27 +151,27 @@ struct RulesBoard {
             if (std::find(freeCells.begin(), freeCells.end(), k) == freeCells.end()) place(k);
     }
 
-    // What the placement controller does after a drop.
-    void pass() {
-        builder->RefreshBools();
-        match->CheckForMatch(MainControl::currentCubeSize, control->allCubeBools);
+    // What the placement controller asks for after a drop.
+    void pass() { match->CheckForMatch(); }
+
+    // Completes the first line along Z on the board as it stands (growing the cells shown
+    // first when a level-up grew the session's board) and runs the pass.
+    void clearOneLine(int colour = 1) {
+        if (session().size() != n) showCells(session().size());
+        for (int k = 0; k < n; ++k) place(k, colour);
+        pass();
     }
 
     // The end check a pass schedules, without the pass (a nearly full board would clear).
-    void endCheck() {
-        builder->RefreshBools();
-        match->startRoutine(match->CheckEndTimer(0.3f, n, control->allCubeBools));
-    }
+    void endCheck() { match->startRoutine(match->CheckEndTimer(0.3f)); }
 
-    // Puts a shape on offer in slot s (0..2).
+    // Puts a catalogue shape on offer in slot s (0..2).
     void offer(int s, const std::string& pattern, int colour = 1) {
-        slots[s]->currentObject = builder->gameCube;
-        slots[s]->shapeOfCurrent = pattern;
-        slots[s]->randomColorId = colour;
+        const int shape = shapeIndexOf(pattern);
+        ASSERT_GE(shape, 0) << pattern << " is no shape of the catalogue";
+        session().offers[size_t(s)] = {shape, colour, false};
     }
-    void offerNothing() {
-        for (auto* s : slots) s->currentObject = engine::Template();
-    }
+    void offerNothing() { session().offers = {}; }
 
     // World positions of the vanishing copies, oldest first.
     std::vector<glm::vec3> copies() const {
@@ -177,11 +191,12 @@ struct RulesBoard {
 
     std::vector<std::string> sounds() { return h.engine.audio().takePlayed(); }
 
-    // The event waiting in the analytics mailbox, emptying it ("" when none).
-    static std::string takeEvent() {
-        if (!AnalyticsEventControl::logEvent) return "";
-        AnalyticsEventControl::logEvent = false;
-        return AnalyticsEventControl::eventName;
+    // The analytics events delivered since the last call, oldest first.
+    static std::vector<std::string> takeEvents() {
+        game::deliverEvents();
+        std::vector<std::string> out = AnalyticsEventControl::consumed.get();
+        AnalyticsEventControl::consumed->clear();
+        return out;
     }
 
     std::string labelText() const { return label->getComponent<engine::Label>()->text; }

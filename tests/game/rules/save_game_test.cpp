@@ -30,7 +30,7 @@ void seedBothSavedGames() {
         p.setInt("cID" + std::to_string(k), k % 3 == 0 ? 2 : 0);
     }
     p.save();
-    AnalyticsEventControl::sessionTime = 10.0f;
+    game::session().sessionTime = 10.0f;
 }
 
 using Snapshot = std::vector<std::pair<std::string, engine::StoreValue>>;
@@ -41,11 +41,14 @@ TEST(SaveGame, NormalSaveStoresTheBoardOfItsOwnSizeAndTheCounters) {
     b.build(4);
     const std::set<int> occupied = {0, 5, 21, 63};
     for (int k : occupied) b.place(k);
-    b.builder->RefreshBools();
-    b.match->score = 123.5f;
-    MatchControl::scoreLog = 2;
-    AnalyticsEventControl::sessionTime = 42.5f;
-    AnalyticsEventControl::logSessionControl = 3;
+    b.session().score = 123.5f;
+    b.session().scoreLog = 2;
+    b.session().sessionTime = 42.5f;
+    b.session().logSessionControl = 3;
+    b.offer(0, "11");
+    b.offer(1, "1-1");
+    b.offer(2, "1");
+    b.session().offers[1].used = true;
     engine::clearLog();
 
     b.saver->SaveNow();
@@ -64,8 +67,9 @@ TEST(SaveGame, NormalSaveStoresTheBoardOfItsOwnSizeAndTheCounters) {
     // The colour game is another game.
     EXPECT_EQ(p.getInt("savedSizeColor"), 5);
     EXPECT_EQ(p.getInt("c3"), 1);
-    EXPECT_EQ(b.saver->savedSize, 4);
-    EXPECT_EQ(b.saver->savedGrids, b.control->allCubeBools);
+    // The offer as it stands, beside the board: shape:colour:used per slot.
+    EXPECT_EQ(p.getString("savedSlots"), "1:1:0,2:1:1,0:1:0");
+    EXPECT_EQ(p.getString("savedSlotsColor"), "");
 }
 
 TEST(SaveGame, ColourSaveStoresOccupancyAndColourOfEveryCell) {
@@ -75,9 +79,8 @@ TEST(SaveGame, ColourSaveStoresOccupancyAndColourOfEveryCell) {
     b.place(0, 3);
     b.place(7, 6);
     b.place(124, 1);
-    b.cellState(9).setPlaced();  // flagged, but its cube is gone
-    b.builder->RefreshBools();
-    b.match->scoreRubic = 55.0f;
+    b.session().board.place(9, 0);  // a cube of no colour could never clear its line
+    b.session().scoreRubic = 55.0f;
     engine::clearLog();
 
     b.saver->SaveNow();
@@ -94,7 +97,6 @@ TEST(SaveGame, ColourSaveStoresOccupancyAndColourOfEveryCell) {
         EXPECT_EQ(p.getInt("c" + std::to_string(k)), colour > 0) << k;
         EXPECT_EQ(p.getInt("cID" + std::to_string(k)), colour) << k;
     }
-    EXPECT_EQ(b.saver->savedGridsColorId[7], 6);
     // The normal game is untouched, its play time too.
     EXPECT_EQ(p.getInt("savedSize"), 4);
     EXPECT_EQ(p.getFloat("lastScore"), 77.0f);
@@ -105,11 +107,9 @@ TEST(SaveGame, BothModesKeepTheirOwnSavedGame) {
     RulesBoard b;
     b.build(3);
     b.place(4);
-    b.builder->RefreshBools();
     b.saver->SaveNow();
     b.build(5, true);
     b.place(4, 2);
-    b.builder->RefreshBools();
     b.saver->SaveNow();
     auto& p = engine::prefs();
     EXPECT_EQ(p.getInt("savedSize"), 3);
@@ -190,11 +190,11 @@ TEST(SaveGame, ResetAndGameOverSaveDiscardOnlyTheModesSavedGame) {
         SCOPED_TRACE(c.what);
         RulesBoard b;
         seedBothSavedGames();
-        MainSingleton::colorGameMode = c.colour;
+        b.session().mode = c.colour ? model::Mode::Colour : model::Mode::Normal;
         engine::clearLog();
         // No board at all: a finished game is discarded whatever the board is doing.
         if (c.gameOverSave) {
-            b.match->gameover = true;
+            b.session().gameover = true;
             b.saver->SaveNow();
             EXPECT_EQ(engine::takeLogLines(), std::vector<std::string>{"ALLREADY GAMEOVER"});
         } else {
@@ -203,57 +203,32 @@ TEST(SaveGame, ResetAndGameOverSaveDiscardOnlyTheModesSavedGame) {
         }
         EXPECT_FALSE(engine::prefs().hasPendingChanges());
         expectKeys(c.after);
-        EXPECT_EQ(float(AnalyticsEventControl::sessionTime), c.sessionTimeInMemory);
+        EXPECT_EQ(b.session().sessionTime, c.sessionTimeInMemory);
         // Cell keys stay; the size key alone marks the game absent.
         EXPECT_EQ(engine::prefs().getInt("1"), 1);
         EXPECT_EQ(engine::prefs().getInt("cID3"), 2);
     }
 }
 
-TEST(SaveGame, BoardThatIsNotWholeLeavesTheSavedGameUntouched) {
+TEST(SaveGame, NoBoardOfAGameLeavesTheSavedGameUntouched) {
     const struct {
         const char* what;
         bool colour;
-        void (*spoil)(RulesBoard&);
+        int size;        // of the session's board
+        bool showCells;  // the builder shows it
     } cases[] = {
-        {"no board in this run", false, [](RulesBoard&) {}},
-        {"no board in this run, colour", true, [](RulesBoard&) {}},
-        {"occupancy of another board", false,
-         [](RulesBoard& b) {
-             b.build(3);
-             b.control->allCubeBools = newBoolArray(64);
-         }},
-        {"no occupancy array", false,
-         [](RulesBoard& b) {
-             b.build(3);
-             b.control->allCubeBools = nullptr;
-         }},
-        {"a cell is gone", false,
-         [](RulesBoard& b) {
-             b.build(3);
-             engine::destroy(b.cell(26));
-             b.h.frames(1);
-         }},
-        {"a cell is being destroyed", true,
-         [](RulesBoard& b) {
-             b.build(5, true);
-             engine::destroy(b.cell(0));
-         }},
-        {"size the cells do not have", false,
-         [](RulesBoard& b) {
-             b.build(3);
-             b.builder->cubeSize = 4;
-         }},
-        {"colour board not of size 5", true, [](RulesBoard& b) { b.build(4, true); }},
-        {"normal board of size 6", false, [](RulesBoard& b) { b.build(6); }},
+        {"no board in this run", false, 0, false},
+        {"no board in this run, colour", true, 0, false},
+        {"a board of no game size", false, 2, true},
+        {"nothing shown yet", false, 3, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         RulesBoard b;
         seedBothSavedGames();
-        MainSingleton::colorGameMode = c.colour;
-        c.spoil(b);
-        MainSingleton::colorGameMode = c.colour;
+        b.session().mode = c.colour ? model::Mode::Colour : model::Mode::Normal;
+        b.session().board = model::Board(c.size);
+        if (c.showCells) b.showCells(c.size);
         const Snapshot before = engine::prefs().all();
         engine::clearLog();
         b.saver->SaveNow();
@@ -262,48 +237,28 @@ TEST(SaveGame, BoardThatIsNotWholeLeavesTheSavedGameUntouched) {
     }
 }
 
-TEST(SaveGame, SavesWaitWhileTheBuilderConstructsOrGrowsTheBoard) {
-    RulesBoard b;
-    auto& p = engine::prefs();
-    b.builder->createTimer = 0.01f;
-    b.builder->setEnabled(true);
-    b.h.frames(3);
-    ASSERT_TRUE(b.builder->busy());
-    seedBothSavedGames();
-    const Snapshot seeded = p.all();
-    b.saver->SaveNow();
-    EXPECT_EQ(p.all(), seeded) << "during the first construction";
-
-    ASSERT_TRUE(b.h.runUntil([&] { return !b.builder->busy(); }, 5.0));
-    b.saver->SaveNow();
-    EXPECT_EQ(p.getInt("savedSize"), 3);
-
-    // A level-up asks for the growth; the board is torn down, then rebuilt at 4.
-    MainCubeCreate::expandSize = 4;
-    MainControl::currentCubeSize = 4;
-    MainCubeCreate::expandNow = true;
-    b.h.frames(1);
-    const Snapshot atThree = p.all();
-    bool sawTearDown = false, sawRebuild = false;
-    while (b.builder->busy()) {
-        sawTearDown |= b.builder->growing() && b.builder->cubeSize == 3;
-        sawRebuild |= b.builder->cubeSize == 4;
-        b.saver->SaveNow();
-        ASSERT_EQ(p.all(), atThree);
-        b.h.frames(1);
+// Every drop that leaves a move is kept: the end check's outcome reaches the writer as an event.
+TEST(SaveGame, PassedEndCheckSavesAndGameOverDiscards) {
+    for (bool over : {false, true}) {
+        SCOPED_TRACE(over ? "no shape fits" : "a shape fits");
+        RulesBoard b;
+        b.build(3);
+        b.offerNothing();
+        if (!over) b.offer(0, "1");
+        b.place(4);
+        engine::prefs().setInt("savedSize", 3);
+        b.pass();
+        b.h.seconds(0.35);
+        EXPECT_EQ(engine::prefs().getInt("savedSize"), over ? 0 : 3);
+        EXPECT_EQ(engine::prefs().getInt("4"), over ? 0 : 1);
+        EXPECT_EQ(engine::logContains("SAVE NORMAL"), !over);
     }
-    EXPECT_TRUE(sawTearDown);
-    EXPECT_TRUE(sawRebuild);
-    b.saver->SaveNow();
-    EXPECT_EQ(p.getInt("savedSize"), 4);
-    EXPECT_EQ(p.getInt("63"), 0);
 }
 
 TEST(SaveGame, PauseSavesOnlyWhileTheWriterIsEnabled) {
     RulesBoard b;
     b.build(3);
     b.place(2);
-    b.builder->RefreshBools();
     engine::clearLog();
 
     b.saver->setEnabled(false);
@@ -324,7 +279,7 @@ TEST(SaveGame, PauseOnTheGameOverScreenLeavesNoSavedGame) {
     RulesBoard b;
     b.build(3);
     engine::prefs().setInt("savedSize", 3);
-    b.match->gameover = true;
+    b.session().gameover = true;
     engine::clearLog();
     b.h.engine.pauseApp(true);
     EXPECT_EQ(engine::takeLogLines(),
@@ -339,15 +294,13 @@ TEST(SaveGame, QuitSavesThenReportsTheQuit) {
         if (board) {
             b.build(3);
             b.place(1);
-            b.builder->RefreshBools();
         }
         engine::clearLog();
         b.h.engine.quitApp();
         EXPECT_EQ(engine::prefs().getInt("savedSize"), board ? 3 : 0);
         EXPECT_EQ(engine::prefs().hasKey("1"), board);
         EXPECT_EQ(engine::logContains("SAVE NORMAL"), board);
-        EXPECT_TRUE(AnalyticsEventControl::logEvent);
-        EXPECT_EQ(AnalyticsEventControl::eventName.get(), "application_quit");
+        EXPECT_EQ(RulesBoard::takeEvents(), std::vector<std::string>{"application_quit"});
     }
 }
 

@@ -1,11 +1,11 @@
-// Scoring a cleared line: points, score marks, the tutorial's end, the level-ups and the sound.
+// Scoring a cleared line as the game shows it: points, score marks, the tutorial's end, the
+// level-ups and the line sound.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "engine/store.h"
-#include "game/meta/powerups.h"
 #include "game/meta/share_control.h"
 #include "tests/game/rules/rules_board.h"
 
@@ -28,53 +28,56 @@ TEST(Scoring, PointsPerLineFollowSizeDoubleAndMode) {
                      (c.colour ? " colour" : " normal"));
         RulesBoard b;
         b.build(c.size, c.colour);
-        Powerups::scoreDoubler = c.doubler;
-        b.match->score = 100;
-        b.match->scoreRubic = 200;
-        b.match->LineDestroyed();
-        EXPECT_EQ(b.match->score, c.colour ? 100 : 100 + c.points);
-        EXPECT_EQ(b.match->scoreRubic, c.colour ? 200 + c.points : 200);
-        EXPECT_EQ(float(ShareControl::score), c.colour ? b.match->scoreRubic : b.match->score);
+        b.session().powerups.scoreDoubler = c.doubler;
+        b.session().score = 100;
+        b.session().scoreRubic = 200;
+        b.clearOneLine(2);
+        EXPECT_EQ(b.match->score(), c.colour ? 100 : 100 + c.points);
+        EXPECT_EQ(b.match->scoreRubic(), c.colour ? 200 + c.points : 200);
+        EXPECT_EQ(float(ShareControl::score()),
+                  c.colour ? b.match->scoreRubic() : b.match->score());
     }
 }
 
 TEST(Scoring, ScoreMarksAreReportedOncePerGameInOrderOnePerLine) {
+    using Events = std::vector<std::string>;
     RulesBoard b;
     b.build(3);
-    b.match->score = 498;
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "score_500");
-    EXPECT_EQ(int(MatchControl::scoreLog), 1);
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
+    b.session().neededLineForNextLevel = 1000;
+    b.session().score = 498;
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{"score_500"});
+    EXPECT_EQ(b.session().scoreLog, 1);
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{});
 
     // Far past two marks at once: the next line reports only the next one.
-    b.match->score = 2500;
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "score_1000");
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "score_2000");
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
-    EXPECT_EQ(int(MatchControl::scoreLog), 3);
+    b.session().score = 2500;
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{"score_1000"});
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{"score_2000"});
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{});
+    EXPECT_EQ(b.session().scoreLog, 3);
 
     // The last mark, then nothing more to report.
-    MatchControl::scoreLog = 10;
-    b.match->score = 200000;
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "score_100000");
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
-    EXPECT_EQ(int(MatchControl::scoreLog), 11);
+    b.session().scoreLog = 10;
+    b.session().score = 200000;
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{"score_100000"});
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{});
+    EXPECT_EQ(b.session().scoreLog, 11);
 }
 
 TEST(Scoring, ColourScoresRaiseNoMarks) {
     RulesBoard b;
     b.build(5, true);
-    b.match->scoreRubic = 498;
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
-    EXPECT_EQ(int(MatchControl::scoreLog), 0);
+    b.session().scoreRubic = 498;
+    b.clearOneLine();
+    EXPECT_TRUE(RulesBoard::takeEvents().empty());
+    EXPECT_EQ(b.session().scoreLog, 0);
 }
 
 TEST(Scoring, FirstLineEverEndsTheTutorial) {
@@ -85,69 +88,64 @@ TEST(Scoring, FirstLineEverEndsTheTutorial) {
     b.match->fingerRotate = hint.handle();
     engine::prefs().deleteKey("firstTime3");
 
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "tutorial_end");
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), std::vector<std::string>{"tutorial_end"});
     EXPECT_TRUE(hint.activeSelf());
     EXPECT_EQ(engine::prefs().getInt("firstTime3"), 1);
 
     hint.setActive(false);
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
+    b.clearOneLine();
+    EXPECT_TRUE(RulesBoard::takeEvents().empty());
     EXPECT_FALSE(hint.activeSelf());
 }
 
-TEST(Scoring, ScoreMarkOfTheTutorialLineWinsTheMailbox) {
+// Two events of one line both reach analytics, in the order they happened.
+TEST(Scoring, ScoreMarkAndTutorialEndOfOneLineAreBothReported) {
     RulesBoard b;
     b.build(3);
     engine::prefs().deleteKey("firstTime3");
-    b.match->score = 499;
-    b.match->LineDestroyed();
-    EXPECT_EQ(RulesBoard::takeEvent(), "score_500");
+    b.session().score = 499;
+    b.clearOneLine();
+    EXPECT_EQ(RulesBoard::takeEvents(), (std::vector<std::string>{"score_500", "tutorial_end"}));
 }
 
 TEST(Scoring, LevelsRiseAfterEightThenSixteenLinesAndStopAtFive) {
+    using Events = std::vector<std::string>;
     RulesBoard b;
     b.build(3);
     b.sounds();
-    for (int i = 1; i <= 7; ++i) b.match->LineDestroyed();
+    for (int i = 1; i <= 7; ++i) b.clearOneLine();
     EXPECT_EQ(b.sounds(), std::vector<std::string>(7, "line"));
     EXPECT_EQ(b.match->linesTowardsLevel(), 7);
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
+    EXPECT_TRUE(RulesBoard::takeEvents().empty());
 
-    b.match->LineDestroyed();
+    b.clearOneLine();
     EXPECT_TRUE(b.sounds().empty()) << "the level line plays no line sound";
-    EXPECT_EQ(RulesBoard::takeEvent(), "cube_levelup_1");
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{"cube_levelup_1"});
     EXPECT_EQ(b.match->linesTowardsLevel(), 0);
-    EXPECT_EQ(int(MainCubeCreate::expandSize), 4);
-    EXPECT_EQ(int(MainControl::currentCubeSize), 4);
-    EXPECT_TRUE(MainCubeCreate::expandNow);
-    EXPECT_TRUE(MainCubeCreate::canChildNow);
+    EXPECT_EQ(b.session().size(), 4);
     EXPECT_TRUE(b.match->levelingUpNow());
 
-    MainCubeCreate::expandNow = false;
-    for (int i = 1; i <= 15; ++i) b.match->LineDestroyed();
-    EXPECT_EQ(b.match->neededLineForNextLevel, 16);
+    for (int i = 1; i <= 15; ++i) b.clearOneLine();
+    EXPECT_EQ(b.match->neededLineForNextLevel(), 16);
     EXPECT_EQ(b.sounds(), std::vector<std::string>(15, "line"));
-    EXPECT_FALSE(MainCubeCreate::expandNow);
-    b.match->LineDestroyed();
+    EXPECT_EQ(b.session().size(), 4);
+    b.clearOneLine();
     EXPECT_TRUE(b.sounds().empty());
-    EXPECT_EQ(RulesBoard::takeEvent(), "cube_levelup_2");
-    EXPECT_EQ(int(MainCubeCreate::expandSize), 5);
-    EXPECT_EQ(int(MainControl::currentCubeSize), 5);
+    EXPECT_EQ(RulesBoard::takeEvents(), Events{"cube_levelup_2"});
+    EXPECT_EQ(b.session().size(), 5);
 
-    MainCubeCreate::expandNow = false;
-    for (int i = 1; i <= 40; ++i) b.match->LineDestroyed();
+    for (int i = 1; i <= 40; ++i) b.clearOneLine();
     EXPECT_TRUE(b.sounds().empty()) << "size 5 lines are silent";
-    EXPECT_EQ(RulesBoard::takeEvent(), "");
-    EXPECT_EQ(int(MainCubeCreate::expandSize), 5);
-    EXPECT_FALSE(MainCubeCreate::expandNow);
+    EXPECT_TRUE(RulesBoard::takeEvents().empty());
+    EXPECT_EQ(b.session().size(), 5);
 }
 
 TEST(Scoring, LevelUpPauseLastsOneSecond) {
     RulesBoard b;
     b.build(3);
-    b.match->neededLineForNextLevel = 1;
-    b.match->LineDestroyed();
+    b.session().neededLineForNextLevel = 1;
+    b.clearOneLine();
     b.h.seconds(0.9);
     EXPECT_TRUE(b.match->levelingUpNow());
     b.h.seconds(0.2);
@@ -159,9 +157,9 @@ TEST(Scoring, EveryLineUsesUpOneDoubledLine) {
     for (const auto& c : cases) {
         RulesBoard b;
         b.build(3);
-        Powerups::doublePointCounter = c[0];
-        b.match->LineDestroyed();
-        EXPECT_EQ(int(Powerups::doublePointCounter), c[1]) << "from " << c[0];
+        b.session().powerups.doublePointCounter = c[0];
+        b.clearOneLine();
+        EXPECT_EQ(b.session().powerups.doublePointCounter, c[1]) << "from " << c[0];
     }
 }
 
@@ -171,9 +169,9 @@ TEST(Scoring, LineSoundNeedsAMainCamera) {
     engine::destroy(engine::Camera::main()->gameObject());
     b.h.frames(1);
     b.sounds();
-    b.match->LineDestroyed();
+    b.clearOneLine();
     EXPECT_TRUE(b.sounds().empty());
-    EXPECT_EQ(b.match->score, 3.0f);
+    EXPECT_EQ(b.match->score(), 3.0f);
 }
 
 }  // namespace

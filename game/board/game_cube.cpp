@@ -1,4 +1,4 @@
-#include "game/pieces/game_cube.h"
+#include "game/board/game_cube.h"
 
 #include "engine/engine.h"
 #include "engine/time.h"
