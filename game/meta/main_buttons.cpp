@@ -103,110 +103,136 @@ void MainButtons::showMode() {
     setShown(colorBars, colour);
 }
 
-void MainButtons::OnClick() {
-    const std::string& n = gameObject().name;
-    auto& prefs = engine::prefs();
-    auto raise = [](const char* e) { AnalyticsEventControl::Raise(e); };
-    // Buttons whose whole action is their analytics event.
-    static const std::pair<const char*, const char*> eventOnly[] = {
-        {"btnPause", "button_pause_clicked"},   {"btnPlayContinue", "button_continue_clicked"},
-        {"btnPlayP", "pause_continue_clicked"}, {"btnLeaderboard", "button_leaderboard_clicked"},
-        {"btnTheme", "button_theme_clicked"},   {"btnSettings", "button_settings_clicked"},
-    };
-    for (const auto& [button, event] : eventOnly)
-        if (n == button) return raise(event);
+MainButtons::Action MainButtons::raising(std::string event) {
+    return [event = std::move(event)](MainButtons&) { AnalyticsEventControl::Raise(event); };
+}
 
-    if (n == "btnPlay") {
-        if (startPlay) startPlay(MainSingleton::colorGameMode());
-    } else if (n == "btnPlayColor") {
-        MainSingleton::setColorGameMode(true);
-        if (startPlaySequence) startPlaySequence(true);
-    } else if (n == "btnLight") {
-        if (engine::Camera* c = engine::Camera::main())
-            c->backgroundColor =
-                c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
-    } else if (n == "btnHammerPlay") {
-        Powerups::useHammer() = !Powerups::useHammer();
-    } else if (n == "btnChangePlay") {
-        Powerups::useChange() = true;
-    } else if (n == "btnDoublePlay") {
-        Powerups::useDouble() = true;
-    } else if (n == "btnGAMEOVER") {
-        if (engine::GameObject* s = script())
-            if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
-        if (MainSingleton::colorGameMode()) {
-            raise("button_gameoverRubik_clicked");
-            nextGameSize(5);
-            prefs.setInt("startVornMode", 1);
-        } else {
-            raise("button_gameover_clicked");
-            nextGameSize(3);
-            prefs.setInt("startVornMode", 0);
-        }
-        prefs.setInt("restartButton", 1);
-        engine::reloadScene();
-    } else if (n == "btnHome") {
-        returnToMenu();
-    } else if (n == "btnMainMenu") {
-        prefs.setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+void MainButtons::play() {
+    if (startPlay) startPlay(MainSingleton::colorGameMode());
+}
+
+void MainButtons::playColour() {
+    MainSingleton::setColorGameMode(true);
+    if (startPlaySequence) startPlaySequence(true);
+}
+
+void MainButtons::playAgain() {
+    auto& prefs = engine::prefs();
+    if (engine::GameObject* s = script())
+        if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
+    if (MainSingleton::colorGameMode()) {
+        AnalyticsEventControl::Raise("button_gameoverRubik_clicked");
+        nextGameSize(5);
+        prefs.setInt("startVornMode", 1);
+    } else {
+        AnalyticsEventControl::Raise("button_gameover_clicked");
         nextGameSize(3);
-        // Without the loading overlay the scene is reloaded at once.
-        if (engine::GameObject* o = loadingAdScreen.get())
-            o->setActive(true);
-        else
-            engine::reloadScene();
-    } else if (n == "btnContinue") {
-        if (MainCubeCreate::gameStarted) {
-            returnToMenu();
-        } else {
-            engine::log("QUIT BUTTON");
-            engine::Engine::current().requestQuit();
-        }
-    } else if (n == "btnCancelMain") {
-        hideParent(gameObject());
-    } else if (n == "btnDaily") {
-        raise("button_daily_clicked");
-        if (MainSingleton::canGetDaily) engine::loadScene("RollScene");
-    } else if (n == "btnDailyOverride") {
-        engine::loadScene("RollScene");
-    } else if (n == "btnDifficulty") {
-        MainSingleton::setColorGameMode(!MainSingleton::colorGameMode());
-        showMode();
-    } else if (n == "btnSettings_Sound") {
-        engine::AudioSource* a = mainAudio();
-        const bool on = a && a->volume > 0.0f;
-        if (a) a->volume = on ? 0.0f : 1.0f;
-        setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
-        setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
-        prefs.setInt("soundMute", on ? 1 : 0);
-    } else if (n == "btnSettings_Contact") {
-        SendEmail();
-    } else if (n == "btnSettings_Halvane") {
-        engine::Engine::current().urlOpener().open(makerSite);
-    } else if (n == "btnSettings_FBLikeUS" || n == "btnShareFB") {
-        engine::Engine::current().urlOpener().open(socialPage);
-    } else if (n == "btnSettings_RateUs") {
-        if (!rateUsAddress.empty()) engine::Engine::current().urlOpener().open(rateUsAddress);
-    } else if (n == "btnRate") {
-        engine::Engine::current().urlOpener().open(storePage);
-        hideParent(gameObject());
-        prefs.setInt("rateus", 7);
-    } else if (n == "btnCancelRate") {
-        hideParent(gameObject());
-        prefs.setInt("rateus", 7);
-    } else if (n == "btnLaterRate") {
-        hideParent(gameObject());
-        prefs.setInt("rateus", 0);
-    } else if (n == "btnWatchAndWin") {
-        MainSingleton::showRewarded = true;
-    } else if (n == "btnWatchAd") {
-        MainSingleton::showRewardedRandom = true;
-        MainSingleton::showRewarded = true;
-    } else if (n == "btnGift") {
-        raise("gift_clicked");
-        MainSingleton::showRewardedRandom = true;
-        MainSingleton::showRewarded = true;
+        prefs.setInt("startVornMode", 0);
     }
+    prefs.setInt("restartButton", 1);
+    engine::reloadScene();
+}
+
+void MainButtons::home() {
+    returnToMenu();
+}
+
+void MainButtons::mainMenu() {
+    engine::prefs().setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+    nextGameSize(3);
+    // Without the loading overlay the scene is reloaded at once.
+    if (engine::GameObject* o = loadingAdScreen.get())
+        o->setActive(true);
+    else
+        engine::reloadScene();
+}
+
+void MainButtons::quitOrHome() {
+    if (MainCubeCreate::gameStarted) {
+        returnToMenu();
+    } else {
+        engine::log("QUIT BUTTON");
+        engine::Engine::current().requestQuit();
+    }
+}
+
+void MainButtons::closeDialog() {
+    hideParent(gameObject());
+}
+
+void MainButtons::switchMode() {
+    MainSingleton::setColorGameMode(!MainSingleton::colorGameMode());
+    showMode();
+}
+
+void MainButtons::toggleSound() {
+    engine::AudioSource* a = mainAudio();
+    const bool on = a && a->volume > 0.0f;
+    if (a) a->volume = on ? 0.0f : 1.0f;
+    setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
+    setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
+    engine::prefs().setInt("soundMute", on ? 1 : 0);
+}
+
+void MainButtons::toggleLight() {
+    if (engine::Camera* c = engine::Camera::main())
+        c->backgroundColor =
+            c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
+}
+
+void MainButtons::toggleHammer() {
+    Powerups::useHammer() = !Powerups::useHammer();
+}
+void MainButtons::requestChange() {
+    Powerups::useChange() = true;
+}
+void MainButtons::requestDouble() {
+    Powerups::useDouble() = true;
+}
+
+void MainButtons::daily() {
+    AnalyticsEventControl::Raise("button_daily_clicked");
+    if (MainSingleton::canGetDaily) engine::loadScene("RollScene");
+}
+void MainButtons::dailyOverride() {
+    engine::loadScene("RollScene");
+}
+
+void MainButtons::openMakerSite() {
+    engine::Engine::current().urlOpener().open(makerSite);
+}
+void MainButtons::openSocialPage() {
+    engine::Engine::current().urlOpener().open(socialPage);
+}
+void MainButtons::openRateUs() {
+    if (!rateUsAddress.empty()) engine::Engine::current().urlOpener().open(rateUsAddress);
+}
+
+void MainButtons::rate() {
+    engine::Engine::current().urlOpener().open(storePage);
+    hideParent(gameObject());
+    engine::prefs().setInt("rateus", 7);
+}
+void MainButtons::cancelRate() {
+    hideParent(gameObject());
+    engine::prefs().setInt("rateus", 7);
+}
+void MainButtons::laterRate() {
+    hideParent(gameObject());
+    engine::prefs().setInt("rateus", 0);
+}
+
+void MainButtons::watchAndWin() {
+    MainSingleton::showRewarded = true;
+}
+void MainButtons::watchAd() {
+    MainSingleton::showRewardedRandom = true;
+    MainSingleton::showRewarded = true;
+}
+void MainButtons::gift() {
+    AnalyticsEventControl::Raise("gift_clicked");
+    MainSingleton::showRewardedRandom = true;
+    MainSingleton::showRewarded = true;
 }
 
 std::string MainButtons::MyEscapeURL(const std::string& url) {

@@ -16,9 +16,44 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     bool thisIsLabel = false;
     engine::Handle loadingAdScreen;
 
+    // What a click does, bound where the button is built: one of the actions below, or any
+    // other function of the button.
+    using Action = std::function<void(MainButtons&)>;
+    Action action;
+    // An action that only raises this analytics event.
+    static Action raising(std::string event);
+
     void awake() override;
     void onClick() override { OnClick(); }
-    void OnClick();
+    void OnClick() {
+        if (action) action(*this);
+    }
+
+    // The actions.
+    void play();         // the selected mode
+    void playColour();   // colour mode, whatever is selected
+    void playAgain();    // from the game-over screen, in the same mode
+    void home();         // back to the menu, keeping the saved game
+    void mainMenu();     // back to the menu, dropping the saved game
+    void quitOrHome();   // the quit dialog's yes: home from a game, else quit
+    void closeDialog();  // hides the dialog the button sits on
+    void switchMode();
+    void toggleSound();
+    void toggleLight();
+    void toggleHammer();
+    void requestChange();
+    void requestDouble();
+    void daily();
+    void dailyOverride();
+    void openMakerSite();
+    void openSocialPage();
+    void openRateUs();
+    void rate();
+    void laterRate();
+    void cancelRate();
+    void watchAndWin();
+    void watchAd();
+    void gift();
 
     // Percent-encodes a query value, with spaces as "%20".
     static std::string MyEscapeURL(const std::string& url);

@@ -78,7 +78,7 @@ engine::Label& label(engine::GameObject& o, const std::string& text, float size,
     return l;
 }
 
-// A rounded button with a caption, whose clicks the menu code serves by its name.
+// A rounded button with a caption.
 engine::GameObject& menuButton(const std::string& name, engine::GameObject* parent, glm::vec2 pos,
                                glm::vec2 size, glm::vec4 tint, const std::string& caption,
                                float captionSize = 64, int depth = 5) {
@@ -132,11 +132,19 @@ void addMenuCube(const std::vector<glm::vec4>& theme) {
             }
 }
 
-// A button on a dialog's card, drawn above the card and served by the menu code.
+// The menu code behind a button: what its click does.
+MainButtons& bind(engine::GameObject& button, MainButtons::Action action) {
+    auto& b = button.addComponent<MainButtons>();
+    b.action = std::move(action);
+    return b;
+}
+
+// A button on a dialog's card, drawn above the card.
 void dialogButton(const std::string& name, engine::GameObject& dialog, float y, glm::vec2 size,
-                  glm::vec4 tint, const std::string& caption, float captionSize) {
-    menuButton(name, &dialog, {0, y}, size, tint, caption, captionSize, 25)
-        .addComponent<MainButtons>();
+                  glm::vec4 tint, const std::string& caption, float captionSize,
+                  MainButtons::Action action) {
+    bind(menuButton(name, &dialog, {0, y}, size, tint, caption, captionSize, 25),
+         std::move(action));
 }
 
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
@@ -150,28 +158,14 @@ void addBackdrop() {
     box.size = {1000, 1000, 1};
 }
 
-}  // namespace
-
-void buildMainScene() {
-    game::newScene();
-    buildCameraRig();
-    addBackdrop();
-
-    engine::GameObject& centre = engine::createObject("CubeCenter");
-    centre.transform().setPosition({1, -1, 1});
-
-    // --- the play screen ---
-    engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
-    const std::vector<glm::vec4>& theme = themes::colors(1);
-    pictures::registerAll(theme);
-
+// The main menu: title, the play button and the mode switch.
+void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& menu = screen(names::kMainMenu, &uiRoot, true);
     label(uiObject("lblTitle", &menu, {0, 640}), "Zentrel", 170, true, 3);
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
     label(sub, "a 3D block puzzle", 48, false, 3).color = {1, 1, 1, 0.7f};
-    engine::GameObject& play =
-        menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92);
-    play.addComponent<MainButtons>();
+    bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
+         &MainButtons::play);
     engine::GameObject& modeBtn =
         menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
@@ -185,14 +179,27 @@ void buildMainScene() {
         colors::ofNumber(c, col);
         sprite(bar, "disc", 56, 56, 4).color = col;
     }
-    auto& modeButtons = modeBtn.addComponent<MainButtons>();
+    auto& modeButtons = bind(modeBtn, &MainButtons::switchMode);
     modeButtons.lblDificulty = modeLbl.handle();
     modeButtons.colorBars = bars.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
     label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
+}
 
+// What of the play screen the controllers are handed.
+struct PlayScreen {
+    engine::GameObject* topBar;
+    engine::GameObject* scoreLabel;
+    engine::GameObject* powerupsBar;
+    engine::GameObject* slots[3];
+    engine::GameObject* finger;
+    engine::GameObject* rotateHint;
+};
+
+// The play screen: the top bar with the score, the three slots and the tutorial hints.
+PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
+    PlayScreen out{};
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
-    addMenuCube(theme);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
     sprite(topBar, "panel", 1040, 150, 1);
@@ -217,17 +224,16 @@ void buildMainScene() {
     engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
     sprite(pause, "icon:pause", 110, 110, 3);
     pause.addComponent<engine::Button>();
-    pause.addComponent<MainButtons>();
+    bind(pause, MainButtons::raising("button_pause_clicked"));
     engine::GameObject& gift = uiObject("btnGift", &topBar, {440, 0});
     sprite(gift, "icon:gift", 110, 110, 3);
     gift.addComponent<engine::Button>();
-    gift.addComponent<MainButtons>();
+    bind(gift, &MainButtons::gift);
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 
     const std::string slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
     const float slotX[3] = {-337, 0, 337};
-    engine::GameObject* slots[3];
     std::vector<engine::Template> pieceTemplates;
     for (int i = 0; i < shapes::kCount; ++i) pieceTemplates.push_back(templates::piece(i));
     for (int s = 0; s < 3; ++s) {
@@ -251,7 +257,7 @@ void buildMainScene() {
             pic.setActive(false);
             sb.objectSprites.push_back(pic.handle());
         }
-        slots[s] = &slot;
+        out.slots[s] = &slot;
     }
 
     engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -500});
@@ -271,7 +277,21 @@ void buildMainScene() {
     rotateHint.addComponent<FadeWhenShown>();
     rotateHint.setActive(false);
 
-    // --- game over, rate prompt, quit dialog ---
+    out.topBar = &topBar;
+    out.scoreLabel = &lbl;
+    out.powerupsBar = &powerupsBar;
+    out.finger = &finger;
+    out.rotateHint = &rotateHint;
+    return out;
+}
+
+struct Dialogs {
+    engine::GameObject* gameOver;
+    engine::GameObject* rate;
+};
+
+// Game over, the rate prompt and the quit dialog (with the back key that opens it).
+Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1260, "GAME OVER");
     label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1,
                                                                                          0.6f};
@@ -282,23 +302,34 @@ void buildMainScene() {
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
     vs.color = theme[1];
     label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
-    dialogButton("btnGAMEOVER", over, -250, {640, 160}, theme[3], "PLAY AGAIN", 70);
-    dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52);
+    dialogButton("btnGAMEOVER", over, -250, {640, 160}, theme[3], "PLAY AGAIN", 70,
+                 &MainButtons::playAgain);
+    dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
+                 &MainButtons::home);
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
-    dialogButton("btnRate", rate, 80, {600, 130}, theme[3], "RATE IT", 60);
-    dialogButton("btnLaterRate", rate, -70, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52);
-    dialogButton("btnCancelRate", rate, -200, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52);
+    dialogButton("btnRate", rate, 80, {600, 130}, theme[3], "RATE IT", 60, &MainButtons::rate);
+    dialogButton("btnLaterRate", rate, -70, {600, 110}, {1, 1, 1, 0.85f}, "LATER", 52,
+                 &MainButtons::laterRate);
+    dialogButton("btnCancelRate", rate, -200, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52,
+                 &MainButtons::cancelRate);
     rate.setActive(false);
 
     engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
-    dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], "YES", 60);
-    dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56);
+    dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], "YES", 60,
+                 &MainButtons::quitOrHome);
+    dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56,
+                 &MainButtons::closeDialog);
     quit.setActive(false);
     engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
+    return {&over, &rate};
+}
 
-    // --- "Script": the game's controllers ---
+// "Script": the game's controllers, handed the screens they show the game on. They wait for
+// the start-play sequence.
+void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
+                      const PlayScreen& play, const Dialogs& dialogs) {
     engine::GameObject& script = engine::createObject(names::kScript);
     script.addComponent<ThemeColorControl>();
     auto& catalogue = script.addComponent<ShapeControl>();
@@ -319,25 +350,26 @@ void buildMainScene() {
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
-    for (int s = 0; s < 3; ++s) control.swipeButtons[static_cast<size_t>(s)] = slots[s]->handle();
+    for (int s = 0; s < 3; ++s)
+        control.swipeButtons[static_cast<size_t>(s)] = play.slots[s]->handle();
     control.instnaceSound = sounds::spawn();
     control.placeSound = sounds::place();
     control.removeSound = sounds::throwAway();
-    control.tutorialFinger = finger.handle();
+    control.tutorialFinger = play.finger->handle();
 
     auto& match = script.addComponent<MatchControl>();
-    match.lblScore = lbl.handle();
+    match.lblScore = play.scoreLabel->handle();
     match.lineDestroySound = sounds::lineCleared();
     match.cupSounds = {sounds::cup(0), sounds::cup(1)};
     match.cupAnim = templates::scoreCup({sounds::cup(1)});
-    match.fingerRotate = rotateHint.handle();
-    match.topBar = topBar.handle();
-    match.powerups = powerupsBar.handle();
-    match.button1 = slots[0]->handle();
-    match.button2 = slots[1]->handle();
-    match.button3 = slots[2]->handle();
-    match.gameOverMenu = over.handle();
-    match.rateMenu = rate.handle();
+    match.fingerRotate = play.rotateHint->handle();
+    match.topBar = play.topBar->handle();
+    match.powerups = play.powerupsBar->handle();
+    match.button1 = play.slots[0]->handle();
+    match.button2 = play.slots[1]->handle();
+    match.button3 = play.slots[2]->handle();
+    match.gameOverMenu = dialogs.gameOver->handle();
+    match.rateMenu = dialogs.rate->handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
@@ -356,11 +388,31 @@ void buildMainScene() {
         }
     });
 
-    // The game components wait for the start-play sequence.
     builder.setEnabled(false);
     control.setEnabled(false);
     match.setEnabled(false);
     saver.setEnabled(false);
+}
+
+}  // namespace
+
+void buildMainScene() {
+    game::newScene();
+    buildCameraRig();
+    addBackdrop();
+
+    engine::GameObject& centre = engine::createObject("CubeCenter");
+    centre.transform().setPosition({1, -1, 1});
+
+    engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
+    const std::vector<glm::vec4>& theme = themes::colors(1);
+    pictures::registerAll(theme);
+
+    buildMainMenu(uiRoot, theme);
+    const PlayScreen play = buildPlayScreen(uiRoot, theme);
+    addMenuCube(theme);
+    const Dialogs dialogs = buildDialogs(uiRoot, theme);
+    buildControllers(theme, centre, play, dialogs);
 }
 
 void startPlaySequence(bool colourSequence) {

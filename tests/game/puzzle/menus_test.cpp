@@ -117,3 +117,20 @@ TEST_F(Menus, GameOverScreenShowsScoresKeepsTheBestAndAsksForARatingAtTheFifth) 
 }
 
 }  // namespace
+
+namespace {
+
+void collectButtons(engine::GameObject& o, std::vector<MainButtons*>& out) {
+    if (auto* b = o.getComponent<MainButtons>()) out.push_back(b);
+    for (engine::GameObject* c : o.children()) collectButtons(*c, out);
+}
+
+// A button built without its action would take the press and do nothing.
+TEST_F(Menus, EveryMenuButtonOfTheSceneHasAnAction) {
+    std::vector<MainButtons*> buttons;
+    for (engine::GameObject* root : h.engine.roots()) collectButtons(*root, buttons);
+    ASSERT_FALSE(buttons.empty());
+    for (MainButtons* b : buttons) EXPECT_TRUE(b->action) << b->gameObject().name;
+}
+
+}  // namespace
