@@ -13,7 +13,7 @@ std::string AnalyticsEventControl::nameOf(const model::Event& e, bool colourMode
             return "tutorial_start";
         case T::ScoreMark:
         case T::Analytics:
-            return e.name;
+            return std::string(e.name);
         case T::LevelUp:
             return e.value == 4 ? "cube_levelup_1" : e.value == 5 ? "cube_levelup_2" : "";
         case T::GameOver:

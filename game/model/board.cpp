@@ -48,21 +48,30 @@ Board::Board(int size) : size_(std::clamp(size, 0, kMaxSize)) {}
 void Board::place(int k, int colour) {
     if (k < 0 || k >= cellCount()) return;
     cells_.add(k);
-    colours_[static_cast<size_t>(k)] =
-        static_cast<uint8_t>(colour >= 1 && colour <= 6 ? colour : 0);
+    const int c = colour >= 1 && colour <= 6 ? colour : 0;
+    for (int bit = 0; bit < 3; ++bit) {
+        if ((c >> bit) & 1)
+            colourBits_[static_cast<size_t>(bit)].add(k);
+        else
+            colourBits_[static_cast<size_t>(bit)].remove(k);
+    }
 }
 
 void Board::clear(int k) {
     if (k < 0 || k >= cellCount()) return;
     cells_.remove(k);
-    colours_[static_cast<size_t>(k)] = 0;
+    for (CellSet& bits : colourBits_) bits.remove(k);
+}
+
+void Board::clear(const CellSet& cells) {
+    cells_ = cells_.without(cells);
+    for (CellSet& bits : colourBits_) bits = bits.without(cells);
 }
 
 Board Board::grownTo(int size) const {
     Board out(std::max(size, size_));
-    cells_.forEach([&](int k) {
-        out.place(cellIndex(out.size_, cellPosition(size_, k)), colours_[static_cast<size_t>(k)]);
-    });
+    cells_.forEach(
+        [&](int k) { out.place(cellIndex(out.size_, cellPosition(size_, k)), colour(k)); });
     return out;
 }
 

@@ -29,6 +29,7 @@ struct CellSet {
         return (w[0] & o.w[0]) == o.w[0] && (w[1] & o.w[1]) == o.w[1];
     }
     CellSet operator|(const CellSet& o) const { return {{w[0] | o.w[0], w[1] | o.w[1]}}; }
+    CellSet without(const CellSet& o) const { return {{w[0] & ~o.w[0], w[1] & ~o.w[1]}}; }
     bool operator==(const CellSet&) const = default;
 
     // Calls f(k) for every cell in ascending index order.
@@ -71,12 +72,17 @@ class Board {
         return insideBoard(size_, p) && cells_.has(cellIndex(size_, p));
     }
     // Colour number 1..6 of the cube in cell k (colour mode), 0 for none or no colour.
-    int colour(int k) const { return occupied(k) ? colours_[static_cast<size_t>(k)] : 0; }
+    int colour(int k) const {
+        if (!occupied(k)) return 0;
+        return int(colourBits_[0].has(k)) | int(colourBits_[1].has(k)) << 1 |
+               int(colourBits_[2].has(k)) << 2;
+    }
     const CellSet& cells() const { return cells_; }
     int occupiedCount() const { return cells_.count(); }
 
     void place(int k, int colour = 0);
     void clear(int k);
+    void clear(const CellSet& cells);
 
     // The board one size larger or more (up to 5), every cube where it stood.
     Board grownTo(int size) const;
@@ -86,7 +92,9 @@ class Board {
   private:
     int size_ = 0;
     CellSet cells_;
-    std::array<uint8_t, kMaxCells> colours_{};
+    // The colour number in three bits per cell, a set per bit: clearing lines clears colours
+    // with the same few word operations as the cells. Free cells have none.
+    std::array<CellSet, 3> colourBits_{};
 };
 
 }  // namespace model

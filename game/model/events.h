@@ -2,8 +2,7 @@
 // reports the game drains them once a frame, so the rules never call upward.
 #pragma once
 
-#include <string>
-#include <utility>
+#include <string_view>
 #include <vector>
 
 namespace model {
@@ -22,18 +21,24 @@ enum class EventType {
     Analytics,        // an analytics event raised by a screen or control (name)
 };
 
+// A name kept for the whole run, so that events stay plain values: a pass that clears every
+// line of a 5-board raises 75 of them. The names are the game's small, fixed vocabulary.
+std::string_view keptName(std::string_view name);
+
 struct Event {
-    Event(EventType t, int v = 0, int x = 0, std::string n = {})
-        : type(t), value(v), extra(x), name(std::move(n)) {}
+    Event(EventType t, int v = 0, int x = 0, std::string_view n = {})
+        : type(t), value(v), extra(x), name(n.empty() ? n : keptName(n)) {}
     EventType type;
     int value;
     int extra;
-    std::string name;
+    std::string_view name;
 };
 
 class EventQueue {
   public:
-    void push(Event e) { pending_.push_back(std::move(e)); }
+    void push(const Event& e) { pending_.push_back(e); }
+    // Made in place: a pass may raise 75 of them.
+    void push(EventType t, int value, int extra = 0) { pending_.emplace_back(t, value, extra); }
     bool empty() const { return next_ >= pending_.size(); }
     void clear() {
         pending_.clear();

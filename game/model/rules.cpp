@@ -143,54 +143,79 @@ bool Pass::grew() const {
 Pass clearingPass(Session& s, EventQueue& events) {
     Pass pass;
     pass.sizeBefore = s.size();
-    const Board before = s.board;
+    const Board& before = s.board;  // read only until the pass is scored
     const SizeTables& t = tablesOf(before.size());
     const CellSet& occupied = before.cells();
-    int size = before.size();  // as scoring sees it: a level-up mid-pass scores the rest higher
+    const bool colour = s.colour();
+    // The lines full at the start of the pass, in pass order.
+    std::array<uint8_t, 3 * kMaxSize * kMaxSize> full;
+    size_t fullCount = 0;
+    uint64_t cleared0 = 0, cleared1 = 0;  // in registers: one OR per full line
     for (size_t i = 0; i < t.lines.size(); ++i) {
         if (!occupied.containsAll(t.lineCells[i])) continue;
         const Line line = t.lines[i];
-        if (s.colour()) {
+        if (colour) {
             const int first = before.colour(line.start);
             bool one = first != 0;
             for (int j = 1; j < before.size() && one; ++j)
                 one = before.colour(line.start + j * line.stride) == first;
             if (!one) continue;
         }
-        for (int j = 0; j < before.size(); ++j) {
-            const int k = line.start + j * line.stride;
-            s.board.clear(k);
-            pass.clearedCells.push_back(k);
-        }
-
-        ClearedLine cl{line, size * s.powerups.scoreDoubler, size, false};
-        const char* mark = nullptr;
-        if (s.colour()) {
-            s.scoreRubic += static_cast<float>(cl.points);
-        } else {
-            s.score += static_cast<float>(cl.points);
-            // Marks are reported in order, one per line at most.
-            const int next = s.scoreLog;
-            if (next >= 0 && next < kScoreMarkCount && s.score >= kScoreMarks[next].atLeast) {
-                mark = kScoreMarks[next].event;
-                s.scoreLog = next + 1;
-            }
-        }
-        ++s.successCounter;
-        if (s.powerups.doublePointCounter > 0) --s.powerups.doublePointCounter;
-        if (size == 4) s.neededLineForNextLevel = 16;
-        if (size <= 4 && s.successCounter >= s.neededLineForNextLevel) {
-            cl.raisedLevel = true;
-            ++size;
-            s.successCounter = 0;
-        }
-        pass.lines.push_back(cl);
-        events.push({EventType::LineCleared, cl.points, cl.scoredAtSize});
-        if (mark) events.push({EventType::ScoreMark, 0, 0, mark});
-        if (cl.raisedLevel) events.push({EventType::LevelUp, size});
+        cleared0 |= t.lineCells[i].w[0];
+        cleared1 |= t.lineCells[i].w[1];
+        full[fullCount++] = static_cast<uint8_t>(i);
     }
+    if (fullCount == 0) return pass;
+    pass.lines.reserve(fullCount);
+    for (size_t f = 0; f < fullCount; ++f) pass.lines.push_back({t.lines[full[f]], 0, 0, false});
+
+    // Scoring, line by line. The counters stay local: a full board scores 75 lines.
+    int size = before.size();  // as scoring sees it: a level-up mid-pass scores the rest higher
+    float score = colour ? s.scoreRubic : s.score;
+    int scoreLog = s.scoreLog;
+    int successCounter = s.successCounter;
+    int needed = s.neededLineForNextLevel;
+    int doubledLeft = s.powerups.doublePointCounter;
+    const int doubler = s.powerups.scoreDoubler;
+    for (ClearedLine& cl : pass.lines) {
+        cl.points = size * doubler;
+        cl.scoredAtSize = size;
+        score += static_cast<float>(cl.points);
+        // Marks are reported in order, one per line at most; colour scores have none.
+        if (!colour && scoreLog >= 0 && scoreLog < kScoreMarkCount &&
+            score >= kScoreMarks[scoreLog].atLeast)
+            cl.scoreMark = kScoreMarks[scoreLog++].event;
+        ++successCounter;
+        if (doubledLeft > 0) --doubledLeft;
+        if (size == 4) needed = 16;
+        cl.raisedLevel = size <= 4 && successCounter >= needed;
+        if (cl.raisedLevel) {
+            ++size;
+            successCounter = 0;
+        }
+    }
+    for (const ClearedLine& cl : pass.lines) {
+        events.push(EventType::LineCleared, cl.points, cl.scoredAtSize);
+        if (cl.scoreMark) events.push({EventType::ScoreMark, 0, 0, cl.scoreMark});
+        if (cl.raisedLevel) events.push(EventType::LevelUp, cl.scoredAtSize + 1);
+    }
+    (colour ? s.scoreRubic : s.score) = score;
+    s.scoreLog = scoreLog;
+    s.successCounter = successCounter;
+    s.neededLineForNextLevel = needed;
+    s.powerups.doublePointCounter = doubledLeft;
+
+    s.board.clear(CellSet{{cleared0, cleared1}});
     if (size > s.board.size()) s.board = s.board.grownTo(size);
     return pass;
+}
+
+std::vector<int> Pass::clearedCells() const {
+    std::vector<int> out;
+    out.reserve(lines.size() * static_cast<size_t>(sizeBefore));
+    for (const ClearedLine& l : lines)
+        for (int j = 0; j < sizeBefore; ++j) out.push_back(l.line.start + j * l.line.stride);
+    return out;
 }
 
 shapes::Grid faceGrid(const Board& b, int face) {

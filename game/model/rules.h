@@ -41,13 +41,14 @@ struct ClearedLine {
     int points;
     int scoredAtSize;
     bool raisedLevel;
+    const char* scoreMark = nullptr;  // the analytics event of the mark it crossed, if any
 };
 struct Pass {
     std::vector<ClearedLine> lines;
-    // Every cell of every cleared line, line by line: a cell of two lines is listed twice.
-    std::vector<int> clearedCells;
     bool grew() const;
     int sizeBefore = 0;
+    // Every cell of every cleared line, line by line: a cell of two lines is listed twice.
+    std::vector<int> clearedCells() const;
 };
 // Clears every line full at the start of the pass (of one colour in colour mode), scores each
 // at the size of its moment, and grows the board after the pass when the level rose.

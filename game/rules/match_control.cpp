@@ -203,7 +203,7 @@ void MatchControl::hidePlayControls() {
 
 void MatchControl::CheckForMatch() {
     const model::Pass pass = model::clearingPass(game::session(), game::events());
-    for (int k : pass.clearedCells) showClearedCell(k);
+    for (int k : pass.clearedCells()) showClearedCell(k);
     auto& prefs = engine::prefs();
     for (const model::ClearedLine& line : pass.lines) {
         if (prefs.getInt("firstTime3") != 1) {

@@ -28,7 +28,7 @@ TEST(EventQueue, DrainDeliversEveryEventOldestFirstThenIsEmpty) {
         }
         // Read only after the pushes: the event handed over must outlive them.
         seen.push_back(std::to_string(static_cast<int>(e.type)) + ":" + std::to_string(e.value) +
-                       ":" + std::to_string(e.extra) + ":" + e.name);
+                       ":" + std::to_string(e.extra) + ":" + std::string(e.name));
     });
     ASSERT_EQ(seen.size(), 3u + 1u + 64u + 1u);
     const auto at = [](EventType t, int v, int x, const std::string& n) {
@@ -63,6 +63,27 @@ TEST(EventQueue, ClearDropsWhatIsPending) {
     int delivered = 0;
     q.drain([&](const Event&) { ++delivered; });
     EXPECT_EQ(delivered, 0);
+}
+
+}  // namespace
+}  // namespace model
+
+namespace model {
+namespace {
+
+// Events hold names, not strings: a name raised from text that is gone by the time the event
+// is delivered must still read as it was raised.
+TEST(EventQueue, ANameOutlivesTheTextItWasRaisedFrom) {
+    EventQueue q;
+    {
+        std::string built = "button_";
+        built += "play_clicked";
+        q.push({EventType::Analytics, 0, 0, built});
+        built.assign(built.size(), 'x');
+    }
+    std::string delivered;
+    q.drain([&](const Event& e) { delivered = std::string(e.name); });
+    EXPECT_EQ(delivered, "button_play_clicked");
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ std::vector<std::string> drained(EventQueue& q) {
                               std::to_string(e.extra));
                 break;
             case EventType::ScoreMark:
-                out.push_back("ScoreMark " + e.name);
+                out.push_back("ScoreMark " + std::string(e.name));
                 break;
             case EventType::LevelUp:
                 out.push_back("LevelUp " + std::to_string(e.value));
@@ -185,7 +185,7 @@ TEST(ClearingPass, AFullLineInEachDirectionIsClearedAndScoredAtTheBoardSize) {
             ASSERT_EQ(p.lines.size(), 1u);
             const std::vector<int> cells = indices(n, line);
             EXPECT_EQ(cellsOfLine(n, p.lines[0].line), std::set<int>(cells.begin(), cells.end()));
-            EXPECT_EQ(p.clearedCells, cells);
+            EXPECT_EQ(p.clearedCells(), cells);
             EXPECT_EQ(p.lines[0].points, n);
             EXPECT_EQ(p.lines[0].scoredAtSize, n);
             EXPECT_FALSE(p.grew());
@@ -213,8 +213,9 @@ TEST(ClearingPass, CrossingLinesBothClearTheirSharedCell) {
     EXPECT_EQ(s.score, 8.0f);
     EXPECT_EQ(s.board.occupiedCount(), 1);
     EXPECT_TRUE(s.board.occupied(glm::ivec3{3, -3, 3}));
-    EXPECT_EQ(p.clearedCells.size(), 8u);
-    EXPECT_EQ(std::count(p.clearedCells.begin(), p.clearedCells.end(), cellIndex(4, {2, -2, 1})), 2)
+    const std::vector<int> cells = p.clearedCells();
+    EXPECT_EQ(cells.size(), 8u);
+    EXPECT_EQ(std::count(cells.begin(), cells.end(), cellIndex(4, {2, -2, 1})), 2)
         << "the shared cell belongs to both lines";
     // Vertical lines come before lines along X.
     EXPECT_EQ(p.lines[0].line.stride, 16);
@@ -230,7 +231,7 @@ TEST(ClearingPass, NothingFullClearsNothing) {
         EventQueue events;
         const Pass p = clearingPass(s, events);
         EXPECT_TRUE(p.lines.empty());
-        EXPECT_TRUE(p.clearedCells.empty());
+        EXPECT_TRUE(p.clearedCells().empty());
         EXPECT_EQ(s.board, before.board);
         EXPECT_EQ(s.score, 0.0f);
         EXPECT_EQ(s.successCounter, 0);
@@ -255,7 +256,7 @@ TEST(ClearingPass, ColourModeClearsOnlyFullLinesOfOneColour) {
     EventQueue events;
     const Pass p = clearingPass(s, events);
     ASSERT_EQ(p.lines.size(), 1u);
-    EXPECT_EQ(p.clearedCells, indices(5, red));
+    EXPECT_EQ(p.clearedCells(), indices(5, red));
     EXPECT_EQ(s.scoreRubic, 5.0f);
     EXPECT_EQ(s.score, 0.0f);
     for (glm::ivec3 q : red) EXPECT_FALSE(s.board.occupied(q));
