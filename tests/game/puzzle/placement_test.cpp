@@ -90,4 +90,29 @@ TEST_F(Placement, OrientationRuleAndYawCorrections) {
     }
 }
 
+// A refused drop over a restored cube leaves the board as it was, so the drop that then
+// completes a line clears it at once, and the refused cell keeps its one cube.
+TEST_F(Placement, RefusedDropChangesNothingAndTheCompletingDropClears) {
+    engine::prefs().setInt("savedSize", 3);
+    engine::prefs().setInt("0", 1);
+    engine::prefs().setInt("3", 1);
+    startGame();
+    play::setCamera(20, 10);
+    h.frames(2);
+    auto drop = [&](int cell) {
+        slot(1).offerShape(0);
+        EXPECT_TRUE(play::dragSlot(h, 1, cell)) << cell;
+        h.frames(2);
+    };
+    ASSERT_EQ(occupiedCount(), 2);
+    drop(0);  // onto its own cube: refused
+    EXPECT_EQ(occupiedCount(), 2);
+    EXPECT_TRUE(cell(0).isOcuupied());
+    EXPECT_EQ((*builder().allCubes)[0]->childCount(), 1u);
+    EXPECT_FALSE(slot(1).didUsed()) << "the refused shape is offered again";
+    drop(6);  // completes the row 0, 3, 6
+    EXPECT_EQ(occupiedCount(), 0);
+    EXPECT_FLOAT_EQ(match().score(), 3.0f);
+}
+
 }  // namespace

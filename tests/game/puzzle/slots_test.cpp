@@ -2,6 +2,7 @@
 #include <set>
 
 #include "engine/log.h"
+#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/meta/main_singleton.h"
 #include "game/pieces/shape_control.h"
@@ -138,6 +139,38 @@ TEST_F(Slots, UpsideDownCameraTurnsThePieceOver) {
     const glm::quat expected = engine::quatFromEuler({0, 0, 180});
     EXPECT_GT(std::abs(glm::dot(piece->transform().rotation(), expected)), 0.9999f);
     h.pointerUp();
+}
+
+// Quitting and coming back must not deal a new hand: the slots come back as they were.
+TEST_F(Slots, AResumedGameOffersWhatWasOffered) {
+    auto& p = engine::prefs();
+    p.setInt("savedSize", 3);
+    p.setInt("4", 1);
+    p.setString("savedSlots", "5:3:0,0:2:1,7:6:0");
+    startGame();
+    const auto& offers = game::session().offers;
+    EXPECT_EQ(offers[0].shape, 5);
+    EXPECT_EQ(offers[0].colorId, 3);
+    EXPECT_FALSE(offers[0].used);
+    EXPECT_TRUE(offers[1].used);
+    EXPECT_EQ(offers[2].shape, 7);
+    EXPECT_EQ(slot(1).shapeOfCurrent(), "11-11");
+    EXPECT_TRUE(slot(2).didUsed());
+    EXPECT_EQ(slot(3).randomColorId(), 6);
+    EXPECT_TRUE(game::session().board.occupied(4));
+}
+
+// A save from before the slots were kept still resumes, with a fresh hand.
+TEST_F(Slots, AnOlderSaveResumesWithAFreshHand) {
+    engine::prefs().setInt("savedSize", 3);
+    engine::prefs().setInt("4", 1);
+    startGame();
+    for (const model::Offer& o : game::session().offers) {
+        EXPECT_GE(o.shape, 0);
+        EXPECT_LE(o.shape, 7) << "a 3-board deals from shapes 0 to 7";
+        EXPECT_FALSE(o.used);
+    }
+    EXPECT_TRUE(game::session().board.occupied(4));
 }
 
 }  // namespace
