@@ -6,11 +6,11 @@
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "engine/time.h"
+#include "game/camera/camera_link.h"
 #include "game/camera/h_gamepad.h"
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
 #include "game/core/names.h"
-#include "game/camera/camera_link.h"
 
 namespace {
 
@@ -367,7 +367,7 @@ void H_camera::zoomInput() {
     const float stickGain = (H_input::Invert_Zoom ? -0.04f : 0.04f) * Zoom_speed;
     if (Zoom_Gamepad_Left_Stick) Zoom += H_Gamepad::Input_LStick_Y * stickGain;
     if (Zoom_Gamepad_Right_Stick) Zoom += H_Gamepad::Input_RStick_Y * stickGain;
-    if (Zoom_By_Doubletap_or_Click && H_input::DoubleClickTap && !H_input::OverGui)
+    if (Zoom_By_Doubletap_or_Click && H_input::DoubleClickTap)
         Zoom = std::fabs(Zoom - Zoom_max) > std::fabs(Zoom - Zoom_min) ? Zoom_max : Zoom_min;
 }
 
