@@ -4,6 +4,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/pointer.h"
 #include "engine/random.h"
 #include "engine/time.h"
 #include "game/camera/camera_link.h"
@@ -372,6 +373,9 @@ void H_camera::zoomInput() {
 }
 
 void H_camera::lateUpdate() {
+    // While a piece is in hand the whole view holds still, so the cell under the finger stays
+    // where the player sees it.
+    if (engine::pointer().holding(engine::PointerOwner::Hand)) return;
     engine::GameObject* h = CamHolder.get();
     if (!h) return;
     engine::Transform& hold = h->transform();
