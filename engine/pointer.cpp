@@ -65,6 +65,8 @@ void PointerSystem::track(Gesture& g, bool pressed, bool held, bool released, gl
     if (pressed) {
         g.start = g.previous = position;
         g.moving = false;
+        // Cleared first, or the last gesture's owner would count as one still holding.
+        g.owner = PointerOwner::None;
         g.owner = ownerAt(position);
     } else if (held) {
         const glm::vec2 d = g.start - position;
