@@ -1,7 +1,8 @@
-// The pointer's one owner. Once a frame, right after the input poll, touches and mouse buttons
-// become gestures (press, hold, drag, click, double tap, pinch), and each gesture is handed to
-// one owner in capture order: the UI, then something held in hand, then the camera. The owner is
-// fixed at the press and kept until the release; nobody else sees that gesture.
+// The pointer's one owner. Once a frame, after the input poll and before the UI's presses,
+// touches and mouse buttons become gestures (press, hold, drag, click, double tap, pinch), and each
+// gesture is handed to one owner in capture order: the UI, then something held in hand, then the
+// camera. The owner is fixed at the press and kept until the release; nobody else sees that
+// gesture.
 #pragma once
 
 #include <glm/vec2.hpp>

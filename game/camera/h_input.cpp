@@ -11,7 +11,6 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/camera/h_camera.h"
-#include "game/camera/h_math.h"
 
 namespace {
 
