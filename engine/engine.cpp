@@ -9,6 +9,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics_glue.h"
+#include "engine/pointer.h"
 #include "engine/random.h"
 #include "engine/render.h"
 #include "engine/time.h"
@@ -64,6 +65,7 @@ struct Engine::Impl {
 
     std::unique_ptr<PhysicsGlue> physics;
     std::unique_ptr<UiSystem> ui;
+    std::unique_ptr<PointerSystem> pointer;
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<AudioBackend> audio;
     std::unique_ptr<UrlOpener> urlOpener;
@@ -81,6 +83,7 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
     input().setScreenSize(config.screenWidth, config.screenHeight);
     impl_->physics = std::make_unique<PhysicsGlue>();
     impl_->ui = std::make_unique<UiSystem>();
+    impl_->pointer = std::make_unique<PointerSystem>();
     impl_->renderer = std::make_unique<NullRenderer>();
     impl_->audio = std::make_unique<NullAudio>();
     impl_->urlOpener = std::make_unique<RecordingUrlOpener>();
@@ -438,8 +441,10 @@ void Engine::frame(double realDelta) {
         }
     }
 
-    // The UI's presses and clicks, like any update of the frame: what a click enables starts
-    // on the next frame, not before this frame's updates have seen the click.
+    // The frame's gestures and their owners, then the UI's presses and clicks, like any update
+    // of the frame: what a click enables starts on the next frame, not before this frame's
+    // updates have seen the click. A press meets the UI as the starts left it.
+    im.pointer->update();
     im.ui->processPointer();
 
     // 3. physics: trigger ends, then begins
@@ -601,6 +606,9 @@ PhysicsGlue& Engine::physicsGlue() {
 }
 UiSystem& Engine::ui() {
     return *impl_->ui;
+}
+PointerSystem& Engine::pointer() {
+    return *impl_->pointer;
 }
 void Engine::setRenderer(std::unique_ptr<Renderer> r) {
     impl_->renderer = std::move(r);

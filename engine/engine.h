@@ -16,6 +16,7 @@ namespace engine {
 class AudioBackend;
 class KeyValueStore;
 class PhysicsWorld;
+class PointerSystem;
 class Renderer;
 class UrlOpener;
 class UiSystem;
@@ -106,6 +107,7 @@ class Engine {
     // --- Services ---
     PhysicsWorld& physics();
     UiSystem& ui();
+    PointerSystem& pointer();
     void setRenderer(std::unique_ptr<Renderer> r);
     Renderer& renderer();
     void setAudio(std::unique_ptr<AudioBackend> a);

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/pointer.h"
 #include "engine/time.h"
 
 namespace engine {
@@ -196,43 +197,30 @@ bool UiSystem::isOverUi(glm::vec2 px) const {
     return false;
 }
 
-namespace {
-// The primary pointer: the first touch when there is one, else the left mouse button.
-struct Pointer {
-    glm::vec2 pos;
-    bool down;
-    bool up;
-};
-Pointer primaryPointer() {
-    const auto& in = input();
-    if (in.touchCount() > 0) {
-        const Touch& t = in.getTouch(0);
-        return {t.position, t.phase == TouchPhase::Began,
-                t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled};
-    }
-    return {in.mousePosition(), in.getMouseButtonDown(0), in.getMouseButtonUp(0)};
+bool UiSystem::takesPointer(glm::vec2 px) const {
+    return buttonAt(px) != nullptr || isOverUi(px);
 }
-}  // namespace
 
 bool UiSystem::pointerOverUi() const {
-    return isOverUi(primaryPointer().pos);
+    return isOverUi(pointer().slot(0).position);
 }
 
 void UiSystem::processPointer() {
-    const Pointer p = primaryPointer();
-    if (p.down) {
-        if (Button* b = buttonAt(p.pos)) {
+    const Gesture& p = pointer().slot(0);
+    if (p.pressed && p.owner == PointerOwner::Ui) {
+        if (Button* b = buttonAt(p.position)) {
             pressed_ = b->handle();
             const auto& comps = b->gameObject().components();
             for (size_t i = 0; i < comps.size(); ++i) comps[i]->onPress(true);
         }
     }
-    if (p.up) {
+    // The pressed button hears its release even when its press was passed on.
+    if (p.released) {
         GameObject* o = pressed_.get();
         pressed_ = Handle();
         if (!o) return;
         for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->onPress(false);
-        Button* over = buttonAt(p.pos);
+        Button* over = buttonAt(p.position);
         if (over && &over->gameObject() == o)
             for (size_t i = 0; i < o->components().size(); ++i) o->components()[i]->onClick();
     }

@@ -176,9 +176,12 @@ class UiSystem {
     Button* buttonAt(glm::vec2 pixels) const;
     // Whether a screen point is over any shown widget that takes the pointer.
     bool isOverUi(glm::vec2 pixels) const;
+    // Whether the first pointer is over the UI now (where it is, not who owns its gesture).
     bool pointerOverUi() const;
+    // Whether a press here is the UI's: over such a widget, or an interactable button.
+    bool takesPointer(glm::vec2 pixels) const;
 
-    // Called by the frame after the input poll: sends presses and clicks to buttons.
+    // Called by the frame after the gestures: sends the UI's presses and clicks to buttons.
     void processPointer();
 
     Handle pressed() const { return pressed_; }

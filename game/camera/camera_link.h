@@ -4,7 +4,7 @@
 #include "engine/object.h"
 
 namespace camera_link {
-// Switches the orbit camera's input on or off (off while a piece is dragged).
+// Switches the orbit camera on or off.
 void setOrbitEnabled(bool enabled);
 // Aims the orbit camera at the board's centre object, sets the starting zoom, and widens the
 // view to the board's size.

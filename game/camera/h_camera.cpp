@@ -4,13 +4,14 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/pointer.h"
 #include "engine/random.h"
 #include "engine/time.h"
+#include "game/camera/camera_link.h"
 #include "game/camera/h_gamepad.h"
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
 #include "game/core/names.h"
-#include "game/camera/camera_link.h"
 
 namespace {
 
@@ -367,11 +368,14 @@ void H_camera::zoomInput() {
     const float stickGain = (H_input::Invert_Zoom ? -0.04f : 0.04f) * Zoom_speed;
     if (Zoom_Gamepad_Left_Stick) Zoom += H_Gamepad::Input_LStick_Y * stickGain;
     if (Zoom_Gamepad_Right_Stick) Zoom += H_Gamepad::Input_RStick_Y * stickGain;
-    if (Zoom_By_Doubletap_or_Click && H_input::DoubleClickTap && !H_input::OverGui)
+    if (Zoom_By_Doubletap_or_Click && H_input::DoubleClickTap)
         Zoom = std::fabs(Zoom - Zoom_max) > std::fabs(Zoom - Zoom_min) ? Zoom_max : Zoom_min;
 }
 
 void H_camera::lateUpdate() {
+    // While a piece is in hand the whole view holds still, so the cell under the finger stays
+    // where the player sees it.
+    if (engine::pointer().holding(engine::PointerOwner::Hand)) return;
     engine::GameObject* h = CamHolder.get();
     if (!h) return;
     engine::Transform& hold = h->transform();

@@ -6,17 +6,14 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/pointer.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/camera/h_camera.h"
-#include "game/camera/h_math.h"
 
 namespace {
 
-constexpr float kMoveThreshold = 0.02f;  // screen widths before a press counts as a drag
-constexpr float kDoubleTapWindow = 0.7f;
-constexpr float kDoubleTapReach = 0.05f;
 constexpr float kTiltDeadZone = 0.15f;
 
 H_camera* currentController() {
@@ -84,8 +81,10 @@ void H_input::updatePlanePoint(int i) {
 
 void H_input::lateUpdate() {
     const auto& in = engine::input();
+    const auto& pointer = engine::pointer();
 
     DivMultiplayer = 1.0f / float(in.screenWidth());
+    const float k = DivMultiplayer;
     OverGui = engine::ui().pointerOverUi();
 
     const double now = engine::time().realtimeSinceStartup;
@@ -96,90 +95,49 @@ void H_input::lateUpdate() {
     else if (TF < 0.001f)
         TF = 0.001f;
 
-    const glm::vec2 mouse = in.mousePosition() * DivMultiplayer.get();
+    const glm::vec2 mouse = in.mousePosition() * k;
     Mouse_Move_delta = mouse - MMcoord.get();
     MMcoord = mouse;
 
     DoubleClickTap = false;
-    if (dbltaptimer > 0.0f) {
-        dbltaptimer -= TF.get();
-        if (dbltaptimer <= 0.0f) dbltaptimer = 0.0f;
-    }
-
     for (int i = 0; i < 2; ++i) {
-        const engine::Touch* touch = nullptr;
-        if (i < in.touchCount()) {
-            const engine::Touch& t = in.getTouch(i);
-            if (t.fingerId == 1) {
-                Moving[1] = false;
-                Click[1] = false;
-            }
-            if (t.fingerId < 3) touch = &t;
-        }
+        const engine::Gesture& g = pointer.slot(i);
+        // The camera sees only the gestures handed to it, and no finger from the fourth on.
+        const bool ours = g.owner == engine::PointerOwner::Camera && g.fingerId < 3;
+        if (g.pressed) OnGui = g.owner == engine::PointerOwner::Ui;
         Click[i] = false;
-        if (touch) {
-            const auto phase = touch->phase;
-            Down[i] = phase == engine::TouchPhase::Began;
-            Downed[i] =
-                phase == engine::TouchPhase::Moved || phase == engine::TouchPhase::Stationary;
-            Up[i] = phase == engine::TouchPhase::Ended || phase == engine::TouchPhase::Canceled;
-            coord[i] = touch->position * DivMultiplayer.get();
-        } else {
-            Down[i] = in.getMouseButtonDown(i);
-            Downed[i] = in.getMouseButton(i);
-            Up[i] = in.getMouseButtonUp(i);
-            coord[i] = in.mousePosition() * DivMultiplayer.get();
-        }
+        Down[i] = ours && g.pressed;
+        Downed[i] = ours && g.held && !g.pressed;
+        Up[i] = ours && g.released;
+        coord[i] = g.position * k;
 
         if (Down[i]) {
-            OnGui = engine::ui().pointerOverUi();
-            Downed[i] = false;
-            if (i == 0) {
-                const glm::vec2 first = DblTapFirst.get(), here = coord[0];
-                if (dbltaptimer <= 0.0f) {
-                    dbltaptimer = kDoubleTapWindow;
-                    DblTapFirst = here;
-                } else if (std::fabs(first.x - here.x) < kDoubleTapReach &&
-                           std::fabs(first.y - here.y) < kDoubleTapReach) {
-                    dbltaptimer = 0.0f;
-                    DoubleClickTap = true;
-                } else {
-                    DblTapFirst = here;
-                    dbltaptimer = kDoubleTapWindow;
-                }
-            }
+            if (i == 0) DoubleClickTap = g.doubleTap;
             start[i] = coord[i];
-            prevframe[i] = coord[i];
             delta[i] = glm::vec2(0.0f);
             Frame_delta[i] = glm::vec2(0.0f);
             Moving[i] = false;
-            Click[i] = false;
             updatePlanePoint(i);
         } else if (Downed[i]) {
-            delta[i] = start[i] - coord[i];
-            Frame_delta[i] = coord[i] - prevframe[i];
-            prevframe[i] = coord[i];
+            delta[i] = g.start * k - coord[i];
+            Frame_delta[i] = coord[i] - g.previous * k;
+            Moving[i] = g.moving;
             updatePlanePoint(i);
-            if (!Moving[i] &&
-                (std::fabs(delta[i].x) > kMoveThreshold || std::fabs(delta[i].y) > kMoveThreshold))
-                Moving[i] = true;
         } else if (Up[i]) {
-            if (!Moving[i]) {
+            if (g.click) {
                 Click[i] = true;
                 final[i] = coord[i];
             }
             Moving[i] = false;
-            Downed[i] = false;
         }
     }
 
     // The first finger lifts while the second stays: slot 0 carries on with the second finger,
     // which is first in the touch list from the next frame on.
-    if (Up[0] && in.touchCount() > 0 && Downed[1]) {
+    if (Up[0] && Downed[1] && pointer.slot(1).fingerId >= 0) {
         start[0] = start[1];
-        delta[0] = start[1] - coord[1];
-        Frame_delta[0] = coord[1] - prevframe[1];
-        prevframe[0] = coord[1];
+        delta[0] = delta[1];
+        Frame_delta[0] = glm::vec2(0.0f);
     }
 
     H_camera* controller = currentController();
@@ -190,16 +148,11 @@ void H_input::lateUpdate() {
         controller->Zoom += Invert_Zoom ? wheel : -wheel;
     }
 
-    if (in.touchCount() > 0) {
-        if (Down[1]) RememberTouchesDst = H_math::FindDistance2D(coord[0], coord[1]);
-        if (Downed[0] && Downed[1]) {
-            const float d = H_math::FindDistance2D(coord[0], coord[1]);
-            if (canZoom)
-                controller->Zoom += (RememberTouchesDst - d) * (Invert_Zoom ? -1.5f : 1.5f) *
-                                    controller->Zoom_speed;
-            RememberTouchesDst = d;
-        }
-    }
+    const engine::Pinch& pinch = pointer.pinch();
+    if (canZoom && pinch.active && pinch.owner == engine::PointerOwner::Camera && Downed[0] &&
+        Downed[1])
+        controller->Zoom -=
+            pinch.change * k * (Invert_Zoom ? -1.5f : 1.5f) * controller->Zoom_speed;
 
     if (Use_Accelerometr) {
         const float a = 2.0f * in.acceleration().x;

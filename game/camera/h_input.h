@@ -1,6 +1,7 @@
-// Touches and the mouse as one set of per-pointer states the camera polls: press, hold and
-// release edges, taps, drags, double taps, pinch, and accelerometer tilt. Positions are in screen
-// widths from the bottom-left corner. Also applies wheel and pinch zoom to the current camera.
+// The camera's view of the pointer: the gestures the engine handed to the camera, as per-pointer
+// states it polls (press, hold and release edges, taps, drags, double taps), in screen widths
+// from the bottom-left corner; a gesture the UI or a piece in hand owns reads as no gesture here.
+// Also applies wheel and pinch zoom to the current camera, and reads accelerometer tilt.
 #pragma once
 
 #include <array>
@@ -33,10 +34,9 @@ class H_input : public engine::Behaviour<H_input> {
     static inline engine::ClassWide<bool> Invert_X_axis{false};
     static inline engine::ClassWide<bool> Invert_Y_axis{false};
     static inline engine::ClassWide<bool> Invert_Zoom{false};
-    static inline engine::ClassWide<bool> OnGui{false};
-    static inline engine::ClassWide<bool> OverGui{false};
+    static inline engine::ClassWide<bool> OnGui{false};    // the last press was the UI's
+    static inline engine::ClassWide<bool> OverGui{false};  // the first pointer is over the UI now
     static inline engine::ClassWide<bool> DoubleClickTap{false};
-    static inline engine::ClassWide<glm::vec2> DblTapFirst{glm::vec2(0.0f)};
     static inline engine::ClassWide<glm::vec2> MMcoord{glm::vec2(0.0f)};
     static inline engine::ClassWide<glm::vec2> Mouse_Move_delta{glm::vec2(0.0f)};
     static inline engine::ClassWide<bool> HideCursor{false};
@@ -73,10 +73,7 @@ class H_input : public engine::Behaviour<H_input> {
 
     static void updatePlanePoint(int i);
 
-    static inline PerPointer<glm::vec2> prevframe{};
-    static inline engine::ClassWide<float> dbltaptimer{0.0f};
     // Kept in double: a float of seconds since start loses the frame time after a long session.
     static inline engine::ClassWide<double> PrevTime{0.0};
-    static inline engine::ClassWide<float> RememberTouchesDst{0.0f};
     static inline engine::ClassWide<Plane> intersPlane{};
 };

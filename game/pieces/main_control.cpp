@@ -3,6 +3,7 @@
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/log.h"
+#include "engine/pointer.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/game_cube.h"
@@ -16,24 +17,6 @@
 #include "game/pieces/swipe_button.h"
 
 namespace {
-
-// The primary pointer: the first touch when there is one, else the left mouse button.
-struct Pointer {
-    glm::vec2 position;
-    bool held;
-    bool released;
-};
-
-Pointer primaryPointer() {
-    const auto& in = engine::input();
-    if (in.touchCount() > 0) {
-        const auto& t = in.getTouch(0);
-        const bool ended =
-            t.phase == engine::TouchPhase::Ended || t.phase == engine::TouchPhase::Canceled;
-        return {t.position, !ended, ended};
-    }
-    return {in.mousePosition(), in.getMouseButton(0), in.getMouseButtonUp(0)};
-}
 
 void playOnMainCamera(const engine::ClipRef& clip) {
     engine::Camera* cam = engine::Camera::main();
@@ -66,6 +49,8 @@ void MainControl::start() {
         mainCubeMaterial->color = prefs.getInt("dayornight") != 0 ? glm::vec4(1, 1, 1, 1)
                                                                   : glm::vec4(0.5f, 0.5f, 0.5f, 1);
     }
+    // Play has begun: the orbit camera comes on (the builder aims it once the board stands).
+    camera_link::setOrbitEnabled(true);
 }
 
 void MainControl::update() {
@@ -115,11 +100,11 @@ void MainControl::update() {
         instantiateNow = false;
     }
 
-    // 4. drag
-    const Pointer p = primaryPointer();
+    // 4. drag: the piece holds the gesture its slot was pressed with
+    const engine::Gesture& p = engine::pointer().slot(0);
     if (startRay && instanceCube && !waitForLeveling()) {
         mousebuttonupfix = false;
-        camera_link::setOrbitEnabled(false);
+        engine::pointer().capture(0, engine::PointerOwner::Hand);
         hit = engine::RaycastHit{};
         if (engine::Camera* cam = engine::Camera::main()) {
             hit = engine::raycast(cam->screenPointToRay(p.position + glm::vec2(0, 80)), 500.0f);
@@ -152,7 +137,6 @@ void MainControl::throwAway(const char* message) {
 
 void MainControl::MouseButtonUpEvent() {
     startRay = false;
-    camera_link::setOrbitEnabled(true);
     engine::GameObject* piece = instanceCube.get();
     if (!piece) {
         justRefreshed = false;

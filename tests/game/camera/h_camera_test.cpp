@@ -148,7 +148,7 @@ TEST_F(CameraOrbit, DoubleTapJumpsToTheFartherZoomBound) {
         c.Zoom = k.zoom;
         h.tap(px(0.5f, 0.5f));
         h.pointerDown(px(0.5f, 0.5f));
-        ASSERT_TRUE(H_input::DoubleClickTap);
+        ASSERT_EQ(H_input::DoubleClickTap, !k.overUi) << "a tap on the UI is not the camera's";
         EXPECT_FLOAT_EQ(c.Zoom, k.after);
         h.pointerUp();
         h.frames(60);

@@ -2,10 +2,12 @@
 // and tilt.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
 #include "engine/input.h"
+#include "engine/pointer.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "tests/game/camera/camera_bench.h"
@@ -239,6 +241,62 @@ TEST_F(HInput, PointerRayMeetsTheReferencePlaneOnlyInFront) {
     h.frames(1);
     h.pointerDown(px(0.3f, midY));
     EXPECT_EQ(H_input::PlaneIntersect[0], met) << "keeps the last meeting point";
+}
+
+// A piece in hand, as the placement controller is one: it takes the gesture of its press.
+struct Hand : engine::Behaviour<Hand> {
+    bool takes = false;
+    void update() override {
+        if (takes && engine::pointer().slot(0).pressed)
+            engine::pointer().capture(0, engine::PointerOwner::Hand);
+    }
+};
+
+TEST_F(HInput, TheCameraHearsOnlyTheGesturesHandedToIt) {
+    struct Case {
+        const char* what;
+        bool onWidget, inHand, arrowHeld;
+        bool seen, turns;
+    } cases[] = {
+        {"pressed on the board", false, false, false, true, true},
+        {"pressed on a widget and dragged off it", true, false, false, false, false},
+        {"the same with an arrow key held: the keys still turn it", true, false, true, false, true},
+        {"carried by a piece in hand: the view holds still, keys too", false, true, true, false,
+         false},
+    };
+    H_camera& cam = camera_bench::makeCamera("Cam", {0, 0, -5}, {0, 0, 0}, [](H_camera& c) {
+        c.InitialCamera = true;
+        c.Rot_By_LMB_or_Finger = true;
+        c.Rot_By_Keyboard = true;
+        c.Rot_key_Left = engine::Key::LeftArrow;
+    });
+    const glm::vec2 press = px(0.5f, 0.3f);
+    engine::GameObject& panel = engine::createObject("Panel");
+    panel.layer = engine::kUiLayer;
+    const glm::vec2 at = engine::ui().screenToCanvas(press);
+    panel.transform().setPosition({at, 0});
+    panel.addComponent<engine::Sprite>();  // 100 x 100 round the press
+    Hand& hand = engine::createObject("Hand").addComponent<Hand>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel.setActive(c.onWidget);
+        hand.takes = c.inHand;
+        const float heading = cam.Rot_Z;
+        h.pointerDown(press);
+        EXPECT_EQ(H_input::Down[0], c.seen);
+        if (c.arrowHeld) input().key(engine::Key::LeftArrow, true);
+        bool moving = false;
+        for (int i = 1; i <= 10; ++i) {
+            h.pointerMove(press + px(0.03f * float(i), 0.0f));
+            moving = moving || H_input::Moving[0];
+        }
+        EXPECT_EQ(moving, c.seen);
+        EXPECT_EQ(std::fabs(cam.Rot_Z - heading) > 1.0f, c.turns) << cam.Rot_Z - heading;
+        input().key(engine::Key::LeftArrow, false);
+        h.pointerUp();
+        EXPECT_EQ(H_input::Up[0], c.seen);
+        h.frames(60);
+    }
 }
 
 TEST_F(HInput, TiltHasADeadZoneAndSaturates) {

@@ -1,9 +1,11 @@
 // Pieces pressed out of the slots, dragged with the pointer and dropped onto the board.
 #include <algorithm>
+#include <cmath>
 #include <glm/geometric.hpp>
 
 #include "engine/camera.h"
 #include "engine/log.h"
+#include "game/camera/camera_link.h"
 #include "puzzle_fixture.h"
 
 namespace {
@@ -51,6 +53,36 @@ TEST_P(PlacementBy, ADragOntoFreeCellsPlacesThePieceAndUsesTheSlot) {
     EXPECT_EQ(control().pieceInHand(), nullptr);
     EXPECT_FALSE(engine::logContains("OUTSIDE"));
 }
+// The piece holds its gesture only until the release: the next one on the board orbits.
+TEST_P(PlacementBy, AfterTheDropTheNextDragOnTheBoardTurnsTheCamera) {
+    startGame();
+    const play::Move m = play::legalMoves().front();
+    play::setCamera(m.pitch, m.yaw);
+    h.frames(1);
+    ASSERT_TRUE(play::dragSlot(h, m.slot, m.cell, GetParam()));
+    h.frames(1);
+    const float yaw = camera_link::holderAngles().y;
+    auto& in = engine::input();
+    const bool touch = GetParam() == play::Pointer::Touch;
+    const glm::vec2 from{540, 1000};
+    if (touch) {
+        in.touchDown(0, from);
+    } else {
+        in.mouseMoveTo(from);
+        in.mouseButton(0, true);
+    }
+    h.frames(1);
+    for (int i = 1; i <= 10; ++i) {
+        const glm::vec2 at = from + glm::vec2(30.0f * float(i), 0);
+        touch ? in.touchMove(0, at) : in.mouseMoveTo(at);
+        h.frames(1);
+    }
+    touch ? in.touchUp(0) : in.mouseButton(0, false);
+    h.seconds(1.0);
+    const float turned = std::fabs(camera_link::holderAngles().y - yaw);
+    EXPECT_GT(std::min(turned, 360.0f - turned), 20.0f);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pointers, PlacementBy,
                          ::testing::Values(play::Pointer::Mouse, play::Pointer::Touch),
                          [](const auto& info) {
