@@ -59,6 +59,7 @@ void H_camera::switchOff() {
 
 void H_camera::becomeCurrent() {
     CurCamera = engine::Ref<H_camera>(this);
+    H_input::setRayCamera(&gameObject());
     // The engine has no cursor lock: hiding is all that can be done for a mouse-look camera.
     if (Rot_By_MouseMove_lock_cursor)
         H_input::Hide_Cursor();
@@ -72,6 +73,7 @@ void H_camera::ChangeCamera(const std::string& CameraName) {
     engine::Camera* cam = o ? o->getComponent<engine::Camera>() : nullptr;
     if (!cam) {
         CurCamera = engine::Ref<H_camera>();
+        H_input::setRayCamera(nullptr);
         return;
     }
     ChangeCamera(cam);
@@ -80,6 +82,7 @@ void H_camera::ChangeCamera(const std::string& CameraName) {
 void H_camera::ChangeCamera(engine::Camera* CameraLink) {
     if (H_camera* old = CurCamera.get().get()) old->switchOff();
     CurCamera = engine::Ref<H_camera>();
+    H_input::setRayCamera(nullptr);
     H_camera* next = CameraLink ? CameraLink->getComponent<H_camera>() : nullptr;
     if (!next) return;
     next->setEnabled(true);
@@ -373,6 +376,12 @@ void H_camera::zoomInput() {
 }
 
 void H_camera::lateUpdate() {
+    if (CurCamera.get().get() == this && !LockCameraControl) {
+        const H_input::ZoomAsked& z = H_input::Zoom_Asked;
+        const float wheel = z.wheel * Zoom_speed;
+        Zoom += H_input::Invert_Zoom ? wheel : -wheel;
+        if (z.pinching) Zoom -= z.pinch * (H_input::Invert_Zoom ? -1.5f : 1.5f) * Zoom_speed;
+    }
     // While a piece is in hand the whole view holds still, so the cell under the finger stays
     // where the player sees it.
     if (engine::pointer().holding(engine::PointerOwner::Hand)) return;

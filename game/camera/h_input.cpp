@@ -10,15 +10,10 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
-#include "game/camera/h_camera.h"
 
 namespace {
 
 constexpr float kTiltDeadZone = 0.15f;
-
-H_camera* currentController() {
-    return H_camera::CurCamera.get().get();
-}
 
 }  // namespace
 
@@ -68,8 +63,8 @@ void H_input::awake() {
 }
 
 void H_input::updatePlanePoint(int i) {
-    H_camera* controller = currentController();
-    engine::Camera* cam = controller ? controller->camera() : nullptr;
+    engine::GameObject* o = rayCamera_.get().get();
+    engine::Camera* cam = o ? o->getComponent<engine::Camera>() : nullptr;
     if (!cam) return;
     const engine::Ray ray = cam->screenPointToRay(engine::input().mousePosition());
     const Plane& plane = intersPlane.get();
@@ -140,19 +135,14 @@ void H_input::lateUpdate() {
         Frame_delta[0] = glm::vec2(0.0f);
     }
 
-    H_camera* controller = currentController();
-    const bool canZoom = controller && !controller->LockCameraControl;
-
-    if (canZoom) {
-        const float wheel = in.getAxis("Mouse ScrollWheel") * controller->Zoom_speed;
-        controller->Zoom += Invert_Zoom ? wheel : -wheel;
-    }
-
+    // The orbit controller in charge applies these (it knows its zoom speed and lock).
+    ZoomAsked z;
+    z.wheel = in.getAxis("Mouse ScrollWheel");
     const engine::Pinch& pinch = pointer.pinch();
-    if (canZoom && pinch.active && pinch.owner == engine::PointerOwner::Camera && Downed[0] &&
-        Downed[1])
-        controller->Zoom -=
-            pinch.change * k * (Invert_Zoom ? -1.5f : 1.5f) * controller->Zoom_speed;
+    z.pinching =
+        pinch.active && pinch.owner == engine::PointerOwner::Camera && Downed[0] && Downed[1];
+    if (z.pinching) z.pinch = pinch.change * k;
+    Zoom_Asked = z;
 
     if (Use_Accelerometr) {
         const float a = 2.0f * in.acceleration().x;

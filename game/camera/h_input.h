@@ -45,6 +45,19 @@ class H_input : public engine::Behaviour<H_input> {
     static inline engine::ClassWide<float> TF{0.017f};  // clamped real frame time
     static inline engine::ClassWide<float> DivMultiplayer{0.0f};
 
+    // The zoom the wheel and a pinch ask for this frame: wheel notches, and the pinch's change
+    // in screen widths while both its fingers are the camera's.
+    struct ZoomAsked {
+        float wheel = 0.0f;
+        bool pinching = false;
+        float pinch = 0.0f;
+    };
+    static inline engine::ClassWide<ZoomAsked> Zoom_Asked{};
+    // The camera whose rays find the plane points: the orbit controller in charge sets it.
+    static void setRayCamera(engine::GameObject* camera) {
+        rayCamera_ = camera ? camera->handle() : engine::Handle();
+    }
+
     // Scene options.
     bool Use_Own_Cursor = false;
     std::string CursorTex;  // texture of the drawn cursor
@@ -76,4 +89,5 @@ class H_input : public engine::Behaviour<H_input> {
     // Kept in double: a float of seconds since start loses the frame time after a long session.
     static inline engine::ClassWide<double> PrevTime{0.0};
     static inline engine::ClassWide<Plane> intersPlane{};
+    static inline engine::ClassWide<engine::Handle> rayCamera_{};
 };

@@ -65,7 +65,18 @@ void MainControl::update() {
         checkForMatchNow = false;
     }
 
-    // 3. spawn
+    // 3. spawn the piece of a pressed slot
+    for (const engine::Handle& h : swipeButtons) {
+        engine::GameObject* o = h.get();
+        auto* pressed = o ? o->getComponent<SwipeButton>() : nullptr;
+        if (!pressed || !pressed->takePress()) continue;
+        currentButton = h;
+        randomColorNumber = pressed->randomColorId();
+        gameCube = pressed->currentObject();
+        shapeColor = pressed->selectedColor;
+        instantiateNow = true;
+        startRay = true;
+    }
     engine::GameObject* slotObj = currentButton.get();
     auto* slot = slotObj ? slotObj->getComponent<SwipeButton>() : nullptr;
     if (instantiateNow && slot && !slot->didUsed() && gameCube) {

@@ -2,17 +2,11 @@
 
 #include "engine/random.h"
 #include "engine/ui.h"
+#include "game/board/main_cube_create.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/model/shapes.h"
-#include "game/pieces/main_control.h"
-
-namespace {
-engine::GameObject* script() {
-    return engine::find(names::kScript);
-}
-}  // namespace
 
 model::Offer& SwipeButton::offerInSession() {
     return game::session().offers[static_cast<size_t>(slotIndex) % 3];
@@ -106,16 +100,9 @@ void SwipeButton::OnPress(bool isPress) {
         pressOnce = false;
         return;
     }
-    if (pressOnce || MainControl::waitForLeveling()) return;
-    engine::GameObject* s = script();
-    auto* mc = s ? s->getComponent<MainControl>() : nullptr;
-    if (!mc) return;
-    mc->currentButton = handle();
-    mc->randomColorNumber = randomColorId();
-    mc->gameCube = currentObject();
-    mc->shapeColor = selectedColor;
-    MainControl::instantiateNow = true;
-    MainControl::startRay = true;
+    // No piece while the board is being built or grown.
+    if (pressOnce || MainCubeCreate::boardBusy()) return;
+    pressWaiting_ = true;
     const auto idx = static_cast<size_t>(currentSelected_);
     if (idx < objectSprites.size())
         if (engine::GameObject* o = objectSprites[idx].get()) o->setActive(false);

@@ -1,5 +1,5 @@
 // One of the three shape slots: shows what the session offers in its place (picture, colour),
-// deals a new shape when asked, and hands it to the placement controller when pressed.
+// deals a new shape when asked, and keeps a press for the placement controller to take.
 #pragma once
 
 #include <glm/vec4.hpp>
@@ -37,6 +37,13 @@ class SwipeButton : public engine::Behaviour<SwipeButton> {
     void DisableAllSprites();
     void OnPress(bool isPress);
 
+    // A press waiting for the placement controller, which takes it once.
+    bool takePress() {
+        const bool p = pressWaiting_;
+        pressWaiting_ = false;
+        return p;
+    }
+
     int currentSelected() const { return currentSelected_; }
     // Puts a given shape on offer (tests and tools); draws nothing.
     void offerShape(int shapeIndex);
@@ -47,6 +54,7 @@ class SwipeButton : public engine::Behaviour<SwipeButton> {
     void tintShown(const glm::vec4& c);
     void showOffer();
     bool pressOnce = false;
+    bool pressWaiting_ = false;
     int currentSelected_ = 0;
     model::Offer shown_;
 };
