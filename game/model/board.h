@@ -84,7 +84,8 @@ class Board {
     void clear(int k);
     void clear(const CellSet& cells);
 
-    // The board one size larger or more (up to 5), every cube where it stood.
+    // The board one size larger (up to 5), or grown to `size`, every cube where it stood.
+    Board grown() const { return grownTo(size_ + 1); }
     Board grownTo(int size) const;
 
     bool operator==(const Board&) const = default;

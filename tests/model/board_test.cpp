@@ -205,6 +205,9 @@ TEST(Board, GrowingNeverShrinks) {
     EXPECT_EQ(b.grownTo(4), b);
     EXPECT_EQ(b.grownTo(3), b);
     EXPECT_EQ(b.grownTo(9).size(), kMaxSize);
+    EXPECT_EQ(b.grown().size(), 5);
+    EXPECT_TRUE(b.grown().occupied(glm::ivec3{3, -3, 3}));
+    EXPECT_EQ(b.grown().grown().size(), 5) << "a 5-board grows no more";
 }
 
 TEST(Board, SizeZeroHasNoCells) {
