@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -106,11 +107,13 @@ struct Opened {
     int unreadableRows = 0;
     std::string journalMode;
     bool readOnly = false;
+    int rc = SQLITE_OK;            // of the failure
     sqlite3_int64 generation = 0;  // counts saves; kept in the file header's user version
 };
 
 Opened failed(Opened& o, int rc, std::string why) {
     o.status = isDamage(rc) ? OpenStatus::Damaged : OpenStatus::Unavailable;
+    o.rc = rc;
     o.why = std::move(why);
     o.db.reset();
     return std::move(o);
@@ -320,8 +323,26 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
         }
     }
     sqlite3* raw = nullptr;
-    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    std::string name = file.string();
+    std::error_code ec;
+    if (readOnly && (fs::file_size(walFile, ec) == 0 || ec)) {
+        // Without a WAL the file is the whole store; read as unchanging, SQLite needs no index
+        // file, which a full disk or read-only folder would not let it make.
+        std::string uri = "file:";
+        for (char ch : name) {
+            if (ch == '%' || ch == '?' || ch == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+                uri += hex;
+            } else {
+                uri += ch;
+            }
+        }
+        name = uri + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     o.db.reset(raw);
     if (rc != SQLITE_OK) {
         return failed(o, rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
@@ -616,7 +637,10 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
         condition = KeyValueStore::Condition::MovedAside;
         opened = tryOpen(file, false);
     }
-    if (opened.status == OpenStatus::Unavailable && present(file)) {
+    const int primary = opened.rc & 0xff;
+    // Busy or locked: another writer is at work and reading past it could see half its save.
+    const bool noWrites = primary != SQLITE_BUSY && primary != SQLITE_LOCKED;
+    if (opened.status == OpenStatus::Unavailable && noWrites && present(file)) {
         // No room or no right to write: what the file holds is still the player's to see.
         const std::string why = opened.why;
         Opened readOnly = tryOpen(file, true);
