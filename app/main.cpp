@@ -159,6 +159,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (std::getenv("ZENTREL_LOG")) engine::setLogEcho(true);
+    // Test-only: dies inside the Nth save, half its changes written, as a kill at that moment.
+    if (const char* n = std::getenv("ZENTREL_TEST_KILL_IN_SAVE")) {
+        const int at = std::atoi(n);
+        engine::setStoreFaultHook([at](int save) {
+            if (save == at) std::_Exit(137);
+            return false;
+        });
+    }
 
     std::ifstream scriptFile;
     if (o.script && *o.script != "-") {

@@ -121,6 +121,10 @@ std::string dumpState() {
     AnalyticsEventControl::consumed->clear();
     j.endArray();
 
+    // Only when there is one, so that every run without a notice dumps as before.
+    if (const std::string notice = game::playScreenNotice(); !notice.empty())
+        j.key("notice").value(notice);
+
     j.key("log").beginArray();
     for (const auto& line : engine::takeLogLines()) j.value(line);
     j.endArray();

@@ -1,8 +1,12 @@
 #include "engine/store.h"
 
 #include <bit>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+
+#include "engine/log.h"
 
 namespace engine {
 namespace {
@@ -49,6 +53,12 @@ std::string KeyValueStore::getString(std::string_view key, const std::string& fa
     if (it == values_.end()) return fallback;
     const std::string* v = std::get_if<std::string>(&it->second);
     return v ? *v : fallback;
+}
+
+std::optional<StoreValue> KeyValueStore::get(std::string_view key) const {
+    auto it = values_.find(key);
+    if (it == values_.end()) return std::nullopt;
+    return it->second;
 }
 
 bool KeyValueStore::hasKey(std::string_view key) const {
@@ -105,6 +115,40 @@ bool KeyValueStore::hasPendingChanges() const {
 
 std::vector<std::pair<std::string, StoreValue>> KeyValueStore::all() const {
     return {values_.begin(), values_.end()};
+}
+
+std::filesystem::path KeyValueStore::setAside(
+    std::string_view label, const std::vector<std::pair<std::string, StoreValue>>& entries) {
+    if (location_.empty()) return {};
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    const std::string stem =
+        location_.string() + "." + std::string(label) + "-" + std::to_string(now);
+    std::filesystem::path dest = stem + ".txt";
+    std::error_code ec;
+    for (int n = 2; std::filesystem::exists(dest, ec); ++n)
+        dest = stem + "-" + std::to_string(n) + ".txt";
+    std::ofstream out(dest, std::ios::binary | std::ios::trunc);
+    for (const auto& [key, value] : entries) {
+        out << key << '\t';
+        if (const int* i = std::get_if<int>(&value)) {
+            out << "int\t" << *i;
+        } else if (const float* f = std::get_if<float>(&value)) {
+            // The bits as well, so that a NaN or a rounded value can be told exactly.
+            out << "float\t" << *f << " (bits 0x" << std::hex << std::bit_cast<uint32_t>(*f)
+                << std::dec << ")";
+        } else {
+            out << "string\t" << std::get<std::string>(value);
+        }
+        out << '\n';
+    }
+    out.close();
+    if (!out) {
+        log("store: could not write " + dest.string() + "; the entries set aside are lost");
+        return {};
+    }
+    return dest;
 }
 
 std::unique_ptr<KeyValueStore> openMemoryStore() {

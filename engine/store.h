@@ -28,6 +28,8 @@ class KeyValueStore {
     float getFloat(std::string_view key, float fallback = 0.0f) const;
     std::string getString(std::string_view key, const std::string& fallback = "") const;
     bool hasKey(std::string_view key) const;
+    // The value as stored, of whichever type; nullopt when missing.
+    std::optional<StoreValue> get(std::string_view key) const;
 
     // Visible to reads at once; written out by the next save().
     void setInt(std::string_view key, int v);
@@ -44,6 +46,25 @@ class KeyValueStore {
     // Sorted by key.
     std::vector<std::pair<std::string, StoreValue>> all() const;
 
+    // How the store came up at open, for a player-facing notice.
+    enum class Condition {
+        Fine,
+        ReadOnly,    // the file was read, but no save can reach it (full disk, read-only folder)
+        MemoryOnly,  // the file could not be read at all; nothing is kept after this run
+        MovedAside,  // the file was damaged, moved aside, and an empty store started
+    };
+    Condition condition() const { return condition_; }
+    bool canSave() const {
+        return condition_ != Condition::ReadOnly && condition_ != Condition::MemoryOnly;
+    }
+
+    // Writes these entries to a new dated text file beside the store's file ("<file>.<label>-
+    // <unix time>.txt"), one "key<TAB>type<TAB>value" a line, so that data the game will not
+    // use is kept, not lost. Returns the file written, or empty (logged) if there is nowhere to
+    // write it.
+    std::filesystem::path setAside(std::string_view label,
+                                   const std::vector<std::pair<std::string, StoreValue>>& entries);
+
   protected:
     using Values = std::map<std::string, StoreValue, std::less<>>;
     // A value to store, or nullopt to delete the key.
@@ -55,6 +76,10 @@ class KeyValueStore {
     // Makes the changes durable, all or none. clearFirst: drop every stored key before applying
     // the writes. Returns false (and has logged why) if nothing was written.
     virtual bool commit(bool clearFirst, const Writes& writes) = 0;
+
+    // The store's file, empty for a memory store.
+    std::filesystem::path location_;
+    Condition condition_ = Condition::Fine;
 
   private:
     void put(std::string_view key, StoreValue v);
@@ -68,9 +93,15 @@ class KeyValueStore {
 std::unique_ptr<KeyValueStore> openMemoryStore();
 
 // Never fails: a damaged file is moved aside to "<name>.corrupt-<unix time>" and an empty store
-// starts in its place; if the file cannot be used at all the store lives in memory only. Either
-// way the log says so.
+// starts in its place; a WAL older than its database is moved aside alone; a file that can be
+// read but not written (full disk, read-only folder) opens read-only; if the file cannot be used
+// at all the store lives in memory only. Every way but the first, condition() and the log say so.
 std::unique_ptr<KeyValueStore> openSqliteStore(const std::filesystem::path& file);
+
+// Test-only: called inside every file store's save transaction, after half its writes, with the
+// number of the save since start (1, 2, ...). Returning true fails that save as a full disk
+// would. nullptr removes the hook.
+void setStoreFaultHook(std::function<bool(int save)> hook);
 
 // $XDG_DATA_HOME/zentrel, else $HOME/.local/share/zentrel; empty if neither is known.
 std::filesystem::path defaultStoreDirectory();

@@ -6,6 +6,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -20,6 +23,15 @@ namespace {
 // Long enough to ride out another process's short write, short enough not to stall a frame
 // for long when the file stays locked.
 constexpr int kBusyTimeoutMs = 200;
+
+// The WAL is folded into the file after every save, so it holds one save at most; the limit
+// trims it back after a larger one, which matters on a small or nearly full volume.
+constexpr sqlite3_int64 kWalLimitBytes = 64 * 1024;
+
+std::function<bool(int)>& faultHook() {
+    static std::function<bool(int)> hook;
+    return hook;
+}
 
 // No declared type on value: any other would give it an affinity that rewrites what we store.
 constexpr const char* kCreateTable =
@@ -83,7 +95,9 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-enum class OpenStatus { Ok, Damaged, Unavailable };
+// StaleWal: the WAL beside the file is older than the file itself (left from an earlier copy,
+// or its last save was already folded in); replaying it would resume an older game.
+enum class OpenStatus { Ok, Damaged, StaleWal, Unavailable };
 
 struct Opened {
     OpenStatus status = OpenStatus::Unavailable;
@@ -92,10 +106,14 @@ struct Opened {
     std::map<std::string, StoreValue, std::less<>> values;
     int unreadableRows = 0;
     std::string journalMode;
+    bool readOnly = false;
+    int rc = SQLITE_OK;            // of the failure
+    sqlite3_int64 generation = 0;  // counts saves; kept in the file header's user version
 };
 
 Opened failed(Opened& o, int rc, std::string why) {
     o.status = isDamage(rc) ? OpenStatus::Damaged : OpenStatus::Unavailable;
+    o.rc = rc;
     o.why = std::move(why);
     o.db.reset();
     return std::move(o);
@@ -155,6 +173,107 @@ int checkLayout(sqlite3* db, bool& needsTable, std::string& wrong) {
     return SQLITE_OK;
 }
 
+uint32_t bigEndian32(const unsigned char* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+std::string readBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
+constexpr size_t kUserVersionAt = 60;
+
+// What the file itself says before any WAL is applied: nullopt when it is not a database file
+// (SQLite takes a file shorter than a page for an empty one and would write over it).
+struct FileHeader {
+    bool empty = true;
+    bool valid = false;
+    uint32_t generation = 0;
+};
+FileHeader readHeader(const fs::path& file) {
+    FileHeader h;
+    std::ifstream in(file, std::ios::binary);
+    unsigned char bytes[100] = {};
+    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+    const auto n = in.gcount();
+    h.empty = n == 0;
+    h.valid = n == sizeof bytes && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
+    if (h.valid) h.generation = bigEndian32(bytes + kUserVersionAt);
+    return h;
+}
+
+// SQLite's WAL checksum over `n` bytes (a multiple of 8), continuing from s.
+void walChecksum(bool bigEndian, const unsigned char* p, size_t n, uint32_t s[2]) {
+    for (size_t i = 0; i + 8 <= n; i += 8) {
+        uint32_t a, b;
+        if (bigEndian) {
+            a = bigEndian32(p + i);
+            b = bigEndian32(p + i + 4);
+        } else {
+            std::memcpy(&a, p + i, 4);
+            std::memcpy(&b, p + i + 4, 4);
+        }
+        s[0] += a + s[1];
+        s[1] += b + s[0];
+    }
+}
+
+// A save SQLite would silently drop: a commit written after a frame that fails its checksum
+// (SQLite stops reading at the first bad frame and resumes the state before it).
+struct WalReport {
+    bool damagedHeader = false;
+    bool lostCommit = false;
+    std::optional<uint32_t> lostGeneration;  // of the first lost save, if its header page reads
+};
+WalReport checkWal(const fs::path& wal) {
+    WalReport r;
+    const std::string text = readBytes(wal);
+    const auto* b = reinterpret_cast<const unsigned char*>(text.data());
+    constexpr size_t kHeader = 32, kFrameHeader = 24;
+    if (text.size() < kHeader) return r;
+    const uint32_t magic = bigEndian32(b);
+    const uint32_t pageSize = bigEndian32(b + 8);
+    const bool sizeOk = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
+    uint32_t sum[2] = {0, 0};
+    const bool bigEndian = (magic & 1) != 0;
+    walChecksum(bigEndian, b, 24, sum);
+    if ((magic & ~1u) != 0x377f0682 || !sizeOk || sum[0] != bigEndian32(b + 24) ||
+        sum[1] != bigEndian32(b + 28)) {
+        // All zeros is a WAL SQLite itself left blank; anything else held saves once.
+        r.damagedHeader = std::any_of(text.begin(), text.end(), [](char c) { return c != 0; });
+        return r;
+    }
+    const size_t frameSize = kFrameHeader + pageSize;
+    const size_t frames = (text.size() - kHeader) / frameSize;
+    auto frameAt = [&](size_t i) { return b + kHeader + i * frameSize; };
+    auto ours = [&](const unsigned char* f) { return std::memcmp(f + 8, b + 16, 8) == 0; };
+    size_t i = 0, afterLastCommit = 0;
+    for (; i < frames; ++i) {
+        const unsigned char* f = frameAt(i);
+        if (!ours(f)) break;
+        walChecksum(bigEndian, f, 8, sum);
+        walChecksum(bigEndian, f + kFrameHeader, pageSize, sum);
+        if (sum[0] != bigEndian32(f + 16) || sum[1] != bigEndian32(f + 20)) break;
+        if (bigEndian32(f + 4) != 0) afterLastCommit = i + 1;
+    }
+    for (size_t j = afterLastCommit; j < frames; ++j) {
+        const unsigned char* f = frameAt(j);
+        if (ours(f) && bigEndian32(f + 4) != 0 && j >= i) {
+            r.lostCommit = true;
+            break;
+        }
+    }
+    // A save writes its pages in order, the header page (with the generation) first.
+    if (r.lostCommit && afterLastCommit < frames) {
+        const unsigned char* f = frameAt(afterLastCommit);
+        if (ours(f) && bigEndian32(f) == 1)
+            r.lostGeneration = bigEndian32(f + kFrameHeader + kUserVersionAt);
+    }
+    return r;
+}
+
 bool readRow(sqlite3_stmt* s, std::string& key, StoreValue& value) {
     if (sqlite3_column_type(s, 0) != SQLITE_TEXT) return false;
     key = columnText(s, 0);
@@ -179,11 +298,51 @@ bool readRow(sqlite3_stmt* s, std::string& key, StoreValue& value) {
     return false;
 }
 
-Opened tryOpen(const fs::path& file) {
+fs::path withSuffix(const fs::path& p, std::string_view suffix) {
+    fs::path out = p;
+    out += suffix;
+    return out;
+}
+
+Opened tryOpen(const fs::path& file, bool readOnly) {
     Opened o;
+    o.readOnly = readOnly;
+    const FileHeader header = readHeader(file);
+    if (!header.empty && !header.valid) return damaged(o, "not a database file");
+    const fs::path walFile = withSuffix(file, "-wal");
+    if (!header.empty) {
+        const WalReport wal = checkWal(walFile);
+        if (wal.damagedHeader) return damaged(o, "its write-ahead log has a damaged header");
+        if (wal.lostCommit) {
+            if (!wal.lostGeneration || *wal.lostGeneration > header.generation)
+                return damaged(o, "its write-ahead log lost its last save to damage");
+            // The damaged save was folded into the file already: the WAL adds nothing.
+            o.status = OpenStatus::StaleWal;
+            o.why = "a damaged write-ahead log whose last save the file already holds";
+            return o;
+        }
+    }
     sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    std::string name = file.string();
+    std::error_code ec;
+    if (readOnly && (fs::file_size(walFile, ec) == 0 || ec)) {
+        // Without a WAL the file is the whole store; read as unchanging, SQLite needs no index
+        // file, which a full disk or read-only folder would not let it make.
+        std::string uri = "file:";
+        for (char ch : name) {
+            if (ch == '%' || ch == '?' || ch == '#') {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+                uri += hex;
+            } else {
+                uri += ch;
+            }
+        }
+        name = uri + "?immutable=1";
+        flags |= SQLITE_OPEN_URI;
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     o.db.reset(raw);
     if (rc != SQLITE_OK) {
         return failed(o, rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
@@ -214,17 +373,35 @@ Opened tryOpen(const fs::path& file) {
     if (!wrong.empty()) return damaged(o, wrong);
 
     {
+        Stmt version = prepare(db, "PRAGMA user_version");
+        if (!version) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
+        rc = sqlite3_step(version.get());
+        if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
+        o.generation = sqlite3_column_int64(version.get(), 0);
+        if (!header.empty && o.generation < header.generation) {
+            o.status = OpenStatus::StaleWal;
+            o.why = "a write-ahead log older than the file (save " + std::to_string(o.generation) +
+                    " over save " + std::to_string(header.generation) + ")";
+            o.db.reset();
+            return o;
+        }
+    }
+    if (readOnly) {
+        if (needsTable) return failed(o, SQLITE_READONLY, "read-only and empty");
+    } else {
         Stmt wal = prepare(db, "PRAGMA journal_mode=WAL");
         if (!wal) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
         rc = sqlite3_step(wal.get());
         if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
         o.journalMode = columnText(wal.get(), 0);
-    }
-    rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
-    if (needsTable) {
-        rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+        const std::string pragmas =
+            "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
+        rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
+        if (needsTable) {
+            rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
+        }
     }
 
     Stmt load = prepare(db, "SELECT key, type, value FROM kv");
@@ -239,7 +416,7 @@ Opened tryOpen(const fs::path& file) {
         }
     }
     if (rc != SQLITE_DONE) return failed(o, rc, sqlite3_errmsg(db));
-    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if (!readOnly) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     o.status = OpenStatus::Ok;
     return o;
 }
@@ -247,12 +424,6 @@ Opened tryOpen(const fs::path& file) {
 bool present(const fs::path& p) {
     std::error_code ec;
     return fs::symlink_status(p, ec).type() != fs::file_type::not_found && !ec;
-}
-
-fs::path withSuffix(const fs::path& p, std::string_view suffix) {
-    fs::path out = p;
-    out += suffix;
-    return out;
 }
 
 constexpr std::string_view kSideFiles[] = {"-wal", "-shm", "-journal"};
@@ -292,10 +463,14 @@ fs::path moveAside(const fs::path& file, std::string& error) {
 
 class SqliteStore final : public KeyValueStore {
   public:
-    SqliteStore(fs::path file, Opened opened)
+    SqliteStore(fs::path file, Opened opened, Condition condition)
         : KeyValueStore(std::move(opened.values)),
           file_(std::move(file)),
-          db_(std::move(opened.db)) {
+          db_(std::move(opened.db)),
+          readOnly_(opened.readOnly),
+          generation_(opened.generation) {
+        location_ = file_;
+        condition_ = condition;
         sqlite3* db = db_.get();
         begin_ = prepare(db, "BEGIN IMMEDIATE");
         commit_ = prepare(db, "COMMIT");
@@ -312,15 +487,38 @@ class SqliteStore final : public KeyValueStore {
 
   protected:
     bool commit(bool clearFirst, const Writes& writes) override {
+        if (readOnly_) {
+            if (!toldReadOnly_)
+                log("store: " + file_.string() +
+                    " is open read-only; nothing is saved this session");
+            toldReadOnly_ = true;
+            return false;
+        }
+        ++saves_;
         if (!stepOnce(begin_.get())) return fail(writes);
         if (clearFirst && !stepOnce(clear_.get())) return fail(writes);
+        // The generation lets the next open tell a WAL that is older than the file.
+        const std::string generation = "PRAGMA user_version=" + std::to_string(generation_ + 1);
+        if (sqlite3_exec(db_.get(), generation.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            lastError_ = sqlite3_errmsg(db_.get());
+            return fail(writes);
+        }
+        size_t n = 0;
         for (const auto& [key, value] : writes) {
+            if (++n == writes.size() / 2 + 1 && faultHook() && faultHook()(saves_)) {
+                lastError_ = "database or disk is full (test fault)";
+                return fail(writes);
+            }
             sqlite3_stmt* s = value ? upsert_.get() : erase_.get();
             bindText(s, 1, key);
             if (value) bindValue(s, *value);
             if (!stepOnce(s)) return fail(writes);
         }
         if (!stepOnce(commit_.get())) return fail(writes);
+        ++generation_;
+        // Fold the save into the file at once, so the WAL never grows past one save; passive,
+        // so it never waits. A failure here loses nothing: the save is in the WAL.
+        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         return true;
     }
 
@@ -352,6 +550,8 @@ class SqliteStore final : public KeyValueStore {
         if (!sqlite3_get_autocommit(db_.get())) {
             sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
         }
+        // Give back what the WAL holds beyond its limit, so that the next save finds room.
+        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         const size_t n = writes.size();
         log("store: could not save " + file_.string() + ": " + lastError_ + "; " +
             std::to_string(n) + (n == 1 ? " change" : " changes") + " kept for the next save");
@@ -360,17 +560,53 @@ class SqliteStore final : public KeyValueStore {
 
     fs::path file_;
     Db db_;  // declared before the statements, so it is closed after them
+    bool readOnly_ = false;
+    bool toldReadOnly_ = false;
+    sqlite3_int64 generation_ = 0;
+    int saves_ = 0;
     Stmt begin_, commit_, upsert_, erase_, clear_;
     std::string lastError_;
+};
+
+class FallbackStore final : public KeyValueStore {
+  public:
+    FallbackStore() { condition_ = Condition::MemoryOnly; }
+
+  protected:
+    bool commit(bool, const Writes&) override { return true; }
 };
 
 std::unique_ptr<KeyValueStore> inMemoryOnly(const fs::path& file, const std::string& why) {
     log("store: cannot use " + file.string() + " (" + why +
         "); settings and progress are kept in memory only this session");
-    return openMemoryStore();
+    return std::make_unique<FallbackStore>();
+}
+
+// Moves a WAL (and its index) that must not be replayed to "<file>-wal.stale-<unix time>".
+bool moveWalAside(const fs::path& file, std::string& where, std::string& error) {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+    fs::path dest = withSuffix(file, "-wal.stale-" + std::to_string(now));
+    for (int n = 2; present(dest); ++n)
+        dest = withSuffix(file, "-wal.stale-" + std::to_string(now) + "-" + std::to_string(n));
+    std::error_code ec;
+    fs::rename(withSuffix(file, "-wal"), dest, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    // The index describes the WAL just moved; SQLite rebuilds it.
+    fs::remove(withSuffix(file, "-shm"), ec);
+    where = dest.string();
+    return true;
 }
 
 }  // namespace
+
+void setStoreFaultHook(std::function<bool(int save)> hook) {
+    faultHook() = std::move(hook);
+}
 
 std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
     std::error_code ec;
@@ -379,7 +615,16 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
         if (ec) return inMemoryOnly(file, "cannot create its folder: " + ec.message());
     }
 
-    Opened opened = tryOpen(file);
+    auto condition = KeyValueStore::Condition::Fine;
+    Opened opened = tryOpen(file, false);
+    if (opened.status == OpenStatus::StaleWal) {
+        std::string where, error;
+        if (!moveWalAside(file, where, error))
+            return inMemoryOnly(file, opened.why + "; moving it aside failed: " + error);
+        log("store: " + file.string() + " had " + opened.why + "; moved it to " + where +
+            " and kept the file");
+        opened = tryOpen(file, false);
+    }
     if (opened.status == OpenStatus::Damaged) {
         std::string error;
         const fs::path dest = moveAside(file, error);
@@ -389,11 +634,26 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
         }
         log("store: " + file.string() + " is damaged (" + opened.why + "); moved it to " +
             dest.string() + " and started an empty store");
-        opened = tryOpen(file);
+        condition = KeyValueStore::Condition::MovedAside;
+        opened = tryOpen(file, false);
+    }
+    const int primary = opened.rc & 0xff;
+    // Busy or locked: another writer is at work and reading past it could see half its save.
+    const bool noWrites = primary != SQLITE_BUSY && primary != SQLITE_LOCKED;
+    if (opened.status == OpenStatus::Unavailable && noWrites && present(file)) {
+        // No room or no right to write: what the file holds is still the player's to see.
+        const std::string why = opened.why;
+        Opened readOnly = tryOpen(file, true);
+        if (readOnly.status == OpenStatus::Ok) {
+            log("store: cannot write " + file.string() + " (" + why +
+                "); opened it read-only, nothing is saved this session");
+            opened = std::move(readOnly);
+            condition = KeyValueStore::Condition::ReadOnly;
+        }
     }
     if (opened.status != OpenStatus::Ok) return inMemoryOnly(file, opened.why);
 
-    if (opened.journalMode != "wal") {
+    if (!opened.readOnly && opened.journalMode != "wal") {
         log("store: " + file.string() + " cannot use write-ahead logging, using journal mode '" +
             opened.journalMode + "'");
     }
@@ -401,7 +661,7 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
         log("store: " + file.string() + ": skipped " + std::to_string(opened.unreadableRows) +
             " unreadable entries");
     }
-    auto store = std::make_unique<SqliteStore>(file, std::move(opened));
+    auto store = std::make_unique<SqliteStore>(file, std::move(opened), condition);
     if (!store->ready()) return inMemoryOnly(file, store->error());
     return store;
 }

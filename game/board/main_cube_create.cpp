@@ -43,6 +43,8 @@ void MainCubeCreate::start() {
     model::Session& s = game::session();
     model::Begun b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
     if (!b.warning.empty()) engine::log(b.warning);
+    if (b.setAside)
+        game::savedGameNotice() = "Your saved game was damaged and set aside. A new game started.";
     // Run-wide counters carry over unless this game sets them.
     b.session.powerups = s.powerups;
     if (!b.offersRestored) b.session.offers = s.offers;

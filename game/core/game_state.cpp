@@ -38,6 +38,19 @@ class PrefsKeys final : public model::KeyValues {
     void setString(const std::string& k, const std::string& v) override {
         engine::prefs().setString(k, v);
     }
+    Kind kind(const std::string& k) override {
+        const auto v = engine::prefs().get(k);
+        if (!v) return Kind::Missing;
+        if (std::holds_alternative<int>(*v)) return Kind::Int;
+        if (std::holds_alternative<float>(*v)) return Kind::Float;
+        return Kind::String;
+    }
+    std::string setAside(const std::string& label, const std::vector<std::string>& keys) override {
+        std::vector<std::pair<std::string, engine::StoreValue>> entries;
+        for (const auto& k : keys)
+            if (auto v = engine::prefs().get(k)) entries.emplace_back(k, std::move(*v));
+        return engine::prefs().setAside(label, entries).string();
+    }
 };
 
 }  // namespace
@@ -79,6 +92,25 @@ void deliverEvents() {
             if (ls[i].owner.get()) ls[i].fn(e);
     });
     std::erase_if(listeners().get(), [](const Listener& l) { return !l.owner.get(); });
+}
+
+std::string& savedGameNotice() {
+    static engine::ClassWide<std::string> notice{std::string()};
+    return notice.get();
+}
+
+std::string playScreenNotice() {
+    if (!savedGameNotice().empty()) return savedGameNotice();
+    switch (engine::prefs().condition()) {
+        case engine::KeyValueStore::Condition::ReadOnly:
+        case engine::KeyValueStore::Condition::MemoryOnly:
+            return "Progress cannot be saved: the data folder is full or read-only.";
+        case engine::KeyValueStore::Condition::MovedAside:
+            return "Saved data was damaged and set aside. Starting afresh.";
+        case engine::KeyValueStore::Condition::Fine:
+            break;
+    }
+    return "";
 }
 
 model::KeyValues& storedKeys() {

@@ -30,6 +30,13 @@ void deliverEvents();
 // The engine's key-value store as the saved game sees it.
 model::KeyValues& storedKeys();
 
+// What the player is told on the play screen about a saved game that was set aside; empty when
+// nothing happened. Lives for the run.
+std::string& savedGameNotice();
+// The line the play screen shows about saving: the notice above, else what the store could not
+// do at open; empty when all is well.
+std::string playScreenNotice();
+
 // On "Script": delivers the events of each frame after its updates and routines.
 class EventPump : public engine::Behaviour<EventPump> {
   public:

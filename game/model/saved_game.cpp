@@ -1,6 +1,7 @@
 #include "game/model/saved_game.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -68,42 +69,140 @@ bool decodeOffers(const std::string& text, int boardSize, Session& s) {
     return true;
 }
 
+namespace {
+
+using Kind = KeyValues::Kind;
+
+const char* kindName(Kind k) {
+    switch (k) {
+        case Kind::Missing:
+            return "missing";
+        case Kind::Int:
+            return "an int";
+        case Kind::Float:
+            return "a float";
+        case Kind::String:
+            return "a string";
+    }
+    return "?";
+}
+
+// Checks every key a resume would read; returns what is wrong first, or "" for a sound game.
+// A missing key reads 0, as it always has; a key of another type or out of range is damage.
+class SavedGameCheck {
+  public:
+    explicit SavedGameCheck(KeyValues& keys) : keys_(keys) {}
+
+    int intIn(const std::string& key, int lo, int hi) {
+        const Kind k = keys_.kind(key);
+        if (k != Kind::Missing && k != Kind::Int) return wrongType(key, k, "an int");
+        const int v = keys_.getInt(key);
+        if (v < lo || v > hi)
+            fail("\"" + key + "\" = " + std::to_string(v) + " is outside " + std::to_string(lo) +
+                 ".." + std::to_string(hi));
+        return v;
+    }
+    float floatIn(const std::string& key, float hi) {
+        const Kind k = keys_.kind(key);
+        if (k != Kind::Missing && k != Kind::Float)
+            return static_cast<float>(wrongType(key, k, "a float"));
+        const float v = keys_.getFloat(key);
+        if (!std::isfinite(v) || v < 0.0f || v > hi) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%g", static_cast<double>(v));
+            fail("\"" + key + "\" = " + text + " is not a finite value from 0 to " +
+                 std::to_string(static_cast<long long>(hi)));
+        }
+        return v;
+    }
+    bool ok() const { return problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+
+  private:
+    int wrongType(const std::string& key, Kind k, const char* wanted) {
+        fail("\"" + key + "\" is " + kindName(k) + ", not " + wanted);
+        return 0;
+    }
+    void fail(std::string why) {
+        if (problem_.empty()) problem_ = std::move(why);
+    }
+
+    KeyValues& keys_;
+    std::string problem_;
+};
+
+// Every key of a mode's saved game, for setting it aside whole.
+std::vector<std::string> savedGameKeys(Mode mode) {
+    const CellKeys& ck = cellKeys();
+    std::vector<std::string> out;
+    if (mode == Mode::Colour) {
+        out = {"savedSizeColor", "lastScoreColor", offersKey(mode)};
+        for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.c[k]);
+        for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.cId[k]);
+    } else {
+        out = {"savedSize",         "lastScore", "sessionTime",
+               "logSessionControl", "scoreLog",  offersKey(mode)};
+        for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.plain[k]);
+    }
+    return out;
+}
+
+}  // namespace
+
 Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
     Begun out;
     Session& s = out.session;
     s.mode = mode;
     const bool colour = mode == Mode::Colour;
-    const int saved = keys.getInt(colour ? "savedSizeColor" : "savedSize");
-    const float lastScore = keys.getFloat(colour ? "lastScoreColor" : "lastScore");
-    const bool sizeOk = colour ? saved == 5 : validSize(saved);
-    if (saved >= 1 && (!sizeOk || !std::isfinite(lastScore))) {
-        // A damaged saved game must not build a wrong board: start afresh, say so once.
-        out.warning = std::string(colour ? "SAVED COLOUR GAME IGNORED" : "SAVED GAME IGNORED") +
-                      ": size " + std::to_string(saved) + ", score " + std::to_string(lastScore) +
-                      " are not a valid game; starting a new one";
-        keys.setInt(colour ? "savedSizeColor" : "savedSize", 0);
-    } else if (saved >= 1) {
-        out.resumed = true;
-        s.board = Board(saved);
-        const CellKeys& ck = cellKeys();
-        for (int k = 0; k < s.board.cellCount(); ++k) {
+    const std::string sizeKey = colour ? "savedSizeColor" : "savedSize";
+    const KeyValues::Kind sizeKind = keys.kind(sizeKey);
+    const int saved = keys.getInt(sizeKey);
+    // 0 or missing: no saved game. Anything else is one, sound or not.
+    const bool present = sizeKind != Kind::Missing && !(sizeKind == Kind::Int && saved == 0);
+    SavedGameCheck check(keys);
+    if (present) {
+        check.intIn(sizeKey, colour ? 5 : kMinSize, colour ? 5 : kMaxSize);
+        const float score = check.floatIn(colour ? "lastScoreColor" : "lastScore", kMaxScore);
+        if (check.ok()) {
+            s.board = Board(saved);
+            const CellKeys& ck = cellKeys();
+            for (int k = 0; k < s.board.cellCount() && check.ok(); ++k) {
+                if (colour) {
+                    const bool occupied = check.intIn(ck.c[k], 0, 1) == 1;
+                    // A cube of no colour could never clear its line: a soft-lock, not a game.
+                    const int v = check.intIn(ck.cId[k], occupied ? 1 : 0, 6);
+                    if (occupied) s.board.place(k, v);
+                } else if (check.intIn(ck.plain[k], 0, 1) == 1) {
+                    s.board.place(k);
+                }
+            }
             if (colour) {
-                if (keys.getInt(ck.c[k]) != 1) continue;
-                const int v = keys.getInt(ck.cId[k]);
-                s.board.place(k, v);
-            } else if (keys.getInt(ck.plain[k]) == 1) {
-                s.board.place(k);
+                s.scoreRubic = score;
+            } else {
+                s.score = score;
+                s.sessionTime = check.floatIn("sessionTime", kMaxSessionTime);
+                s.logSessionControl = check.intIn("logSessionControl", 0, INT_MAX);
+                s.scoreLog = check.intIn("scoreLog", 0, INT_MAX);
             }
         }
-        if (colour) {
-            s.scoreRubic = lastScore;
-        } else {
-            s.score = lastScore;
-            s.sessionTime = keys.getFloat("sessionTime");
-            s.logSessionControl = keys.getInt("logSessionControl");
-            s.scoreLog = keys.getInt("scoreLog");
-        }
-        out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
+    }
+    if (present && !check.ok()) {
+        // Never resumed, never mixed into the new game, never lost: kept beside the store.
+        const std::string label = colour ? "setaside-colour-game" : "setaside-game";
+        const std::string where = keys.setAside(label, savedGameKeys(mode));
+        out.warning = std::string(colour ? "SAVED COLOUR GAME SET ASIDE" : "SAVED GAME SET ASIDE") +
+                      ": size " +
+                      (sizeKind == Kind::Int ? std::to_string(saved) : kindName(sizeKind)) + ", " +
+                      check.problem() + (where.empty() ? "" : "; kept in " + where) +
+                      "; starting a new one";
+        out.setAside = true;
+        keys.setInt(sizeKey, 0);
+        s = Session{};
+        s.mode = mode;
+    } else if (present) {
+        out.resumed = true;
+        if (keys.kind(offersKey(mode)) == Kind::String)
+            out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
     }
     if (!out.resumed) {
         s.board = Board(colour ? 5 : newSize);

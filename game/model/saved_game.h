@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "game/model/session.h"
 
@@ -18,13 +19,27 @@ class KeyValues {
     virtual void setInt(const std::string& key, int v) = 0;
     virtual void setFloat(const std::string& key, float v) = 0;
     virtual void setString(const std::string& key, const std::string& v) = 0;
+
+    // The type a key is stored with, so that a value of the wrong type is not read as 0.
+    enum class Kind { Missing, Int, Float, String };
+    virtual Kind kind(const std::string& key) = 0;
+    // Copies these keys, as stored, somewhere a player or developer can find them (a dated
+    // file beside the store). Returns where, or "" when there is nowhere to keep them.
+    virtual std::string setAside(const std::string& label,
+                                 const std::vector<std::string>& keys) = 0;
 };
+
+// No real game comes near it, and every whole score below it is exact in a float.
+constexpr float kMaxScore = 1.0e7f;
+// A hundred years of play, in seconds.
+constexpr float kMaxSessionTime = 3.2e9f;
 
 struct Begun {
     Session session;
     bool resumed = false;
     bool offersRestored = false;  // the saved slots came back; otherwise deal new ones
     std::string warning;          // a damaged saved game that was set aside, for the log
+    bool setAside = false;        // ... and the player is to be told so
 };
 
 // Starts a game of this mode: the saved one when there is a valid one, else a new one of size

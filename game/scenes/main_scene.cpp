@@ -23,6 +23,7 @@
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/splash_control.h"
+#include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
 #include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
@@ -229,6 +230,12 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     sprite(gift, "icon:gift", 110, 110, 3);
     gift.addComponent<engine::Button>();
     bind(gift, &MainButtons::gift);
+    engine::GameObject& notice = uiObject("lblStoreNotice", &gameplay, {0, 755});
+    auto& noticeLabel = label(notice, "", 30, false, 2);
+    noticeLabel.width = 1000;
+    noticeLabel.height = 44;
+    noticeLabel.color = {1, 0.85f, 0.6f, 0.9f};
+    notice.addComponent<StoreNotice>();
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 

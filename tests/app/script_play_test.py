@@ -2,6 +2,8 @@
 """Plays the real executable through its script interface, the way an outside tool would."""
 import json
 import os
+import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -13,10 +15,11 @@ ZENTREL = os.environ.get("ZENTREL_BINARY", "zentrel")
 class Game:
     """A zentrel process driven line by line over --script -."""
 
-    def __init__(self, data_dir, seed=1, extra=()):
+    def __init__(self, data_dir, seed=1, extra=(), env=None):
         self.p = subprocess.Popen(
             [ZENTREL, "--headless", "--seed", str(seed), "--data-dir", data_dir, "--script", "-", *extra],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1,
+            env=env)
 
     def send(self, *lines):
         for line in lines:
@@ -31,9 +34,12 @@ class Game:
         return json.loads(line)
 
     def close(self, last="quit"):
-        if last:
-            self.send(last)
-        self.p.stdin.close()
+        try:
+            if last:
+                self.send(last)
+            self.p.stdin.close()
+        except BrokenPipeError:
+            pass  # it has ended already
         out = self.p.stdout.read()
         err = self.p.stderr.read()
         code = self.p.wait(timeout=60)
@@ -165,6 +171,57 @@ class ScriptedPlay(unittest.TestCase):
         g.send("until-scene Scene1", "start normal", "until-built")
         self.assertEqual(g.dump()["cells"], board)
         g.close()
+
+    def play_until_killed(self, seed, drops, env=None):
+        """Drops pieces, a dump after each; returns the dumps printed before the process ended."""
+        g = Game(self.dir, seed=seed, env=env)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        line = g.p.stdout.readline() if g.send("dump") is None else ""
+        dumps = [json.loads(line)] if line else []
+        for _ in range(drops if dumps else 0):
+            move = best_move(dumps[-1])
+            if move is None:
+                break
+            _, slot, (pitch, yaw), cell, _ = move
+            try:
+                g.send(f"camera {pitch} {yaw}", f"drag-slot {slot} {cell}", "wait 0.5", "dump")
+            except BrokenPipeError:
+                break
+            line = g.p.stdout.readline()
+            if not line:
+                break
+            dumps.append(json.loads(line))
+        g.close("kill")
+        return dumps
+
+    def resumed(self, seed):
+        g = Game(self.dir, seed=seed)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        s = g.dump()
+        g.close()
+        return s
+
+    def test_a_kill_at_a_random_drop_or_inside_a_save_resumes_the_last_committed_drop(self):
+        rng = random.Random(os.environ.get("ZENTREL_TEST_SEED"))
+        cases = [("after drop", rng.randint(1, 6), None) for _ in range(2)]
+        cases += [("inside save", None, rng.randint(4, 12)) for _ in range(3)]
+        for i, (what, drops, save) in enumerate(cases):
+            with self.subTest(what=what, drops=drops, save=save):
+                shutil.rmtree(self.dir)
+                os.makedirs(self.dir)
+                env = dict(os.environ, ZENTREL_TEST_KILL_IN_SAVE=str(save)) if save else None
+                dumps = self.play_until_killed(20 + i, drops or 40, env)
+                if not dumps:
+                    continue  # died in a save before the game began: nothing to resume
+                last = dumps[-1]
+                if save:
+                    self.assertLess(len(dumps), 41, "the fault never struck")
+                if last["gameover"] or not any(last["cells"]):
+                    continue
+                s = self.resumed(30 + i)
+                self.assertEqual(s["cells"], last["cells"])
+                self.assertEqual(s["score"], last["score"])
+                self.assertNotIn("notice", s)
 
     def test_the_g_key_ends_the_game_and_discards_the_save(self):
         g = Game(self.dir, seed=2)

@@ -21,13 +21,43 @@ class MemoryKeys : public KeyValues {
     int getInt(const std::string& key) override { return find(ints, key); }
     float getFloat(const std::string& key) override { return find(floats, key); }
     std::string getString(const std::string& key) override { return find(strings, key); }
-    void setInt(const std::string& key, int v) override { ints[key] = v; }
-    void setFloat(const std::string& key, float v) override { floats[key] = v; }
-    void setString(const std::string& key, const std::string& v) override { strings[key] = v; }
+    // A key has one type: setting it with another replaces it.
+    void setInt(const std::string& key, int v) override {
+        erase(key);
+        ints[key] = v;
+    }
+    void setFloat(const std::string& key, float v) override {
+        erase(key);
+        floats[key] = v;
+    }
+    void setString(const std::string& key, const std::string& v) override {
+        erase(key);
+        strings[key] = v;
+    }
+    Kind kind(const std::string& key) override {
+        if (ints.count(key)) return Kind::Int;
+        if (floats.count(key)) return Kind::Float;
+        if (strings.count(key)) return Kind::String;
+        return Kind::Missing;
+    }
+    std::string setAside(const std::string& label, const std::vector<std::string>& keys) override {
+        asideLabel = label;
+        aside.clear();
+        for (const auto& k : keys)
+            if (kind(k) != Kind::Missing) aside.push_back(k);
+        return "aside-file";
+    }
+    void erase(const std::string& key) {
+        ints.erase(key);
+        floats.erase(key);
+        strings.erase(key);
+    }
 
     std::map<std::string, int> ints;
     std::map<std::string, float> floats;
     std::map<std::string, std::string> strings;
+    std::string asideLabel;
+    std::vector<std::string> aside;  // the keys set aside, as stored
 
   private:
     template <class T>

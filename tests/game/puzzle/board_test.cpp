@@ -119,7 +119,7 @@ TEST_F(Board, DamagedSavedGamesStartANewGame) {
         EXPECT_FLOAT_EQ(match().score(), 0.0f);
         EXPECT_NE(std::find_if(
                       engine::logLines().begin(), engine::logLines().end(),
-                      [](const std::string& l) { return l.rfind("SAVED GAME IGNORED", 0) == 0; }),
+                      [](const std::string& l) { return l.rfind("SAVED GAME SET ASIDE", 0) == 0; }),
                   engine::logLines().end());
     }
 }
@@ -180,24 +180,32 @@ TEST_F(Board, WholeBoardIsInViewFromEveryAngle) {
     }
 }
 
-TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
+TEST_F(Board, ColourResumeTakesColourNumbersAndSetsAsideBadOnes) {
     MainSingleton::setColorGameMode(true);
     engine::prefs().setInt("savedSizeColor", 5);
     engine::prefs().setInt("c0", 1);
     engine::prefs().setInt("cID0", 3);
+    startGame(true);
+    ASSERT_TRUE(cell(0).isOcuupied());
+    EXPECT_EQ((*builder().allCubes)[0]->child(0)->getComponent<GameCube>()->colorNumber, 3);
+    EXPECT_TRUE(game::playScreenNotice().empty());
+
+    // A cube of colour 9 would never clear its line: the whole game is set aside, not resumed.
+    engine::resetAllClassWide();
+    MainSingleton::setColorGameMode(true);
+    engine::prefs().setInt("savedSizeColor", 5);
+    engine::prefs().setInt("cID0", 3);
     engine::prefs().setInt("c1", 1);
     engine::prefs().setInt("cID1", 9);
+    h.engine.loadScene(names::kScene1);
+    h.frames(1);
     startGame(true);
-    EXPECT_TRUE(cell(0).isOcuupied());
-    EXPECT_TRUE(cell(1).isOcuupied());
-    auto colourOf = [&](int k) {
-        return (*builder().allCubes)[static_cast<size_t>(k)]
-            ->child(0)
-            ->getComponent<GameCube>()
-            ->colorNumber;
-    };
-    EXPECT_EQ(colourOf(0), 3);
-    EXPECT_EQ(colourOf(1), 0) << "a colour number outside 1..6 leaves the cube without one";
+    EXPECT_EQ(occupiedCount(), 0);
+    EXPECT_EQ(engine::prefs().getInt("savedSizeColor"), 0);
+    EXPECT_TRUE(engine::logContains(
+        "SAVED COLOUR GAME SET ASIDE: size 5, \"cID1\" = 9 is outside 1..6; starting a new one"))
+        << engine::logLines().back();
+    EXPECT_NE(game::playScreenNotice().find("set aside"), std::string::npos);
 }
 
 TEST_F(Board, CellDrawingFollowsTheModel) {
