@@ -72,7 +72,8 @@ std::unique_ptr<KeyValueStore> openMemoryStore();
 // way the log says so.
 std::unique_ptr<KeyValueStore> openSqliteStore(const std::filesystem::path& file);
 
-// $XDG_DATA_HOME/zentrel, else $HOME/.local/share/zentrel; empty if neither is known.
+// $XDG_DATA_HOME/zentrel, else $HOME/.local/share/zentrel, else the same under the account's home
+// in the password database; a relative $XDG_DATA_HOME or $HOME is ignored. Empty if none is known.
 std::filesystem::path defaultStoreDirectory();
 std::filesystem::path storeFileIn(const std::filesystem::path& dir);
 

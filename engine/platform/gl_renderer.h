@@ -14,6 +14,9 @@
 
 namespace engine::platform {
 
+// Writes a CPU picture as a PNG file; false (logged) when the file cannot be written.
+bool writePng(const Image& img, const std::string& path);
+
 struct RenderStats {
     int drawCalls = 0;
     int opaqueInstances = 0;
