@@ -58,6 +58,8 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The fonts are read at run time, so no library dependency finds them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, fonts-material-design-icons-iconfont")
+# The fonts are read and GL is loaded at run time, so no library dependency finds them; libgl1
+# and libegl1 bring Mesa's drivers with them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "fonts-dejavu-core, fonts-material-design-icons-iconfont, libgl1, libegl1")
 include(CPack)

@@ -323,6 +323,9 @@ void SdlPlatform::close() {
     auto& im = *impl_;
     if (Engine* e = Engine::currentOrNull(); e && &e->windowSettings() == this)
         e->setWindowSettings(nullptr);
+    // A window that failed to open may have left the font bake running; the process may be
+    // about to exit and free what it reads.
+    GlRenderer::finishFont();
     if (im.renderer) {
         if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
         im.renderer->release();

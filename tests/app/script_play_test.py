@@ -205,6 +205,12 @@ class ScriptedPlay(unittest.TestCase):
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertTrue(os.path.isfile(os.path.join(cwd, "saves", "here", "zentrel.db")))
 
+    def test_no_window_exits_1_with_a_message_and_no_crash(self):
+        env = dict(os.environ, SDL_VIDEODRIVER="no-such-driver")
+        r = subprocess.run([ZENTREL, "--data-dir", self.dir], capture_output=True, text=True, env=env, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("no window could be opened", r.stderr)
+
     def test_malformed_input_exits_2_with_the_line_number(self):
         cases = [
             ("frames x", "script line 2: frames"),
