@@ -21,6 +21,8 @@
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "game/content/pictures.h"
+#include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/version.h"
 #include "game/pieces/main_control.h"
@@ -158,6 +160,14 @@ int main(int argc, char** argv) {
         std::printf("zentrel %s\n", zentrel::version());
         return 0;
     }
+    if (o.icon) {
+        const auto& [size, file] = *o.icon;
+        if (!engine::platform::writePng(pictures::appIcon(size, themes::colors(1)), file)) {
+            std::fprintf(stderr, "zentrel: cannot write the icon to %s\n", file.c_str());
+            return 1;
+        }
+        return 0;
+    }
     if (std::getenv("ZENTREL_LOG")) engine::setLogEcho(true);
     // Test-only: dies inside the Nth save, half its changes written, as a kill at that moment.
     if (const char* n = std::getenv("ZENTREL_TEST_KILL_IN_SAVE")) {
@@ -177,14 +187,27 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A relative --data-dir is taken from the folder the game was started in, once, so that
+    // every message names the real place.
+    std::error_code ec;
     const auto dir =
-        o.dataDir ? std::filesystem::path(*o.dataDir) : engine::defaultStoreDirectory();
+        o.dataDir ? std::filesystem::absolute(*o.dataDir, ec) : engine::defaultStoreDirectory();
+    if (o.dataDir && (ec || o.dataDir->empty())) {
+        std::fprintf(stderr, "zentrel: cannot use the data folder \"%s\"\n", o.dataDir->c_str());
+        return 2;
+    }
+    if (dir.empty())
+        std::fprintf(stderr,
+                     "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
+                     "is kept after this run (use --data-dir DIR)\n");
     StartupTrace trace;
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the
     // scenes are built.
-    auto store = std::async(std::launch::async,
-                            [dir] { return engine::openSqliteStore(engine::storeFileIn(dir)); });
+    auto store = std::async(std::launch::async, [dir] {
+        return dir.empty() ? engine::openMemoryStore()
+                           : engine::openSqliteStore(engine::storeFileIn(dir));
+    });
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
@@ -193,6 +216,7 @@ int main(int argc, char** argv) {
     const bool fixedTime = o.headless || o.script || o.dtGiven;
     engine::EngineConfig cfg;
     cfg.fixedDeltaTime = fixedTime ? o.dt : 0.0;
+    cfg.developerKeys = o.dev;
     cfg.seed = o.seed ? *o.seed : static_cast<unsigned long long>(std::time(nullptr));
     cfg.screenWidth = o.headless || o.sizeGiven ? o.width : 540;
     cfg.screenHeight = o.headless || o.sizeGiven ? o.height : 960;

@@ -27,6 +27,8 @@ const char* usageText() {
            "windowed)\n"
            "  --screenshot FILE   write the last frame as a PNG when the run ends\n"
            "  --frame-stats       print frame-time percentiles at exit\n"
+           "  --dev               developer keys: G ends the game, R restarts the scene\n"
+           "  --icon SIZE FILE    draw the game's icon, SIZE pixels square, into FILE (PNG)\n"
            "  --version           print the version\n"
            "  --help              this text\n";
 }
@@ -92,6 +94,22 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             const char* v = value("--screenshot");
             if (!v) return std::nullopt;
             o.screenshot = v;
+        } else if (a == "--dev") {
+            o.dev = true;
+        } else if (a == "--icon") {
+            const char* size = value("--icon");
+            if (!size) return std::nullopt;
+            const char* file = value("--icon");
+            if (!file) return std::nullopt;
+            char* end = nullptr;
+            errno = 0;
+            const long n = std::strtol(size, &end, 10);
+            if (errno != 0 || end == size || *end != '\0' || n < 16 || n > 1024) {
+                error = "--icon needs a size in pixels from 16 to 1024, not \"" +
+                        std::string(size) + "\"";
+                return std::nullopt;
+            }
+            o.icon = std::make_pair(static_cast<int>(n), std::string(file));
         } else if (a == "--frame-stats") {
             o.frameStats = true;
         } else if (a == "--version") {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 struct Options {
     bool headless = false;
@@ -15,6 +16,9 @@ struct Options {
     bool sizeGiven = false;
     std::optional<std::string> screenshot;
     bool frameStats = false;
+    bool dev = false;  // developer keys: G ends the game, R restarts the scene
+    // Draws the game's icon, size x size pixels, into a PNG file and exits.
+    std::optional<std::pair<int, std::string>> icon;
     bool version = false;
     bool help = false;
 };

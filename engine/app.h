@@ -1,6 +1,7 @@
 // The app's outside world: opening links, and what the device is.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,27 @@ struct DeviceInfo {
 };
 
 DeviceInfo deviceInfo();
+
+// The window's switches the player sets. Without a window they are only kept, so headless runs
+// and tests see what was asked for.
+class WindowSettings {
+  public:
+    virtual ~WindowSettings() = default;
+    virtual bool fullscreen() const { return fullscreen_; }
+    virtual void setFullscreen(bool on) {
+        if (on == fullscreen_) return;
+        fullscreen_ = on;
+        if (onFullscreenChanged) onFullscreenChanged(on);
+    }
+    virtual bool vsync() const { return vsync_; }
+    virtual void setVsync(bool on) { vsync_ = on; }
+    // Told of every change of full screen, whoever made it: the settings screen or F11.
+    std::function<void(bool)> onFullscreenChanged;
+
+  private:
+    bool fullscreen_ = false;
+    bool vsync_ = true;
+};
 // The renderer fills in what it learns about the GPU.
 void setGraphicsDevice(const std::string& name, int memoryMB);
 

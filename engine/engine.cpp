@@ -69,6 +69,8 @@ struct Engine::Impl {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<AudioBackend> audio;
     std::unique_ptr<UrlOpener> urlOpener;
+    WindowSettings ownWindow;
+    WindowSettings* window = &ownWindow;
 };
 
 Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
@@ -625,6 +627,16 @@ AudioBackend& Engine::audio() {
 void Engine::setUrlOpener(std::unique_ptr<UrlOpener> o) {
     impl_->urlOpener = std::move(o);
 }
+void Engine::setWindowSettings(WindowSettings* w) {
+    impl_->window = w ? w : &impl_->ownWindow;
+}
+WindowSettings& Engine::windowSettings() {
+    return *impl_->window;
+}
+bool Engine::developerKeys() const {
+    return impl_->config.developerKeys;
+}
+
 UrlOpener& Engine::urlOpener() {
     return *impl_->urlOpener;
 }

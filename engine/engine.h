@@ -19,6 +19,7 @@ class PhysicsWorld;
 class PointerSystem;
 class Renderer;
 class UrlOpener;
+class WindowSettings;
 class UiSystem;
 struct PhysicsGlue;
 
@@ -47,6 +48,8 @@ struct EngineConfig {
     uint64_t seed = 1;
     int screenWidth = 1080;
     int screenHeight = 1920;
+    // Keys that end the game or restart the scene: for developers, off for players.
+    bool developerKeys = false;
 };
 
 class Engine {
@@ -114,6 +117,10 @@ class Engine {
     AudioBackend& audio();
     void setUrlOpener(std::unique_ptr<UrlOpener> o);
     UrlOpener& urlOpener();
+    // The window's full screen and vsync; a window installs itself for as long as it is open.
+    void setWindowSettings(WindowSettings* w);  // nullptr: back to the engine's own record
+    WindowSettings& windowSettings();
+    bool developerKeys() const;
 
     // Internal hooks used by components and routines.
     void registerRoutine(Component& owner, Routine::Handle h);

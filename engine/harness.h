@@ -13,7 +13,13 @@ namespace engine {
 class Harness {
   public:
     // Resets every class-wide field first, so each test starts as a fresh process would.
-    explicit Harness(EngineConfig config = {});
+    // Tests drive the developer keys unless they ask for a player's build.
+    explicit Harness(EngineConfig config = withDeveloperKeys());
+    static EngineConfig withDeveloperKeys() {
+        EngineConfig c;
+        c.developerKeys = true;
+        return c;
+    }
     ~Harness();
 
     Engine engine;

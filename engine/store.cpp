@@ -1,5 +1,8 @@
 #include "engine/store.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <bit>
 #include <chrono>
 #include <cstdint>
@@ -160,7 +163,10 @@ std::filesystem::path defaultStoreDirectory() {
     const char* xdg = std::getenv("XDG_DATA_HOME");
     if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "zentrel";
     const char* home = std::getenv("HOME");
-    if (home && home[0] != '\0') return std::filesystem::path(home) / ".local/share/zentrel";
+    if (home && home[0] == '/') return std::filesystem::path(home) / ".local/share/zentrel";
+    // No usable $HOME (a service, `env -i`): the account's own home, as the shell would find it.
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        return std::filesystem::path(pw->pw_dir) / ".local/share/zentrel";
     return {};
 }
 

@@ -103,7 +103,8 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const std::filesystem::path& file
 // would. nullptr removes the hook.
 void setStoreFaultHook(std::function<bool(int save)> hook);
 
-// $XDG_DATA_HOME/zentrel, else $HOME/.local/share/zentrel; empty if neither is known.
+// $XDG_DATA_HOME/zentrel, else $HOME/.local/share/zentrel, else the same under the account's home
+// in the password database; a relative $XDG_DATA_HOME or $HOME is ignored. Empty if none is known.
 std::filesystem::path defaultStoreDirectory();
 std::filesystem::path storeFileIn(const std::filesystem::path& dir);
 

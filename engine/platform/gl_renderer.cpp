@@ -354,8 +354,13 @@ bool GlRenderer::screenshot(const std::string& path) {
         log("SCREENSHOT: nothing drawn yet");
         return false;
     }
-    if (!stbi_write_png(path.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4)) {
-        log("SCREENSHOT: can't write " + path);
+    return writePng(img, path);
+}
+
+bool writePng(const Image& img, const std::string& path) {
+    if (img.empty() ||
+        !stbi_write_png(path.c_str(), img.width, img.height, 4, img.rgba.data(), img.width * 4)) {
+        log("PNG: can't write " + path);
         return false;
     }
     return true;

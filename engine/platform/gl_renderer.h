@@ -14,6 +14,9 @@
 
 namespace engine::platform {
 
+// Writes a CPU picture as a PNG file; false (logged) when the file cannot be written.
+bool writePng(const Image& img, const std::string& path);
+
 struct RenderStats {
     int drawCalls = 0;
     int opaqueInstances = 0;
@@ -53,6 +56,8 @@ class GlRenderer : public Renderer {
     // Starts baking the UI font's glyphs on another thread, so that they are ready when a GL
     // context is: call it before making one. init() waits for that bake, or bakes them itself.
     static void prepareFont();
+    // Waits for a bake that prepareFont started: it must not outlive the font files it reads.
+    static void finishFont();
     // Builds shaders, meshes and the glyph atlas in the current context; false (logged) when the
     // context can't run them. Sizes are the drawable's, in pixels.
     bool init(int drawableWidth, int drawableHeight, RenderOptions options = {});

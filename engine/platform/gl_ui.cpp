@@ -54,6 +54,16 @@ void GlRenderer::prepareFont() {
     fontBakery().start(std::launch::async);
 }
 
+void GlRenderer::finishFont() {
+    FontBakery& b = fontBakery();
+    std::shared_future<std::shared_ptr<const FontAtlas>> f;
+    {
+        std::lock_guard lock(b.m);
+        f = b.atlas;
+    }
+    if (f.valid()) f.wait();
+}
+
 void GlRenderer::Impl::makeUiQuad() {
     const float corners[12] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f,  0.5f,
                                -0.5f, -0.5f, 0.5f, 0.5f,  -0.5f, 0.5f};

@@ -78,6 +78,7 @@ struct SdlPlatform::Impl {
     WindowOptions options;
     bool quit = false;
     bool fullscreen = false;
+    bool vsync = true;
     bool devicesOpen = false;
     int drawableW = 1, drawableH = 1;
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
@@ -217,11 +218,8 @@ bool SdlPlatform::open(const WindowOptions& options) {
         return false;
     }
     SDL_GL_MakeCurrent(im.window, im.context);
-    if (options.vsync) {
-        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where offered
-    } else {
-        SDL_GL_SetSwapInterval(0);
-    }
+    im.vsync = !options.vsync;
+    setVsync(options.vsync);
 
     lap(im.timings.context);
 
@@ -235,6 +233,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     }
     im.updateSizes();
     engine->setRenderer(std::make_unique<ForwardingRenderer>(im.renderer));
+    engine->setWindowSettings(this);
     lap(im.timings.renderer);
 
     if (options.audio) {
@@ -322,6 +321,11 @@ bool SdlPlatform::screenshot(const std::string& png) {
 
 void SdlPlatform::close() {
     auto& im = *impl_;
+    if (Engine* e = Engine::currentOrNull(); e && &e->windowSettings() == this)
+        e->setWindowSettings(nullptr);
+    // A window that failed to open may have left the font bake running; the process may be
+    // about to exit and free what it reads.
+    GlRenderer::finishFont();
     if (im.renderer) {
         if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
         im.renderer->release();
@@ -360,13 +364,32 @@ bool SdlPlatform::isOpen() const {
 void SdlPlatform::setFullscreen(bool on) {
     auto& im = *impl_;
     if (!im.window || on == im.fullscreen) return;
-    if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0)
-        im.fullscreen = on;
+    if (SDL_SetWindowFullscreen(im.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        log(std::string("WINDOW: full screen failed: ") + SDL_GetError());
+        return;
+    }
+    im.fullscreen = on;
     im.updateSizes();
+    if (onFullscreenChanged) onFullscreenChanged(on);
 }
 
 bool SdlPlatform::fullscreen() const {
     return impl_->fullscreen;
+}
+
+void SdlPlatform::setVsync(bool on) {
+    auto& im = *impl_;
+    if (!im.context || on == im.vsync) return;
+    if (on) {
+        if (SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);  // adaptive where offered
+    } else {
+        SDL_GL_SetSwapInterval(0);
+    }
+    im.vsync = on;
+}
+
+bool SdlPlatform::vsync() const {
+    return impl_->vsync;
 }
 GlRenderer* SdlPlatform::renderer() const {
     return impl_->renderer.get();

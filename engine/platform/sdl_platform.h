@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/app.h"
+
 namespace engine::platform {
 
 class GlRenderer;
@@ -31,7 +33,7 @@ struct WindowOptions {
     bool gles = false;
 };
 
-class SdlPlatform {
+class SdlPlatform : public WindowSettings {
   public:
     SdlPlatform();
     ~SdlPlatform();
@@ -54,8 +56,11 @@ class SdlPlatform {
     void close();
     bool isOpen() const;
 
-    void setFullscreen(bool on);
-    bool fullscreen() const;
+    // While open, also the engine's window settings.
+    void setFullscreen(bool on) override;
+    bool fullscreen() const override;
+    void setVsync(bool on) override;
+    bool vsync() const override;
 
     // Valid while open; the engine's renderer forwards to it.
     GlRenderer* renderer() const;

@@ -87,6 +87,9 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("icon:home", iconOnDisc(engine::icons::kHome, accent));
     registerSprite("icon:pause", iconOnDisc(engine::icons::kPause, {1, 1, 1, 0.18f}));
     registerSprite("icon:gift", iconOnDisc(engine::icons::kGift, {1, 1, 1, 0.18f}));
+    registerSprite("icon:settings", iconOnDisc(engine::icons::kSettings, {1, 1, 1, 0.18f}));
+    registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
+    registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
     registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
     registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
@@ -150,6 +153,32 @@ void registerAll(const std::vector<glm::vec4>& theme) {
     }
     if (pics.empty()) pics = draw(theme);
     for (auto& [name, img] : pics) engine::registerSprite(name, std::move(img));
+}
+
+engine::Image appIcon(int size, const std::vector<glm::vec4>& theme) {
+    const float s = float(size);
+    engine::RoundedRectStyle back;
+    back.fill = {0.07f, 0.09f, 0.2f, 1.0f};
+    back.cornerRadius = s * 0.2f;
+    engine::Image img = engine::roundedRect(size, size, back);
+    // Three by three cells with gaps that stay visible at 16 px.
+    const float margin = s * 0.14f;
+    const float gap = std::max(1.0f, std::round(s * 0.05f));
+    const int cell = std::max(1, int((s - 2 * margin - 2 * gap) / 3));
+    const int start = int(std::round((s - 3.0f * float(cell) - 2 * gap) / 2));
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+            engine::RoundedRectStyle tile;
+            tile.fill = theme.empty()
+                            ? glm::vec4(1.0f)
+                            : theme[size_t(r * 3 + c) % std::min<size_t>(theme.size(), 8)];
+            tile.fill.w = 1.0f;
+            tile.cornerRadius = float(cell) * 0.22f;
+            const int x = start + c * (cell + int(gap));
+            const int y = start + r * (cell + int(gap));
+            engine::blendOver(img, engine::roundedRect(cell, cell, tile), x, y);
+        }
+    return img;
 }
 
 }  // namespace pictures

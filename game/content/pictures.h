@@ -28,6 +28,9 @@ float sliceBorderOf(const std::string& sprite);
 // length keeps round ends.
 inline constexpr float kButtonPixelHeight = 128.0f;
 
+// The game's icon for the desktop: a face of the cube in the theme's colours, size x size.
+engine::Image appIcon(int size, const std::vector<glm::vec4>& theme);
+
 // Sprite names of the backdrop.
 inline constexpr const char* kBackdrop = "bg";
 inline constexpr const char* kBackdropBlur = "bg_blur";

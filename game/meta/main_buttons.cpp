@@ -62,7 +62,7 @@ void MainButtons::awake() {
     const std::string& n = gameObject().name;
     auto& prefs = engine::prefs();
     if (n == "btnSettings_Sound" && prefs.getInt("soundMute") == 1) {
-        if (auto* a = mainAudio()) a->volume = 0.0f;
+        applySoundMute();
         setSprite(soundIcon, "Sound-Icon_Off");
     }
     if (!thisIsLabel && (n == "btnSettings_Sound" || n == "btnSettings_RateUs" ||
@@ -172,6 +172,12 @@ void MainButtons::toggleSound() {
     setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
     setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
     engine::prefs().setInt("soundMute", on ? 1 : 0);
+    engine::prefs().save();
+}
+
+void MainButtons::applySoundMute() {
+    if (engine::prefs().getInt("soundMute") == 1)
+        if (auto* a = mainAudio()) a->volume = 0.0f;
 }
 
 void MainButtons::toggleLight() {

@@ -55,6 +55,9 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     void watchAd();
     void gift();
 
+    // A stored "soundMute" silences the main camera: at the scene's start, before any button.
+    static void applySoundMute();
+
     // Percent-encodes a query value, with spaces as "%20".
     static std::string MyEscapeURL(const std::string& url);
     void SendEmail();

@@ -1,6 +1,7 @@
 #include "game/pieces/main_control.h"
 
 #include "engine/camera.h"
+#include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/pointer.h"
@@ -13,6 +14,7 @@
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/settings.h"
 #include "game/model/rules.h"
 #include "game/pieces/swipe_button.h"
 
@@ -21,7 +23,8 @@ namespace {
 void playOnMainCamera(const engine::ClipRef& clip) {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
-    if (auto* src = cam->getComponent<engine::AudioSource>()) src->playOneShot(clip);
+    if (auto* src = cam->getComponent<engine::AudioSource>())
+        src->playOneShot(clip, settings::effectsVolume());
 }
 
 void tintUnit(engine::GameObject& unit, const glm::vec4& c) {
@@ -57,7 +60,8 @@ void MainControl::update() {
     const auto& in = engine::input();
     // 1. keyboard
     if (in.getKeyDown(engine::Key::C)) game::session().powerups.useChange = true;
-    if (in.getKeyDown(engine::Key::R)) engine::reloadScene();
+    if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())
+        engine::reloadScene();
 
     // 2. the line check asked for by the last drop
     if (checkForMatchNow) {

@@ -6,6 +6,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/core/settings.h"
 
 void CupAnimControl::start() {
     cup1or2 = engine::random().range(0, 2);
@@ -50,8 +51,9 @@ void CupAnimControl::update() {
     if (!getSounds.empty())
         if (engine::Camera* cam = engine::Camera::main())
             if (auto* src = cam->getComponent<engine::AudioSource>())
-                src->playOneShot(getSounds[static_cast<size_t>(
-                    engine::random().range(0, static_cast<int>(getSounds.size())))]);
+                src->playOneShot(getSounds[static_cast<size_t>(engine::random().range(
+                                     0, static_cast<int>(getSounds.size())))],
+                                 settings::effectsVolume());
     if (engine::GameObject* icon = cup.get())
         if (auto* pulse = icon->getComponent<engine::TweenScale>()) {
             pulse->resetToBeginning();

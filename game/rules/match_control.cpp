@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/camera.h"
+#include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/random.h"
@@ -18,6 +19,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/settings.h"
 #include "game/model/rules.h"
 #include "game/pieces/main_control.h"
 
@@ -33,7 +35,8 @@ constexpr float kEndCheckDelay = 0.3f;
 void playOnMainCamera(const engine::ClipRef& clip) {
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;
-    if (auto* src = cam->getComponent<engine::AudioSource>()) src->playOneShot(clip);
+    if (auto* src = cam->getComponent<engine::AudioSource>())
+        src->playOneShot(clip, settings::effectsVolume());
 }
 
 }  // namespace
@@ -63,7 +66,9 @@ void MatchControl::awake() {
 }
 
 void MatchControl::update() {
-    if (engine::input().getKeyDown(engine::Key::G)) endGame(true);
+    // A developer's shortcut: a player's build must not end a game on a stray key.
+    if (engine::input().getKeyDown(engine::Key::G) && engine::Engine::current().developerKeys())
+        endGame(true);
 
     if (levelingTimer > 0.0f)
         levelingTimer -= engine::time().deltaTime;

@@ -1,5 +1,7 @@
 #include "game/scenes/main_scene.h"
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/decor.h"
@@ -17,6 +20,7 @@
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/settings.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/fade_when_shown.h"
 #include "game/meta/game_center_control.h"
@@ -35,6 +39,10 @@
 #include "game/scenes/templates.h"
 
 namespace {
+
+void openSettings(engine::GameObject* from);
+void closeSettings();
+void openPause();
 
 engine::GameObject& uiObject(const std::string& name, engine::GameObject* parent, glm::vec2 pos) {
     engine::GameObject& o = engine::createObject(name, parent);
@@ -159,6 +167,126 @@ void addBackdrop() {
     box.size = {1000, 1000, 1};
 }
 
+// Settings and pause are built the first time they open: a run that never opens them pays
+// nothing for them at start.
+engine::GameObject* uiRoot() {
+    return engine::Engine::current().findIncludingInactive(names::kUiRoot);
+}
+
+std::string percent(float v) {
+    return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%";
+}
+std::string onOff(const std::string& what, bool on) {
+    return what + (on ? ": ON" : ": OFF");
+}
+void setCaption(engine::GameObject& button, const std::string& text) {
+    if (engine::GameObject* cap =
+            engine::Engine::current().findIncludingInactive("lbl" + button.name))
+        if (auto* l = cap->getComponent<engine::Label>()) l->text = text;
+}
+
+// A row of the settings: a caption, "-", the value in per cent, "+".
+void volumeRow(engine::GameObject& screen, const std::string& name, const std::string& caption,
+               float y, float (*get)(), void (*set)(float)) {
+    engine::GameObject& cap = uiObject("lblCaption" + name, &screen, {-230, y});
+    label(cap, caption, 52, true, 22).width = 360;
+    engine::GameObject& value = uiObject("lbl" + name, &screen, {230, y});
+    label(value, percent(get()), 52, true, 22).width = 160;
+    const engine::Handle valueHandle = value.handle();
+    auto step = [get, set, valueHandle](float by) {
+        // Whole tenths, so that ten presses always reach 0 or 100 %.
+        set(std::clamp(std::round((get() + by) * 10.0f) / 10.0f, 0.0f, 1.0f));
+        if (engine::GameObject* v = valueHandle.get())
+            if (auto* l = v->getComponent<engine::Label>()) l->text = percent(get());
+    };
+    bind(menuButton("btn" + name + "Down", &screen, {70, y}, {130, 110}, {1, 1, 1, 0.85f}, "-", 64,
+                    25),
+         [step](MainButtons&) { step(-0.1f); });
+    bind(menuButton("btn" + name + "Up", &screen, {390, y}, {130, 110}, {1, 1, 1, 0.85f}, "+", 64,
+                    25),
+         [step](MainButtons&) { step(0.1f); });
+}
+
+// "SETTINGS": sound, the two volumes, full screen and vsync. `back` is shown again when it
+// closes (the pause menu it was opened from), or nothing.
+engine::GameObject& buildSettings(engine::GameObject& root) {
+    const std::vector<glm::vec4>& theme = themes::colors(1);
+    engine::GameObject& d = dialog("SETTINGS", &root, 1400, "Settings");
+
+    // The sound button's own set-up lowers it by 211 units.
+    engine::GameObject& sound =
+        menuButton("btnSettings_Sound", &d, {0, 400 + 211}, {600, 120}, theme[0], "SOUND", 56, 25);
+    engine::GameObject& icon = uiObject("soundIcon", &sound, {-220, 0});
+    const bool muted = engine::prefs().getInt("soundMute") == 1;
+    sprite(icon, muted ? "Sound-Icon_Off" : "Sound-Icon", 80, 80, 27).color = {0.06f, 0.07f, 0.16f,
+                                                                               1};
+    auto& soundButton = sound.addComponent<MainButtons>();
+    soundButton.soundIcon = icon.handle();
+    soundButton.action = &MainButtons::toggleSound;
+
+    volumeRow(d, "Volume", "VOLUME", 250, settings::soundVolume, settings::setSoundVolume);
+    volumeRow(d, "Effects", "EFFECTS", 110, settings::effectsVolume, settings::setEffectsVolume);
+
+    engine::GameObject& full = menuButton("btnFullScreen", &d, {0, -50}, {680, 120}, theme[3],
+                                          onOff("FULL SCREEN", settings::fullScreen()), 52, 25);
+    bind(full, [](MainButtons& b) {
+        settings::setFullScreen(!settings::fullScreen());
+        setCaption(b.gameObject(), onOff("FULL SCREEN", settings::fullScreen()));
+    });
+    engine::GameObject& vsync = menuButton("btnVsync", &d, {0, -200}, {680, 120}, theme[3],
+                                           onOff("VSYNC", settings::vsync()), 52, 25);
+    bind(vsync, [](MainButtons& b) {
+        settings::setVsync(!settings::vsync());
+        setCaption(b.gameObject(), onOff("VSYNC", settings::vsync()));
+    });
+    bind(menuButton("btnSettingsBack", &d, {0, -420}, {600, 120}, {1, 1, 1, 0.85f}, "BACK", 56, 25),
+         [](MainButtons&) { closeSettings(); });
+    return d;
+}
+
+engine::Handle g_settingsReturn;  // the screen the settings go back to
+
+void openSettings(engine::GameObject* from) {
+    engine::GameObject* root = uiRoot();
+    if (!root) return;
+    engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
+    if (!s) s = &buildSettings(*root);
+    // F11 may have changed it since the screen was last open.
+    if (engine::GameObject* full = engine::Engine::current().findIncludingInactive("btnFullScreen"))
+        setCaption(*full, onOff("FULL SCREEN", settings::fullScreen()));
+    g_settingsReturn = from ? from->handle() : engine::Handle{};
+    if (from) from->setActive(false);
+    s->setActive(true);
+}
+
+void closeSettings() {
+    if (engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS"))
+        s->setActive(false);
+    if (engine::GameObject* back = g_settingsReturn.get()) back->setActive(true);
+    g_settingsReturn = {};
+}
+
+// The pause menu: the clock goes on, the board waits under it.
+void openPause() {
+    engine::GameObject* root = uiRoot();
+    if (!root) return;
+    engine::GameObject* p = engine::Engine::current().findIncludingInactive("PAUSEMENU");
+    if (!p) {
+        const std::vector<glm::vec4>& theme = themes::colors(1);
+        p = &dialog("PAUSEMENU", root, 760, "Paused");
+        dialogButton("btnPlayP", *p, 60, {600, 130}, theme[3], "CONTINUE", 60, [](MainButtons& b) {
+            AnalyticsEventControl::Raise("pause_continue_clicked");
+            b.closeDialog();
+        });
+        dialogButton("btnPauseSettings", *p, -100, {600, 120}, {1, 1, 1, 0.85f}, "SETTINGS", 56,
+                     [](MainButtons& b) {
+                         AnalyticsEventControl::Raise("button_settings_clicked");
+                         openSettings(b.gameObject().parent());
+                     });
+    }
+    p->setActive(true);
+}
+
 // The main menu: title, the play button and the mode switch.
 void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& menu = screen(names::kMainMenu, &uiRoot, true);
@@ -185,6 +313,13 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     modeButtons.colorBars = bars.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
     label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
+    engine::GameObject& gear = uiObject("btnSettings", &menu, {440, 860});
+    sprite(gear, "icon:settings", 110, 110, 3).color = theme[6];
+    gear.addComponent<engine::Button>();
+    bind(gear, [](MainButtons&) {
+        AnalyticsEventControl::Raise("button_settings_clicked");
+        openSettings(nullptr);
+    });
 }
 
 // What of the play screen the controllers are handed.
@@ -225,7 +360,10 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
     sprite(pause, "icon:pause", 110, 110, 3);
     pause.addComponent<engine::Button>();
-    bind(pause, MainButtons::raising("button_pause_clicked"));
+    bind(pause, [](MainButtons&) {
+        AnalyticsEventControl::Raise("button_pause_clicked");
+        openPause();
+    });
     engine::GameObject& gift = uiObject("btnGift", &topBar, {440, 0});
     sprite(gift, "icon:gift", 110, 110, 3);
     gift.addComponent<engine::Button>();
@@ -406,6 +544,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
 void buildMainScene() {
     game::newScene();
     buildCameraRig();
+    MainButtons::applySoundMute();
     addBackdrop();
 
     engine::GameObject& centre = engine::createObject("CubeCenter");
@@ -463,6 +602,7 @@ void buildSplashScene() {
     l.width = 1000;
     l.height = 200;
     root.addComponent<SplashControl>();
+    settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
     pictures::prepare(themes::colors(1));
     sounds::prepare();

@@ -223,15 +223,50 @@ class ScriptedPlay(unittest.TestCase):
                 self.assertEqual(s["score"], last["score"])
                 self.assertNotIn("notice", s)
 
-    def test_the_g_key_ends_the_game_and_discards_the_save(self):
-        g = Game(self.dir, seed=2)
-        g.send("until-scene Scene1", "start normal", "until-built", "pause", "resume", "key G", "frames 2")
-        s = g.dump()
-        self.assertTrue(s["gameover"])
-        self.assertEqual(s["prefs"]["savedSize"], 0)
-        self.assertNotIn("level_gameover", s["events"])
-        code, _, err = g.close()
+    def test_the_g_key_ends_the_game_and_discards_the_save_only_with_dev(self):
+        for dev in (True, False):
+            with self.subTest(dev=dev), tempfile.TemporaryDirectory() as data:
+                g = Game(data, seed=2, extra=["--dev"] if dev else [])
+                g.send("until-scene Scene1", "start normal", "until-built", "pause", "resume", "key G",
+                       "frames 2")
+                s = g.dump()
+                self.assertEqual(s["gameover"], dev)
+                self.assertEqual(s["prefs"]["savedSize"], 0 if dev else 3)
+                self.assertNotIn("level_gameover", s["events"])
+                # R restarts the scene only for a developer; a player's board stays.
+                g.send("key R", "frames 2")
+                self.assertEqual(g.dump()["screens"]["MAINMENU"], dev)
+                code, _, err = g.close()
+                self.assertEqual(code, 0, err)
+
+    def test_settings_survive_a_restart(self):
+        g = Game(self.dir)
+        g.send("until-scene Scene1", "click btnSettings", "frames 2",
+               "click btnVolumeDown", "click btnVolumeDown", "click btnEffectsDown",
+               "click btnFullScreen", "click btnVsync", "click btnSettings_Sound", "click btnSettingsBack")
+        code, _, err = g.close("kill")  # each change is on disk at once, without a clean quit
         self.assertEqual(code, 0, err)
+        g = Game(self.dir)
+        g.send("until-scene Scene1")
+        prefs = g.dump()["prefs"]
+        g.close()
+        self.assertAlmostEqual(prefs["soundVolume"], 0.8, places=5)
+        self.assertAlmostEqual(prefs["effectsVolume"], 0.9, places=5)
+        self.assertEqual((prefs["fullScreen"], prefs["vsync"], prefs["soundMute"]), (1, 0, 1))
+
+    def test_a_relative_data_dir_is_under_the_starting_folder(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            r = subprocess.run([ZENTREL, "--headless", "--data-dir", "saves/here", "--script", "-"],
+                               input="until-scene Scene1\nquit\n", text=True, capture_output=True,
+                               cwd=cwd, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertTrue(os.path.isfile(os.path.join(cwd, "saves", "here", "zentrel.db")))
+
+    def test_no_window_exits_1_with_a_message_and_no_crash(self):
+        env = dict(os.environ, SDL_VIDEODRIVER="no-such-driver")
+        r = subprocess.run([ZENTREL, "--data-dir", self.dir], capture_output=True, text=True, env=env, timeout=60)
+        self.assertEqual(r.returncode, 1, r.stderr)
+        self.assertIn("no window could be opened", r.stderr)
 
     def test_malformed_input_exits_2_with_the_line_number(self):
         cases = [
@@ -255,7 +290,7 @@ class ScriptedPlay(unittest.TestCase):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="no-such-driver")
         env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp())
         p = subprocess.run(
-            [ZENTREL, "--seed", "5", "--size", "270x480", "--data-dir", self.dir, "--script", "-"],
+            [ZENTREL, "--dev", "--seed", "5", "--size", "270x480", "--data-dir", self.dir, "--script", "-"],
             input="\n".join([
                 "until-scene Scene1", "start normal", "until-built", "wait 1",
                 "key G", "wait 1.5", "dump",

@@ -1,6 +1,7 @@
 #include "engine/store.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -792,12 +793,19 @@ TEST_F(StorePaths, FollowsTheXdgDataHome) {
         const char* home;
         fs::path expected;
     };
+    // Without a usable $HOME the account's home stands in, never the current folder.
+    const passwd* pw = getpwuid(getuid());
+    const fs::path account = pw && pw->pw_dir && pw->pw_dir[0] == '/'
+                                 ? fs::path(pw->pw_dir) / ".local/share/zentrel"
+                                 : fs::path();
     const Case cases[] = {
         {"/data", "/home/p", "/data/zentrel"},
         {nullptr, "/home/p", "/home/p/.local/share/zentrel"},
         {"", "/home/p", "/home/p/.local/share/zentrel"},
         {"relative/dir", "/home/p", "/home/p/.local/share/zentrel"},
-        {nullptr, nullptr, ""},
+        {nullptr, nullptr, account},
+        {nullptr, "", account},
+        {"relative/dir", "relative/home", account},
     };
     for (const auto& c : cases) {
         set("XDG_DATA_HOME", c.xdg);

@@ -181,7 +181,7 @@ class Session:
 
     def _spawn(self):
         self.p = subprocess.Popen(
-            [self.binary, "--headless", "--seed", str(self.seed), "--data-dir", self.data, "--script", "-"],
+            [self.binary, "--headless", "--dev", "--seed", str(self.seed), "--data-dir", self.data, "--script", "-"],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, bufsize=1)
 
     def _write(self, lines):

@@ -51,7 +51,7 @@ def play(binary, script):
             path = os.path.join(tmp, f"run{i}.script")
             with open(path, "w") as f:
                 f.write("\n".join(run) + "\n")
-            r = subprocess.run([binary, "--headless", "--seed", str(seed), "--data-dir", data, "--script", path],
+            r = subprocess.run([binary, "--headless", "--dev", "--seed", str(seed), "--data-dir", data, "--script", path],
                                capture_output=True, text=True, timeout=240)
             if r.returncode != 0:
                 raise RuntimeError(f"process {i + 1} exited {r.returncode}: {r.stderr.strip()[-500:]}")
