@@ -89,8 +89,9 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
         for (int k = 0; k < s.board.cellCount(); ++k) {
             if (colour) {
                 if (keys.getInt(ck.c[k]) != 1) continue;
+                // Without a colour number no line could clear it: free, as a save stores it.
                 const int v = keys.getInt(ck.cId[k]);
-                s.board.place(k, v);
+                if (v >= 1 && v <= 6) s.board.place(k, v);
             } else if (keys.getInt(ck.plain[k]) == 1) {
                 s.board.place(k);
             }
@@ -99,7 +100,8 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
             s.scoreRubic = lastScore;
         } else {
             s.score = lastScore;
-            s.sessionTime = keys.getFloat("sessionTime");
+            const float t = keys.getFloat("sessionTime");
+            s.sessionTime = std::isfinite(t) && t >= 0.0f ? t : 0.0f;
             s.logSessionControl = keys.getInt("logSessionControl");
             s.scoreLog = keys.getInt("scoreLog");
         }

@@ -137,6 +137,37 @@ TEST(SavedGame, AColourlessCubeOfAColourGameIsStoredFree) {
     EXPECT_EQ(b.session.board.occupiedCount(), s.board.occupiedCount() - 1);
 }
 
+// The same from the other side: a store whose colour number is missing or out of range (an
+// older build, a hand edit) must not resume a cube that no line can ever clear.
+TEST(SavedGame, AColourCubeWithoutAValidColourNumberResumesFree) {
+    for (int id : {0, -1, 7, 1000}) {
+        SCOPED_TRACE(id);
+        MemoryKeys keys;
+        storeGame(gameInProgress(Mode::Colour, 5), keys);
+        keys.setInt("c50", 1);
+        keys.setInt("cID50", id);
+        const Begun b = beginGame(keys, Mode::Colour, 3);
+        EXPECT_TRUE(b.resumed);
+        EXPECT_FALSE(b.session.board.occupied(50));
+        EXPECT_EQ(b.session.board.colour(0), 1) << "the valid cubes stay";
+    }
+}
+
+// A play time that is no time would stay so for the whole game and be saved again.
+TEST(SavedGame, ADamagedPlayTimeResumesAsZero) {
+    for (float t :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -5.0f}) {
+        SCOPED_TRACE(t);
+        MemoryKeys keys;
+        storeGame(gameInProgress(Mode::Normal, 4), keys);
+        keys.setFloat("sessionTime", t);
+        const Begun b = beginGame(keys, Mode::Normal, 3);
+        EXPECT_TRUE(b.resumed);
+        EXPECT_EQ(b.session.sessionTime, 0.0f);
+        EXPECT_EQ(b.session.score, 1234.5f) << "the rest of the game stays";
+    }
+}
+
 TEST(SavedGame, AnOldSaveWithoutSlotsResumesAndDealsNewOnes) {
     for (Mode mode : {Mode::Normal, Mode::Colour}) {
         MemoryKeys keys;

@@ -189,7 +189,8 @@ TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
     engine::prefs().setInt("cID1", 9);
     startGame(true);
     EXPECT_TRUE(cell(0).isOcuupied());
-    EXPECT_TRUE(cell(1).isOcuupied());
+    // No line could ever clear a cube without a colour: it resumes free, as a save stores it.
+    EXPECT_FALSE(cell(1).isOcuupied());
     auto colourOf = [&](int k) {
         return (*builder().allCubes)[static_cast<size_t>(k)]
             ->child(0)
@@ -197,7 +198,6 @@ TEST_F(Board, ColourResumeTakesColourNumbersAndIgnoresBadOnes) {
             ->colorNumber;
     };
     EXPECT_EQ(colourOf(0), 3);
-    EXPECT_EQ(colourOf(1), 0) << "a colour number outside 1..6 leaves the cube without one";
 }
 
 TEST_F(Board, CellDrawingFollowsTheModel) {
