@@ -167,6 +167,45 @@ TEST(SavedGame, AColourlessCubeOfAColourGameIsStoredFree) {
     EXPECT_EQ(b.session.board.occupiedCount(), s.board.occupiedCount() - 1);
 }
 
+// One bad value spoils the whole game: a colour cube without its colour could never clear (a
+// soft-lock), a play time that is no time would be saved again. Set aside, never resumed.
+TEST(SavedGame, OneBadValueSetsTheWholeGameAside) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        Mode mode;
+        const char* key;
+        bool isFloat;
+        float value;
+    } cases[] = {
+        {"colour number 0", Mode::Colour, "cID50", false, 0},
+        {"colour number -1", Mode::Colour, "cID50", false, -1},
+        {"colour number 7", Mode::Colour, "cID50", false, 7},
+        {"colour number 1000", Mode::Colour, "cID50", false, 1000},
+        {"play time not a number", Mode::Normal, "sessionTime", true, nan},
+        {"infinite play time", Mode::Normal, "sessionTime", true, inf},
+        {"negative play time", Mode::Normal, "sessionTime", true, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryKeys keys;
+        storeGame(gameInProgress(c.mode, c.mode == Mode::Colour ? 5 : 4), keys);
+        if (c.mode == Mode::Colour) keys.setInt("c50", 1);
+        if (c.isFloat)
+            keys.setFloat(c.key, c.value);
+        else
+            keys.setInt(c.key, static_cast<int>(c.value));
+        const Begun b = beginGame(keys, c.mode, 3);
+        EXPECT_FALSE(b.resumed);
+        EXPECT_TRUE(b.setAside);
+        EXPECT_FALSE(b.warning.empty());
+        EXPECT_EQ(b.session.board.occupiedCount(), 0);
+        EXPECT_FALSE(keys.aside.empty()) << "kept beside the store";
+        EXPECT_EQ(keys.getInt(sizeKey(c.mode)), 0);
+    }
+}
+
 TEST(SavedGame, AnOldSaveWithoutSlotsResumesAndDealsNewOnes) {
     for (Mode mode : {Mode::Normal, Mode::Colour}) {
         MemoryKeys keys;
