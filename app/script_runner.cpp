@@ -1,5 +1,6 @@
 #include "app/script_runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -60,6 +61,42 @@ engine::GameObject* shownObject(const std::string& name) {
         }
     }
     return nullptr;
+}
+
+// Scripts wait at most a day of game time in one command.
+constexpr double kMaxSeconds = 86400;
+
+bool isScreenName(const std::string& n) {
+    return !n.empty() &&
+           std::none_of(n.begin(), n.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+bool within(const engine::GameObject* o, const engine::GameObject& ancestor) {
+    for (; o; o = o->parent())
+        if (o == &ancestor) return true;
+    return false;
+}
+
+// The object drawn on top at a screen point when that is not `target` or a part of it: the
+// topmost shown widget that takes the pointer, ties going to the later one as in a hit test.
+const engine::GameObject* coveringObject(const engine::GameObject& target, glm::vec2 px) {
+    const glm::vec2 q = engine::ui().screenToCanvas(px);
+    const engine::Widget* top = nullptr;
+    for (engine::GameObject* root : engine::Engine::current().roots())
+        for (engine::Widget* w : root->getComponentsInChildren<engine::Widget>())
+            if (w->raycastTarget && w->isActiveAndEnabled() && w->effectiveAlpha() > 0.001f &&
+                w->contains(q) && (!top || w->depth >= top->depth))
+                top = w;
+    if (!top || within(&top->gameObject(), target)) return nullptr;
+    return &top->gameObject();
+}
+
+// What covers the target, by the name a player would give it: the screen or dialog it belongs
+// to (one the target is not part of), else the object itself.
+std::string coverName(const engine::GameObject& cover, const engine::GameObject& target) {
+    for (const engine::GameObject* o = &cover; o; o = o->parent())
+        if (isScreenName(o->name) && !within(&target, *o)) return o->name;
+    return cover.name;
 }
 
 glm::vec2 centreOnScreen(engine::GameObject& o) {
@@ -130,7 +167,7 @@ bool ScriptRunner::execute(const std::string& raw) {
     }
     if (cmd == "wait") {
         double s = 0;
-        if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > 86400)
+        if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > kMaxSeconds)
             return fail("wait needs seconds from 0 to 86400");
         const double end = engine::time().time + s - 1e-9;
         while (engine::time().time < end)
@@ -144,8 +181,9 @@ bool ScriptRunner::execute(const std::string& raw) {
                               : "until-built takes at most seconds");
         double limit = scene ? 10 : 20;
         const size_t secondsAt = scene ? 2 : 1;
-        if (w.size() > secondsAt && (!toDouble(w[secondsAt], limit) || limit < 0))
-            return fail(cmd + ": bad number of seconds \"" + w[secondsAt] + "\"");
+        if (w.size() > secondsAt &&
+            (!toDouble(w[secondsAt], limit) || limit < 0 || limit > kMaxSeconds))
+            return fail(cmd + ": bad number of seconds \"" + w[secondsAt] + "\" (from 0 to 86400)");
         const double end = engine::time().time + limit;
         auto done = [&] {
             if (scene) return e.activeSceneName() == w[1];
@@ -167,6 +205,9 @@ bool ScriptRunner::execute(const std::string& raw) {
         engine::GameObject* o = shownObject(w[1]);
         if (!o) return fail("no shown object named \"" + w[1] + "\"");
         const glm::vec2 p = centreOnScreen(*o);
+        // The pointer would land on whatever is drawn on top there, not on the object.
+        if (const engine::GameObject* top = coveringObject(*o, p))
+            return fail("covered by " + coverName(*top, *o));
         in.mouseMoveTo(p);
         in.mouseButton(0, true);
         if (!frames(1)) return false;

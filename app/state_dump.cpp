@@ -30,6 +30,10 @@ bool isScreenName(const std::string& n) {
            std::none_of(n.begin(), n.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// Log lines and stored strings can quote outside data (a damaged file, a huge value): enough of
+// each to tell what it is.
+constexpr size_t kOutsideTextCap = 4096;
+
 }  // namespace
 
 std::string dumpState() {
@@ -126,18 +130,18 @@ std::string dumpState() {
         j.key("notice").value(notice);
 
     j.key("log").beginArray();
-    for (const auto& line : engine::takeLogLines()) j.value(line);
+    for (const auto& line : engine::takeLogLines()) j.cappedValue(line, kOutsideTextCap);
     j.endArray();
 
     j.key("prefs").beginObject();
     for (const auto& [k, v] : prefs.all()) {
-        j.key(k);
+        j.cappedKey(k, kOutsideTextCap);
         if (const int* i = std::get_if<int>(&v))
             j.value(*i);
         else if (const float* f = std::get_if<float>(&v))
             j.value(static_cast<double>(*f));
         else
-            j.value(std::get<std::string>(v));
+            j.cappedValue(std::get<std::string>(v), kOutsideTextCap);
     }
     j.endObject();
     j.endObject();

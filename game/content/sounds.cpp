@@ -41,32 +41,44 @@ engine::ClipRef make(const std::string& name, float seconds, std::vector<Partial
     return clip;
 }
 
+// Each clip is made once and never destroyed: the start-up job may still be copying one while
+// an early exit runs the static destructors, so a clip that died with them would be freed under
+// it. The few hundred kilobytes go back to the system with the process.
+const engine::ClipRef& kept(engine::ClipRef clip) {
+    return *new engine::ClipRef(std::move(clip));
+}
+
 }  // namespace
 
 engine::ClipRef spawn() {
-    static auto c = make("spawn", 0.12f, {{660, 0.6f}, {990, 0.2f}}, 30.0f, 0.8f);
+    static const engine::ClipRef& c =
+        kept(make("spawn", 0.12f, {{660, 0.6f}, {990, 0.2f}}, 30.0f, 0.8f));
     return c;
 }
 engine::ClipRef place() {
-    static auto c = make("place", 0.18f, {{220, 0.7f}, {440, 0.3f}, {880, 0.1f}}, 22.0f);
+    static const engine::ClipRef& c =
+        kept(make("place", 0.18f, {{220, 0.7f}, {440, 0.3f}, {880, 0.1f}}, 22.0f));
     return c;
 }
 engine::ClipRef throwAway() {
-    static auto c = make("throwAway", 0.25f, {{330, 0.6f}, {165, 0.3f}}, 12.0f, -1.5f);
+    static const engine::ClipRef& c =
+        kept(make("throwAway", 0.25f, {{330, 0.6f}, {165, 0.3f}}, 12.0f, -1.5f));
     return c;
 }
 engine::ClipRef lineCleared() {
-    static auto c = make("lineCleared", 0.6f, {{784, 0.5f}, {1175, 0.3f}, {1568, 0.2f}}, 6.0f);
+    static const engine::ClipRef& c =
+        kept(make("lineCleared", 0.6f, {{784, 0.5f}, {1175, 0.3f}, {1568, 0.2f}}, 6.0f));
     return c;
 }
 engine::ClipRef cup(int variant) {
-    static auto a = make("cup1", 0.3f, {{1047, 0.5f}, {2093, 0.2f}}, 10.0f);
-    static auto b = make("cup2", 0.3f, {{1319, 0.5f}, {2637, 0.2f}}, 10.0f);
+    static const engine::ClipRef& a = kept(make("cup1", 0.3f, {{1047, 0.5f}, {2093, 0.2f}}, 10.0f));
+    static const engine::ClipRef& b = kept(make("cup2", 0.3f, {{1319, 0.5f}, {2637, 0.2f}}, 10.0f));
     return variant % 2 == 0 ? a : b;
 }
 
 void prepare() {
-    // Each clip is a function-local static, so a caller that gets there first just waits.
+    // Each clip is a function-local static, so a caller that gets there first just waits. An
+    // exit waits for the job in the future's destructor; the clips it makes are never destroyed.
     static std::future<void> job = std::async(std::launch::async, [] {
         for (auto make : {spawn, place, throwAway, lineCleared}) make();
         cup(0);

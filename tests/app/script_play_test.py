@@ -278,6 +278,9 @@ class ScriptedPlay(unittest.TestCase):
             ("pref k int 1.5", "script line 2: pref int"),
             ("drag-slot 4 0", "script line 2: drag-slot needs a slot"),
             ("start sideways", "script line 2: start needs"),
+            ("until-scene Scene1 1e308", 'script line 2: until-scene: bad number of seconds "1e308"'),
+            ("until-built 86401", 'script line 2: until-built: bad number of seconds "86401"'),
+            ("wait 1e308", "script line 2: wait needs seconds"),
         ]
         for line, message in cases:
             with self.subTest(line=line):
@@ -285,6 +288,35 @@ class ScriptedPlay(unittest.TestCase):
                                    input="# a comment\n" + line + "\n", text=True, capture_output=True, timeout=60)
                 self.assertEqual(r.returncode, 2)
                 self.assertIn(message, r.stderr)
+
+    def test_a_click_on_a_button_under_a_dialog_fails_and_names_the_dialog(self):
+        # The fifth game over brings the rate prompt over the game-over screen, whose replay
+        # button lies under the prompt's buttons. The developer key G ends the game.
+        r = subprocess.run([ZENTREL, "--headless", "--dev", "--data-dir", self.dir, "--script", "-"],
+                           input="\n".join(["until-scene Scene1", "pref rateus int 4", "start normal",
+                                            "until-built", "key G", "wait 2", "dump",
+                                            "click btnGAMEOVER", "dump"]) + "\n",
+                           text=True, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 2, r.stderr)
+        self.assertIn("script line 8: covered by RATEMENU", r.stderr)
+        shown = json.loads(r.stdout.splitlines()[0])["screens"]
+        self.assertTrue(shown["GAMEOVER"] and shown["RATEMENU"])
+        self.assertEqual(len(r.stdout.splitlines()), 1, "nothing runs after the failed click")
+
+    def test_the_dump_is_valid_utf8_whatever_the_store_holds(self):
+        # Every byte but the line breaks, then 20 MB more: a damaged or hostile stored string.
+        junk = bytes(b for b in range(1, 256) if b not in (10, 13))
+        big = (junk * (20_000_000 // len(junk) + 1))[:20_000_000]
+        script = b"until-scene Scene1\npref junk string " + junk + b"\npref big string " + big + b"\ndump\n"
+        r = subprocess.run([ZENTREL, "--headless", "--data-dir", self.dir, "--script", "-"],
+                           input=script, capture_output=True, timeout=120)
+        self.assertEqual(r.returncode, 0, r.stderr[-2000:])
+        line = r.stdout.decode("utf-8")  # strict: any invalid byte fails here
+        self.assertLess(len(line), 1_000_000, "stored values are cut in the dump")
+        prefs = json.loads(line)["prefs"]
+        # Printable ASCII passes as it is; each byte of 0x80 and above is one \u0080..\u00ff.
+        self.assertEqual(prefs["junk"], "".join(chr(b) for b in junk.lstrip(b" \t")))
+        self.assertTrue(prefs["big"].endswith("... (20000000 bytes)"), prefs["big"][-60:])
 
     def test_in_a_window_a_game_ends_and_restarts_with_the_replay_button(self):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="no-such-driver")
