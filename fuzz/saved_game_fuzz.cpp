@@ -28,8 +28,21 @@ class FuzzKeys : public model::KeyValues {
     void setInt(const std::string& key, int v) override { values[key] = v; }
     void setFloat(const std::string& key, float v) override { values[key] = v; }
     void setString(const std::string& key, const std::string& v) override { values[key] = v; }
+    Kind kind(const std::string& key) override {
+        const auto it = values.find(key);
+        if (it == values.end()) return Kind::Missing;
+        static constexpr Kind kinds[] = {Kind::Int, Kind::Float, Kind::String};
+        return kinds[it->second.index()];
+    }
+    std::string setAside(const std::string& label, const std::vector<std::string>& keys) override {
+        asideLabel = label;
+        asideKeys = keys;
+        return "aside";
+    }
 
     std::map<std::string, Value> values;
+    std::string asideLabel;
+    std::vector<std::string> asideKeys;
     std::vector<std::string> read;
 
   private:
@@ -129,10 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const model::Begun b = model::beginGame(keys, mode, newSize);
     checkPlayable(b, mode, newSize);
 
-    // A resume reads the cell keys of its own board, no others.
+    // A resume reads the cell keys of its own board, no others; a damaged game is set aside
+    // whole, said once, and never resumed.
     for (const std::string& key : keys.read) {
         const int k = cellOfKey(key, colour);
-        if (k >= 0) check(b.resumed && k < b.session.board.cellCount());
+        if (k >= 0)
+            check((b.resumed && k < b.session.board.cellCount()) ||
+                  (b.setAside && k < model::kMaxCells));
+    }
+    if (b.setAside) {
+        check(!b.resumed && !b.warning.empty() && !keys.asideKeys.empty());
+        check(readInt(keys, colour ? "savedSizeColor" : "savedSize") == 0);
+        check(model::beginGame(keys, mode, newSize).warning.empty());
     }
     if (!b.resumed) return 0;
 
