@@ -112,7 +112,10 @@ struct Opened {
 };
 
 Opened failed(Opened& o, int rc, std::string why) {
-    o.status = isDamage(rc) ? OpenStatus::Damaged : OpenStatus::Unavailable;
+    // A header claiming a schema format no SQLite reads is damage too (a plain error code):
+    // left in place, it would keep every later run in memory only.
+    const bool unreadableFormat = why.find("unsupported file format") != std::string::npos;
+    o.status = isDamage(rc) || unreadableFormat ? OpenStatus::Damaged : OpenStatus::Unavailable;
     o.rc = rc;
     o.why = std::move(why);
     o.db.reset();

@@ -238,6 +238,7 @@ TEST_F(StoredGame, DamagedStoresResumeExactlyOrAreSetAsideAndSaid) {
         {"truncated to one page", truncateTo(4096), Want::MovedAside},
         {"header magic flipped", flipAt(3), Want::MovedAside},
         {"page size flipped", flipAt(16), Want::MovedAside},
+        {"schema format flipped", flipAt(47), Want::MovedAside},
         {"second page header flipped", flipAt(4096), Want::MovedAside},
         {"savedSize as text", setRaw("savedSize", "string", "'4'"), Want::SetAside},
         {"savedSize as float", setRaw("savedSize", "float", floatBits(5.0f)), Want::SetAside},
