@@ -121,7 +121,8 @@ struct Totals {
     long overWhileMoveExists = 0;  // the fault this program hunts
     long goesOnWithNoMove = 0;     // the opposite: a game that should have ended
     long driverDisagrees = 0;      // the test driver's moves against the footprints
-    long stuck = 0;                // a chosen move that placed nothing
+    long stuck = 0;                // a drag that reached its cell and placed nothing
+    long unreachable = 0;          // moves whose cell the pointer could not find from their pose
 };
 
 void settle(engine::Harness& h) {
@@ -182,17 +183,38 @@ void playOneGame(engine::Harness& h, Totals& t, long game) {
             if (l > best) best = l, picks.clear();
             if (l == best) picks.push_back(i);
         }
-        const play::Move& m = moves[picks[size_t(rng.range(0, int(picks.size())))]];
-        // A random pose first: the drop's own pose must hold whatever came before it.
-        play::setCamera(rng.range(0.0f, 360.0f), rng.range(0.0f, 360.0f));
-        h.frames(1);
-        play::setCamera(m.pitch, m.yaw);
-        h.frames(1);
+        // The greedy picks in a seeded order, then the rest: a move whose cell the pointer
+        // cannot find from its pose (hidden, or off screen) is the driver's limit, not the game's.
+        std::vector<size_t> order;
+        while (!picks.empty()) {
+            const size_t at = size_t(rng.range(0, int(picks.size())));
+            order.push_back(picks[at]);
+            picks.erase(picks.begin() + long(at));
+        }
+        for (size_t i = 0; i < moves.size(); ++i)
+            if (std::find(order.begin(), order.end(), i) == order.end()) order.push_back(i);
         const int before = game::session().board.occupiedCount();
-        play::dragSlot(h, m.slot, m.cell);
+        bool dragged = false;
+        int expected = 0;
+        for (size_t i : order) {
+            const play::Move& m = moves[i];
+            // A random pose first: the drop's own pose must hold whatever came before it.
+            play::setCamera(rng.range(0.0f, 360.0f), rng.range(0.0f, 360.0f));
+            h.frames(1);
+            play::setCamera(m.pitch, m.yaw);
+            h.frames(1);
+            const int lines = linesCompleted(game::session().board, m.covers);
+            if (play::dragSlot(h, m.slot, m.cell)) {
+                dragged = true;
+                expected = lines;
+                break;
+            }
+            ++t.unreachable;
+        }
+        if (!dragged) return;  // no move the driver can reach: the game ends here for it
         settle(h);
         ++t.drops;
-        if (game::session().board.occupiedCount() == before && best == 0) {
+        if (game::session().board.occupiedCount() == before && expected == 0) {
             ++t.stuck;
             return;
         }
@@ -263,10 +285,10 @@ int main(int argc, char** argv) {
     std::printf(
         "soak: %ld games, %ld drops, %ld reached size 5, %.1f games/s (%.0f drops/s)\n"
         "faults: %ld game overs while a shape fit, %ld games going on with no fit, %ld driver "
-        "disagreements, %ld stuck drops\n"
+        "disagreements, %ld stuck drops (%ld moves out of the pointer's reach, tried past)\n"
         "memory: peak %.1f MB, now %.1f MB, growth after the first 100 games %.2f MB\n",
         t.games, t.drops, t.reachedFive, double(t.games) / secs, double(t.drops) / secs,
-        t.overWhileMoveExists, t.goesOnWithNoMove, t.driverDisagrees, t.stuck,
+        t.overWhileMoveExists, t.goesOnWithNoMove, t.driverDisagrees, t.stuck, t.unreachable,
         procKb("VmHWM") / 1024, rss / 1024, t.games >= 100 ? (rss - rssAfter100) / 1024 : 0.0);
     const bool ok = t.overWhileMoveExists == 0 && t.goesOnWithNoMove == 0 &&
                     t.driverDisagrees == 0 && t.stuck == 0;
