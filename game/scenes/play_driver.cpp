@@ -12,6 +12,7 @@
 #include "game/camera/h_camera.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/model/board.h"
 #include "game/model/footprints.h"
 #include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
@@ -95,31 +96,6 @@ bool dragSlot(const std::function<void()>& frame, int slot, int cell, Pointer wi
     return true;
 }
 
-namespace {
-int cellIndex(glm::ivec3 p, int n) {
-    return (-p.y) * n * n + p.x * n + p.z;
-}
-bool inside(glm::ivec3 p, int n) {
-    return p.x >= 0 && p.x < n && p.z >= 0 && p.z < n && p.y <= 0 && p.y > -n;
-}
-bool onFace(glm::ivec3 p, int face, int n) {
-    switch (face) {
-        case 1:
-            return p.z == 0;
-        case 2:
-            return p.z == n - 1;
-        case 3:
-            return p.x == n - 1;
-        case 4:
-            return p.x == 0;
-        case 5:
-            return p.y == 0;
-        default:
-            return p.y == -(n - 1);
-    }
-}
-}  // namespace
-
 std::vector<Move> legalMoves() {
     std::vector<Move> out;
     MainCubeCreate* b = builder();
@@ -136,22 +112,22 @@ std::vector<Move> legalMoves() {
             if (game::session().colour() && face != sb->randomColorId()) continue;
             const glm::quat rot = engine::quatFromEuler(euler);
             for (int k = 0; k < n * n * n; ++k) {
-                const glm::ivec3 root((k / n) % n, -(k / (n * n)), k % n);
-                if (!onFace(root, face, n)) continue;
+                const glm::ivec3 root = model::cellPosition(n, k);
+                if (!model::onFace(n, face, root)) continue;
                 Move m{s, v.pitch, v.yaw, k, {}};
                 bool ok = true;
                 for (const glm::ivec2 rc : cells) {
                     const glm::vec3 off = rot * glm::vec3(float(rc.y), -float(rc.x), 0.0f);
                     const glm::ivec3 q = root + glm::ivec3(glm::round(off));
-                    if (!inside(q, n)) {
+                    if (!model::insideBoard(n, q)) {
                         ok = false;
                         break;
                     }
-                    if (game::session().board.occupied(cellIndex(q, n))) {
+                    if (game::session().board.occupied(model::cellIndex(n, q))) {
                         ok = false;
                         break;
                     }
-                    m.covers.push_back(cellIndex(q, n));
+                    m.covers.push_back(model::cellIndex(n, q));
                 }
                 if (ok) out.push_back(m);
             }

@@ -5,7 +5,9 @@
 
 #include "engine/camera.h"
 #include "engine/log.h"
+#include "engine/object.h"
 #include "game/camera/camera_link.h"
+#include "game/model/footprints.h"
 #include "puzzle_fixture.h"
 
 namespace {
@@ -145,6 +147,21 @@ TEST_F(Placement, RefusedDropChangesNothingAndTheCompletingDropClears) {
     drop(6);  // completes the row 0, 3, 6
     EXPECT_EQ(occupiedCount(), 0);
     EXPECT_FLOAT_EQ(match().score(), 3.0f);
+}
+
+// The model works out footprints with its own copy of the engine's Euler convention (it may not
+// include the engine): the two must never drift apart, or the end check would judge footprints
+// no spawn leaves.
+TEST(Footprints, TurnPiecesExactlyAsTheEngineDoes) {
+    for (float x = -270; x <= 360; x += 45)
+        for (float y = -90; y <= 450; y += 30)
+            for (float z = 0; z <= 180; z += 90) {
+                const glm::vec3 e(x, y, z);
+                const glm::quat a = footprints::rotationOf(e), b = engine::quatFromEuler(e);
+                EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.0f, 1e-6f) << x << " " << y << " " << z;
+                EXPECT_EQ(footprints::anglesOf(b), engine::eulerFromQuat(b))
+                    << x << " " << y << " " << z;
+            }
 }
 
 }  // namespace
