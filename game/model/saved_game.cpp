@@ -88,13 +88,18 @@ const char* kindName(Kind k) {
 }
 
 // Checks every key a resume would read; returns what is wrong first, or "" for a sound game.
-// A missing key reads 0, as it always has; a key of another type or out of range is damage.
+// A missing key reads 0, as it always has, unless it is required; a key of another type or out
+// of range is damage.
 class SavedGameCheck {
   public:
     explicit SavedGameCheck(KeyValues& keys) : keys_(keys) {}
 
+    // From here on a missing key is damage too.
+    void requirePresent(bool required) { required_ = required; }
+
     int intIn(const std::string& key, int lo, int hi) {
         const Kind k = keys_.kind(key);
+        if (k == Kind::Missing && required_) return missing(key);
         if (k != Kind::Missing && k != Kind::Int) return wrongType(key, k, "an int");
         const int v = keys_.getInt(key);
         if (v < lo || v > hi)
@@ -104,6 +109,7 @@ class SavedGameCheck {
     }
     float floatIn(const std::string& key, float hi) {
         const Kind k = keys_.kind(key);
+        if (k == Kind::Missing && required_) return static_cast<float>(missing(key));
         if (k != Kind::Missing && k != Kind::Float)
             return static_cast<float>(wrongType(key, k, "a float"));
         const float v = keys_.getFloat(key);
@@ -119,6 +125,10 @@ class SavedGameCheck {
     const std::string& problem() const { return problem_; }
 
   private:
+    int missing(const std::string& key) {
+        fail("\"" + key + "\" is missing");
+        return 0;
+    }
     int wrongType(const std::string& key, Kind k, const char* wanted) {
         fail("\"" + key + "\" is " + kindName(k) + ", not " + wanted);
         return 0;
@@ -129,6 +139,7 @@ class SavedGameCheck {
 
     KeyValues& keys_;
     std::string problem_;
+    bool required_ = false;
 };
 
 // Every key of a mode's saved game, for setting it aside whole.
@@ -162,6 +173,10 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
     SavedGameCheck check(keys);
     if (present) {
         check.intIn(sizeKey, colour ? 5 : kMinSize, colour ? 5 : kMaxSize);
+        // A save that kept the slots wrote its score and every cell of its board in the same
+        // commit: one of them missing is a damaged file (a lost row would resume a wrong board
+        // without a word). Older saves, without the slots, may lack keys and read them as 0.
+        check.requirePresent(keys.kind(offersKey(mode)) != Kind::Missing);
         const float score = check.floatIn(colour ? "lastScoreColor" : "lastScore", kMaxScore);
         if (check.ok()) {
             s.board = Board(saved);
@@ -180,6 +195,7 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
                 s.scoreRubic = score;
             } else {
                 s.score = score;
+                check.requirePresent(false);  // the counters only pace analytics marks
                 s.sessionTime = check.floatIn("sessionTime", kMaxSessionTime);
                 s.logSessionControl = check.intIn("logSessionControl", 0, INT_MAX);
                 s.scoreLog = check.intIn("scoreLog", 0, INT_MAX);

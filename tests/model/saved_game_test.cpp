@@ -206,6 +206,40 @@ TEST(SavedGame, OneBadValueSetsTheWholeGameAside) {
     }
 }
 
+// A save that kept its slots wrote every key of its board in one commit: a lost row is damage.
+// An older save, without the slots, may lack keys and reads them as 0, as it always did.
+TEST(SavedGame, AKeyLostFromAWholeSaveSetsItAside) {
+    const struct {
+        const char* what;
+        Mode mode;
+        const char* lost;
+        bool slotsKept;
+        bool resumes;
+    } cases[] = {
+        {"a cell", Mode::Normal, "63", true, false},
+        {"the score", Mode::Normal, "lastScore", true, false},
+        {"a colour cell", Mode::Colour, "c124", true, false},
+        {"a colour number", Mode::Colour, "cID0", true, false},
+        {"the play time: counters only pace the marks", Mode::Normal, "sessionTime", true, true},
+        {"a cell of an older save", Mode::Normal, "63", false, true},
+        {"the score of an older save", Mode::Colour, "lastScoreColor", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryKeys keys;
+        storeGame(gameInProgress(c.mode, c.mode == Mode::Colour ? 5 : 4), keys);
+        if (!c.slotsKept) keys.strings.clear();
+        keys.ints.erase(c.lost);
+        keys.floats.erase(c.lost);
+        const Begun b = beginGame(keys, c.mode, 3);
+        EXPECT_EQ(b.resumed, c.resumes) << b.warning;
+        EXPECT_EQ(b.setAside, !c.resumes);
+        if (!c.resumes) {
+            EXPECT_NE(b.warning.find(c.lost), std::string::npos) << b.warning;
+        }
+    }
+}
+
 TEST(SavedGame, AnOldSaveWithoutSlotsResumesAndDealsNewOnes) {
     for (Mode mode : {Mode::Normal, Mode::Colour}) {
         MemoryKeys keys;

@@ -145,7 +145,8 @@ TEST_F(Slots, UpsideDownCameraTurnsThePieceOver) {
 TEST_F(Slots, AResumedGameOffersWhatWasOffered) {
     auto& p = engine::prefs();
     p.setInt("savedSize", 3);
-    p.setInt("4", 1);
+    for (int k = 0; k < 27; ++k) p.setInt(std::to_string(k), k == 4 ? 1 : 0);
+    p.setFloat("lastScore", 12.0f);
     p.setString("savedSlots", "5:3:0,0:2:1,7:6:0");
     startGame();
     const auto& offers = game::session().offers;

@@ -253,6 +253,8 @@ TEST_F(StoredGame, DamagedStoresResumeExactlyOrAreSetAsideAndSaid) {
         {"scoreLog -3", setRaw("scoreLog", "int", "-3"), Want::SetAside},
         {"sessionTime NaN", setRaw("sessionTime", "float", floatBits(std::nanf(""))),
          Want::SetAside},
+        {"a cell row lost", [](const fs::path& f) { sql(f, "DELETE FROM kv WHERE key = '26'"); },
+         Want::SetAside},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
