@@ -184,6 +184,17 @@ Button* UiSystem::buttonAt(glm::vec2 px) const {
             if (!best || b->hitDepth() >= best->hitDepth()) best = b;
         }
     }
+    if (!best) return nullptr;
+    // A shown widget that takes the pointer above the button (a dialog's dim, a panel) keeps
+    // the tap off it; the button's own pictures and captions do not.
+    for (GameObject* root : Engine::current().roots())
+        for (Widget* w : root->getComponentsInChildren<Widget>()) {
+            if (w->depth <= best->hitDepth() || !w->raycastTarget || !w->isActiveAndEnabled() ||
+                w->effectiveAlpha() <= 0.001f || !w->contains(q))
+                continue;
+            const GameObject& o = w->gameObject();
+            if (&o != &best->gameObject() && !o.isDescendantOf(&best->gameObject())) return nullptr;
+        }
     return best;
 }
 

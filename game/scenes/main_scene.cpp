@@ -141,6 +141,14 @@ void addMenuCube(const std::vector<glm::vec4>& theme) {
             }
 }
 
+// Lifts a dialog and all on it by `by` depths: a dialog that comes over another must be drawn
+// above it, and its dim must take the taps meant for what lies under it.
+void raise(engine::GameObject& o, int by) {
+    if (auto* s = o.getComponent<engine::Sprite>()) s->depth += by;
+    if (auto* l = o.getComponent<engine::Label>()) l->depth += by;
+    for (engine::GameObject* c : o.children()) raise(*c, by);
+}
+
 // The menu code behind a button: what its click does.
 MainButtons& bind(engine::GameObject& button, MainButtons::Action action) {
     auto& b = button.addComponent<MainButtons>();
@@ -459,6 +467,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
                  &MainButtons::laterRate);
     dialogButton("btnCancelRate", rate, -200, {600, 110}, {1, 1, 1, 0.5f}, "NO, THANKS", 52,
                  &MainButtons::cancelRate);
+    raise(rate, 20);  // it comes over the game-over screen
     rate.setActive(false);
 
     engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
@@ -466,6 +475,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
                  &MainButtons::quitOrHome);
     dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56,
                  &MainButtons::closeDialog);
+    raise(quit, 40);  // the back key opens it over any screen
     quit.setActive(false);
     engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
     return {&over, &rate};

@@ -52,6 +52,29 @@ TEST_F(Menus, ReplayAfterAColourGameOverStartsAColourGameAtOnce) {
     EXPECT_TRUE(consumed("button_gameoverRubik_clicked"));
 }
 
+// The rate prompt comes over the game-over screen at the fifth game over: it is drawn above it,
+// and the game-over buttons under its dim take no taps until it is closed.
+TEST_F(Menus, TheRatePromptCoversTheGameOverScreen) {
+    engine::prefs().setInt("rateus", 4);
+    startGame();
+    h.key(engine::Key::G);
+    h.seconds(0.5);
+    ASSERT_TRUE(h.object("GAMEOVER").activeSelf());
+    ASSERT_TRUE(h.object("RATEMENU").activeSelf());
+    EXPECT_GT(h.component<engine::Sprite>("RATEMENU").depth,
+              h.component<engine::Sprite>("btnGAMEOVER").depth);
+    click("btnHome");
+    h.frames(2);
+    EXPECT_TRUE(MainCubeCreate::gameStarted) << "MENU under the prompt took the tap";
+    EXPECT_TRUE(h.object("GAMEOVER").activeSelf());
+    click("btnLaterRate");
+    h.frames(2);
+    EXPECT_FALSE(h.object("RATEMENU").activeSelf());
+    click("btnHome");
+    h.frames(2);
+    EXPECT_FALSE(MainCubeCreate::gameStarted) << "with the prompt gone, MENU goes home";
+}
+
 TEST_F(Menus, HomeKeepsTheSavedGameAndSelectsNormalMode) {
     startGame(true);
     h.engine.pauseApp(true);  // saves the colour game
