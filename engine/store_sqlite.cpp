@@ -112,10 +112,7 @@ struct Opened {
 };
 
 Opened failed(Opened& o, int rc, std::string why) {
-    // A header claiming a schema format no SQLite reads is damage too (a plain error code):
-    // left in place, it would keep every later run in memory only.
-    const bool unreadableFormat = why.find("unsupported file format") != std::string::npos;
-    o.status = isDamage(rc) || unreadableFormat ? OpenStatus::Damaged : OpenStatus::Unavailable;
+    o.status = isDamage(rc) ? OpenStatus::Damaged : OpenStatus::Unavailable;
     o.rc = rc;
     o.why = std::move(why);
     o.db.reset();
@@ -187,6 +184,7 @@ std::string readBytes(const fs::path& p) {
 
 constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 constexpr size_t kUserVersionAt = 60;
+constexpr size_t kSchemaFormatAt = 44;  // 1..4, or 0 before any table exists
 
 // What the file itself says before any WAL is applied: nullopt when it is not a database file
 // (SQLite takes a file shorter than a page for an empty one and would write over it).
@@ -202,7 +200,9 @@ FileHeader readHeader(const fs::path& file) {
     in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
     const auto n = in.gcount();
     h.empty = n == 0;
-    h.valid = n == sizeof bytes && std::memcmp(bytes, kMagic, sizeof kMagic) == 0;
+    // A schema format no SQLite reads is damage too: SQLite says so only as a plain error.
+    h.valid = n == sizeof bytes && std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
+              bigEndian32(bytes + kSchemaFormatAt) <= 4;
     if (h.valid) h.generation = bigEndian32(bytes + kUserVersionAt);
     return h;
 }

@@ -4,10 +4,9 @@
 #include "game/core/game_state.h"
 
 void MainCube::awake() {
-    if (auto* r = getComponent<engine::MeshRenderer>()) {
-        engine::Material& m = r->material();
-        m.color.w = 0.2f;
-    }
+    // Looked up once: every cell syncs its drawing each frame.
+    renderer_ = engine::Ref<engine::MeshRenderer>(getComponent<engine::MeshRenderer>());
+    if (engine::MeshRenderer* r = renderer_.get()) r->material().color.w = 0.2f;
 }
 
 bool MainCube::isOcuupied() const {
@@ -31,10 +30,10 @@ void MainCube::setFree() {
 }
 
 void MainCube::showDrawing(bool shown) {
-    if (auto* r = getComponent<engine::MeshRenderer>()) r->setEnabled(shown);
+    if (engine::MeshRenderer* r = renderer_.get()) r->setEnabled(shown);
 }
 
 bool MainCube::drawingShown() const {
-    const auto* r = getComponent<engine::MeshRenderer>();
+    const engine::MeshRenderer* r = renderer_.get();
     return r && r->enabled();
 }

@@ -5,6 +5,7 @@
 #include <glm/vec3.hpp>
 
 #include "engine/object.h"
+#include "engine/render.h"
 
 class MainCube : public engine::Behaviour<MainCube> {
   public:
@@ -28,4 +29,5 @@ class MainCube : public engine::Behaviour<MainCube> {
 
   private:
     glm::ivec3 position_{0};
+    engine::Ref<engine::MeshRenderer> renderer_;
 };

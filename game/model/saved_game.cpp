@@ -230,18 +230,21 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
     return out;
 }
 
+namespace {
+// The size key alone says a game is saved; its score goes with it. Cell keys stay.
+void markNoGame(Mode mode, KeyValues& keys) {
+    const bool colour = mode == Mode::Colour;
+    keys.setInt(colour ? "savedSizeColor" : "savedSize", 0);
+    keys.setFloat(colour ? "lastScoreColor" : "lastScore", 0.0f);
+}
+}  // namespace
+
 void storeGame(const Session& s, KeyValues& keys) {
     const bool colour = s.colour();
     if (s.gameover) {
         // A finished game is never resumed.
-        if (colour) {
-            keys.setInt("savedSizeColor", 0);
-            keys.setFloat("lastScoreColor", 0.0f);
-        } else {
-            keys.setFloat("sessionTime", 0.0f);
-            keys.setInt("savedSize", 0);
-            keys.setFloat("lastScore", 0.0f);
-        }
+        if (!colour) keys.setFloat("sessionTime", 0.0f);
+        markNoGame(s.mode, keys);
         return;
     }
     const CellKeys& ck = cellKeys();
@@ -266,15 +269,11 @@ void storeGame(const Session& s, KeyValues& keys) {
 
 void discardGame(Mode mode, KeyValues& keys) {
     keys.setFloat("sessionTime", 0.0f);
-    if (mode == Mode::Colour) {
-        keys.setInt("savedSizeColor", 0);
-        keys.setFloat("lastScoreColor", 0.0f);
-    } else {
+    if (mode == Mode::Normal) {
         keys.setInt("logSessionControl", 0);
         keys.setInt("scoreLog", 0);
-        keys.setInt("savedSize", 0);
-        keys.setFloat("lastScore", 0.0f);
     }
+    markNoGame(mode, keys);
 }
 
 }  // namespace model

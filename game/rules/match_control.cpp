@@ -65,6 +65,13 @@ void MatchControl::awake() {
         control->CheckForMatch = [this] { CheckForMatch(); };
 }
 
+void MatchControl::start() {
+    // A resumed game's score counts up fast. The builder, on "Script" before this, has begun
+    // its game by now.
+    if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed())
+        resumeAfterLoadGame = true;
+}
+
 void MatchControl::update() {
     // A developer's shortcut: a player's build must not end a game on a stray key.
     if (engine::input().getKeyDown(engine::Key::G) && engine::Engine::current().developerKeys())
@@ -74,13 +81,6 @@ void MatchControl::update() {
         levelingTimer -= engine::time().deltaTime;
     else
         levelingUp = false;
-
-    // A resumed game's score counts up fast, from the frame its board starts to show.
-    if (!resumeSeen_)
-        if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed()) {
-            resumeAfterLoadGame = true;
-            resumeSeen_ = true;
-        }
 
     const model::Session& s = game::session();
     if (s.gameover) {

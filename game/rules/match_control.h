@@ -31,6 +31,7 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     bool gameover() const;
 
     void awake() override;
+    void start() override;
     void update() override;
 
     // One clearing pass over the board as it stands, shown; schedules the end check.
@@ -65,5 +66,4 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     bool rateCountOnce = false;
     float tempScoreRubic = 0.0f;
     float temptempScoreRubic = 0.0f;
-    bool resumeSeen_ = false;
 };
