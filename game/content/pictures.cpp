@@ -86,6 +86,13 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     const glm::vec4 accent = theme.size() > 5 ? theme[5] : glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
     registerSprite("icon:home", iconOnDisc(engine::icons::kHome, accent));
     registerSprite("icon:pause", iconOnDisc(engine::icons::kPause, {1, 1, 1, 0.18f}));
+    {
+        // Dark sign on a white disc, so that a tint colours the disc and keeps the sign.
+        engine::Image play = engine::circle(128, kWhite);
+        engine::blendOver(play, engine::icon(engine::icons::kPlay, 96, {0.06f, 0.07f, 0.16f, 1}),
+                          16, 16);
+        registerSprite("icon:play", std::move(play));
+    }
     registerSprite("icon:gift", iconOnDisc(engine::icons::kGift, {1, 1, 1, 0.18f}));
     registerSprite("icon:settings", iconOnDisc(engine::icons::kSettings, {1, 1, 1, 0.18f}));
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));

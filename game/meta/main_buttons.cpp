@@ -14,6 +14,7 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/loading_ad_control.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
 #include "game/meta/theme_color_control.h"
@@ -65,8 +66,7 @@ void MainButtons::awake() {
         applySoundMute();
         setSprite(soundIcon, "Sound-Icon_Off");
     }
-    if (!thisIsLabel && (n == "btnSettings_Sound" || n == "btnSettings_RateUs" ||
-                         n == "btnSettings_FBLikeUS" || n == "btnSettings_TwitterFollow"))
+    if (!thisIsLabel && lowersItself(n))
         transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
     if (n == "btnPlay" && prefs.getInt("restartButton") == 1) {
         if (prefs.getInt("startVornMode") == 1) {
@@ -95,6 +95,11 @@ void MainButtons::awake() {
         if (theme && sprite && t.entry < theme->currentTheme.size())
             sprite->color = theme->currentTheme[t.entry];
     }
+}
+
+bool MainButtons::lowersItself(const std::string& n) {
+    return n == "btnSettings_Sound" || n == "btnSettings_RateUs" || n == "btnSettings_FBLikeUS" ||
+           n == "btnSettings_TwitterFollow";
 }
 
 void MainButtons::showMode() {
@@ -138,8 +143,19 @@ void MainButtons::home() {
 }
 
 void MainButtons::mainMenu() {
-    engine::prefs().setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+    // In one step: the writer stops, the game is dropped and that is on disk. A pause or quit
+    // while the overlay shows would otherwise write the abandoned game back.
+    engine::GameObject* s = script();
+    auto* saver = s ? s->getComponent<SaveGameSystem>() : nullptr;
+    if (saver) {
+        saver->setEnabled(false);
+        saver->ResetNow();
+    } else {
+        engine::prefs().setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+        engine::prefs().save();
+    }
     nextGameSize(3);
+    LoadingAdControl::mainmenu = true;
     // Without the loading overlay the scene is reloaded at once.
     if (engine::GameObject* o = loadingAdScreen.get())
         o->setActive(true);
@@ -212,6 +228,14 @@ void MainButtons::openSocialPage() {
 }
 void MainButtons::openRateUs() {
     if (!rateUsAddress.empty()) engine::Engine::current().urlOpener().open(rateUsAddress);
+}
+
+void MainButtons::openFollowPage() {
+    engine::Engine::current().urlOpener().open(followPage);
+}
+void MainButtons::leaderboard() {
+    AnalyticsEventControl::Raise("button_leaderboard_clicked");
+    if (openScreen) openScreen("LEADERBOARD");
 }
 
 void MainButtons::rate() {

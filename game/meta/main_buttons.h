@@ -48,12 +48,17 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     void openMakerSite();
     void openSocialPage();
     void openRateUs();
+    void openFollowPage();
+    void leaderboard();
     void rate();
     void laterRate();
     void cancelRate();
     void watchAndWin();
     void watchAd();
     void gift();
+
+    // The buttons whose set-up lowers them by 211 units (unless they sit on a label).
+    static bool lowersItself(const std::string& name);
 
     // A stored "soundMute" silences the main camera: at the scene's start, before any button.
     static void applySoundMute();
@@ -67,11 +72,15 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     static inline std::string makerSite = "https://zentrel.games";
     static inline std::string socialPage = "https://zentrel.games/social";
     static inline std::string storePage = "https://zentrel.games/store";
-    static inline std::string rateUsAddress;  // empty: nothing opens
+    static inline std::string followPage = "https://zentrel.games/follow";
+    // Empty would open nothing from a button the player can see: the store page it is.
+    static inline std::string rateUsAddress = storePage;
 
     // The start-play sequence, bound by the scene that enables the game's components.
     static inline std::function<void(bool colourSequence)> startPlaySequence;
     static inline std::function<void(bool colourMode)> startPlay;
+    // Opens a screen by its name ("LEADERBOARD", "THEMEMENU"), bound by the scene that builds it.
+    static inline std::function<void(const std::string& screen)> openScreen;
 
   private:
     void showMode();

@@ -4,6 +4,10 @@
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
 
+const std::vector<glm::vec4>& ThemeColorControl::applied() {
+    return themes::colors(1);
+}
+
 ThemeColorControl::ThemeColorControl() : currentTheme(themes::colors(1)) {}
 
 void ThemeColorControl::awake() {

@@ -14,6 +14,9 @@ class ThemeColorControl : public engine::Behaviour<ThemeColorControl> {
     static inline engine::ClassWide<bool> toggleBG{false};
     bool blurmode = false;
 
+    // The colours of the theme the stored "selectedTheme" names, for screens built later.
+    static const std::vector<glm::vec4>& applied();
+
     ThemeColorControl();
     void awake() override;
     void update() override;

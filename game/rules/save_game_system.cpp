@@ -52,6 +52,7 @@ void SaveGameSystem::onApplicationPause(bool paused) {
 }
 
 void SaveGameSystem::onApplicationQuit() {
-    SaveNow();
+    // Switched off: no game is on, or it was abandoned and must not come back.
+    if (enabled()) SaveNow();
     game::raiseAnalytics("application_quit");
 }
