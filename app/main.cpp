@@ -214,6 +214,9 @@ int main(int argc, char** argv) {
 
     // A script runs the same in a window as headless: on the fixed frame time.
     const bool fixedTime = o.headless || o.script || o.dtGiven;
+    // Such a run replays the same, dates included: its calendar starts at noon on 2026-01-01,
+    // the same day in every time zone.
+    if (fixedTime) engine::fixWallClockStart(1767268800);
     engine::EngineConfig cfg;
     cfg.fixedDeltaTime = fixedTime ? o.dt : 0.0;
     cfg.developerKeys = o.dev;

@@ -503,6 +503,12 @@ void Engine::registerScene(const std::string& name, std::function<void()> builde
     impl_->scenes.push_back({name, std::move(builder)});
 }
 
+bool Engine::hasScene(const std::string& name) const {
+    for (const auto& s : impl_->scenes)
+        if (s.name == name) return true;
+    return false;
+}
+
 void Engine::loadScene(const std::string& name) {
     for (size_t i = 0; i < impl_->scenes.size(); ++i)
         if (impl_->scenes[i].name == name) {

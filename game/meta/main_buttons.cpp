@@ -106,6 +106,11 @@ void MainButtons::showMode() {
     const bool colour = MainSingleton::colorGameMode();
     setText(lblDificulty, colour ? "Rubic" : "Normal");
     setShown(colorBars, colour);
+    if (bestLine.get()) {
+        // Whole points, no separators: the same in every locale.
+        const float best = engine::prefs().getFloat(colour ? "highscoreRubic" : "highScore");
+        setText(bestLine, best > 0 ? "BEST " + std::to_string(static_cast<long long>(best)) : "");
+    }
 }
 
 MainButtons::Action MainButtons::raising(std::string event) {
@@ -212,12 +217,26 @@ void MainButtons::requestDouble() {
     Powerups::useDouble() = true;
 }
 
+namespace {
+// The dice scene comes with a later version; until then the button says so.
+bool rollScene() {
+    if (engine::Engine::current().hasScene("RollScene")) return true;
+    if (MainButtons::tell)
+        MainButtons::tell("Coming soon", "The daily roll comes in a later version.");
+    return false;
+}
+}  // namespace
+
 void MainButtons::daily() {
     AnalyticsEventControl::Raise("button_daily_clicked");
-    if (MainSingleton::canGetDaily) engine::loadScene("RollScene");
+    if (!MainSingleton::canGetDaily) {
+        if (tell) tell("Daily roll", "Your next roll is not ready yet.");
+        return;
+    }
+    if (rollScene()) engine::loadScene("RollScene");
 }
 void MainButtons::dailyOverride() {
-    engine::loadScene("RollScene");
+    if (rollScene()) engine::loadScene("RollScene");
 }
 
 void MainButtons::openMakerSite() {

@@ -15,6 +15,7 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     engine::Handle soundIcon2;
     bool thisIsLabel = false;
     engine::Handle loadingAdScreen;
+    engine::Handle bestLine;  // the main menu's best score of the selected mode
 
     // What a click does, bound where the button is built: one of the actions below, or any
     // other function of the button.
@@ -81,6 +82,8 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     static inline std::function<void(bool colourMode)> startPlay;
     // Opens a screen by its name ("LEADERBOARD", "THEMEMENU"), bound by the scene that builds it.
     static inline std::function<void(const std::string& screen)> openScreen;
+    // Tells the player something on screen (a link that did not open, what comes later).
+    static inline std::function<void(const std::string& title, const std::string& text)> tell;
 
   private:
     void showMode();

@@ -37,9 +37,12 @@
 #include "game/rules/match_control.h"
 #include "game/rules/save_game_system.h"
 #include "game/scenes/camera_rig.h"
+#include "game/scenes/later_screens.h"
+#include "game/scenes/leaderboard_menu.h"
 #include "game/scenes/pause_menu.h"
 #include "game/scenes/settings_menu.h"
 #include "game/scenes/templates.h"
+#include "game/scenes/theme_menu.h"
 #include "game/scenes/ui_kit.h"
 
 namespace kit {
@@ -188,9 +191,15 @@ void addBackdrop() {
 // The main menu: title, the play button and the mode switch.
 void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& menu = screen(names::kMainMenu, &uiRoot, true);
-    label(uiObject("lblTitle", &menu, {0, 640}), "Zentrel", 170, true, 3);
+    engine::GameObject& title = uiObject("lblTitle", &menu, {0, 640});
+    label(title, "Zentrel", 170, true, 3);
+    title.addComponent<LabelColorControl>();
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
-    label(sub, "a 3D block puzzle", 48, false, 3).color = {1, 1, 1, 0.7f};
+    label(sub, "a 3D block puzzle", 48, false, 3);
+    sub.addComponent<LabelColorControl>();
+    engine::GameObject& best = uiObject("lblBestMenu", &menu, {0, 400});
+    label(best, "", 52, true, 3);
+    best.addComponent<LabelColorControl>();
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
     engine::GameObject& modeBtn =
@@ -209,8 +218,10 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     auto& modeButtons = bind(modeBtn, &MainButtons::switchMode);
     modeButtons.lblDificulty = modeLbl.handle();
     modeButtons.colorBars = bars.handle();
+    modeButtons.bestLine = best.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
-    label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
+    label(hint, "tap to switch mode", 38, false, 3);
+    hint.addComponent<LabelColorControl>();
     engine::GameObject& gear = uiObject("btnSettings", &menu, {440, 860});
     sprite(gear, "icon:settings", 110, 110, 3).color = theme[6];
     gear.addComponent<engine::Button>();
@@ -218,6 +229,20 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
         AnalyticsEventControl::Raise("button_settings_clicked");
         settings_menu::open(nullptr);
     });
+    engine::GameObject& palette = uiObject("btnTheme", &menu, {-440, 860});
+    sprite(palette, "icon:palette", 110, 110, 3).color = theme[3];
+    palette.addComponent<engine::Button>();
+    bind(palette, [](MainButtons&) {
+        AnalyticsEventControl::Raise("button_theme_clicked");
+        theme_menu::open();
+    });
+    // The daily roll's button on a disc of the theme's daily colour.
+    engine::GameObject& daily = uiObject("btnDaily", &menu, {-440, 720});
+    engine::GameObject& dailyBG = uiObject("dailyrewardBG", &daily, {0, 0});
+    sprite(dailyBG, "disc", 110, 110, 3).color = theme[8];
+    sprite(daily, "icon:daily", 80, 80, 4).color = kInk;
+    daily.addComponent<engine::Button>();
+    bind(daily, &MainButtons::daily);
 }
 
 // What of the play screen the controllers are handed.
@@ -382,8 +407,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
 // the start-play sequence.
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
                       const PlayScreen& play, const Dialogs& dialogs) {
-    engine::GameObject& script = engine::createObject(names::kScript);
-    script.addComponent<ThemeColorControl>();
+    engine::GameObject& script = *engine::find(names::kScript);
     auto& catalogue = script.addComponent<ShapeControl>();
     catalogue.shapes.assign(shapes::patterns().begin(), shapes::patterns().end());
 
@@ -424,21 +448,14 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.rateMenu = dialogs.rate->handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
+    script.addComponent<RewardedStandIn>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
-        if (e.type == model::EventType::NewBest) {
-            if (e.extra == 1) {
-                GameCenterControl::scoreToReportColor = e.value;
-                GameCenterControl::reportScoreColor = true;
-            } else {
-                GameCenterControl::scoreToReport = e.value;
-                GameCenterControl::reportScore = true;
-            }
-        }
     });
+    script.addComponent<GameCenterControl>();
 
     builder.setEnabled(false);
     control.setEnabled(false);
@@ -457,14 +474,20 @@ void buildMainScene() {
     engine::GameObject& centre = engine::createObject("CubeCenter");
     centre.transform().setPosition({1, -1, 1});
 
+    // The theme first: components wake in the order they are made, and every button and label
+    // after it reads the colours it applied.
+    engine::createObject(names::kScript).addComponent<ThemeColorControl>();
+
     engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
-    const std::vector<glm::vec4>& theme = themes::colors(1);
-    pictures::registerAll(theme);
+    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+    // The menus' own pictures are the same for every theme: drawn once a run.
+    pictures::registerAll(themes::colors(1));
 
     buildMainMenu(uiRoot, theme);
     const PlayScreen play = buildPlayScreen(uiRoot, theme);
     addMenuCube(theme);
     const Dialogs dialogs = buildDialogs(uiRoot, theme);
+    later_screens::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
 }
 
@@ -518,6 +541,11 @@ void buildSplashScene() {
 void registerScenes(engine::Engine& engine) {
     MainButtons::startPlaySequence = startPlaySequence;
     MainButtons::startPlay = startPlay;
+    MainButtons::openScreen = [](const std::string& name) {
+        if (name == "THEMEMENU") theme_menu::open();
+        if (name == "LEADERBOARD") leaderboard_menu::open();
+    };
+    MainButtons::tell = later_screens::notice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
 }

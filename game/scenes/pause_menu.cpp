@@ -47,7 +47,12 @@ void open() {
     engine::GameObject* root = uiRoot();
     if (!root) return;
     engine::GameObject* p = engine::Engine::current().findIncludingInactive("PAUSEMENU");
-    if (!p) p = &build(*root);
+    if (!p) {
+        // Every part is wired before any wakes, as in a scene being built.
+        engine::Engine::current().beginConstruction();
+        p = &build(*root);
+        engine::Engine::current().endConstruction();
+    }
     p->setActive(true);
 }
 

@@ -199,7 +199,12 @@ void open(engine::GameObject* from) {
     engine::GameObject* root = uiRoot();
     if (!root) return;
     engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
-    if (!s) s = &build(*root);
+    if (!s) {
+        // Every part is wired before any wakes, as in a scene being built.
+        engine::Engine::current().beginConstruction();
+        s = &build(*root);
+        engine::Engine::current().endConstruction();
+    }
     refresh();
     g_return = from ? from->handle() : engine::Handle{};
     if (from) from->setActive(false);
