@@ -25,6 +25,7 @@
 #include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/version.h"
+#include "game/meta/analytics_sink.h"
 #include "game/pieces/main_control.h"
 #include "game/scenes/main_scene.h"
 
@@ -200,6 +201,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
+    if (!dir.empty()) analytics::setFolder(dir / "analytics");
     StartupTrace trace;
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the

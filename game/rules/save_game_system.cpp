@@ -54,5 +54,4 @@ void SaveGameSystem::onApplicationPause(bool paused) {
 void SaveGameSystem::onApplicationQuit() {
     // Switched off: no game is on, or it was abandoned and must not come back.
     if (enabled()) SaveNow();
-    game::raiseAnalytics("application_quit");
 }

@@ -8,6 +8,7 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/core/settings.h"
+#include "game/meta/analytics_sink.h"
 #include "game/meta/theme_color_control.h"
 #include "game/scenes/ui_kit.h"
 
@@ -55,6 +56,9 @@ std::vector<Row> makeRows() {
     r.push_back(
         switchRow("btnFullScreen", "FULL SCREEN", settings::fullScreen, settings::setFullScreen));
     r.push_back(switchRow("btnVsync", "VSYNC", settings::vsync, settings::setVsync));
+    r.push_back(switchRow(
+        "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
+        [](bool on) { analytics::setOptedOut(!on); }));
 
     r.push_back(linkRow("btnSettings_Contact", "CONTACT", [](MainButtons& b) { b.SendEmail(); }));
     r.push_back(linkRow("btnSettings_RateUs", "RATE US", &MainButtons::openRateUs));
