@@ -14,6 +14,7 @@
 
 #include "app/options.h"
 #include "app/script_runner.h"
+#include "engine/app.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
@@ -240,6 +241,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         trace.mark("window");
+        // Links open for real only in a window a player sees; an offscreen one is a test's.
+        if (!wo.offscreen) engine.setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
+    }
+    // Test-only: every link fails to open, as on a desktop without a browser.
+    if (std::getenv("ZENTREL_TEST_LINKS_FAIL")) {
+        auto failing = std::make_unique<engine::RecordingUrlOpener>();
+        failing->failing = true;
+        engine.setUrlOpener(std::move(failing));
     }
     engine::setPrefs(store.get());
     trace.mark("store");

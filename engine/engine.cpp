@@ -431,8 +431,9 @@ void Engine::frame(double realDelta) {
     t.realtimeSinceStartup += dt;
     t.frameCount += 1;
 
-    // 1. input poll
+    // 1. input poll, and the answers of links asked to open
     input().beginFrame();
+    im.urlOpener->deliver();
 
     // 2. pending starts (a start may add components; they start in this pass too)
     for (size_t i = 0; i < im.components.size(); ++i) {

@@ -97,6 +97,8 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     }
     registerSprite("icon:gift", iconOnDisc(engine::icons::kGift, {1, 1, 1, 0.18f}));
     registerSprite("icon:settings", iconOnDisc(engine::icons::kSettings, {1, 1, 1, 0.18f}));
+    registerSprite("icon:share", iconOnDisc(engine::icons::kShare, {1, 1, 1, 0.18f}));
+    registerSprite("icon:like", iconOnDisc(0xE8DC, {1, 1, 1, 0.18f}));  // thumb_up
     registerSprite("icon:palette", iconOnDisc(engine::icons::kPalette, {1, 1, 1, 0.18f}));
     registerSprite("icon:daily", engine::icon(engine::icons::kCasino, 96, kWhite));
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));

@@ -239,18 +239,32 @@ void MainButtons::dailyOverride() {
     if (rollScene()) engine::loadScene("RollScene");
 }
 
-void MainButtons::openMakerSite() {
-    engine::Engine::current().urlOpener().open(makerSite);
-}
-void MainButtons::openSocialPage() {
-    engine::Engine::current().urlOpener().open(socialPage);
-}
-void MainButtons::openRateUs() {
-    if (!rateUsAddress.empty()) engine::Engine::current().urlOpener().open(rateUsAddress);
+void MainButtons::openLink(const std::string& url, std::function<void()> onOpened) {
+    if (url.empty()) return;
+    requestedUrls->push_back(url);
+    engine::Engine::current().urlOpener().open(url, [url, onOpened](bool opened) {
+        if (opened) {
+            if (onOpened) onOpened();
+            return;
+        }
+        // The player can still get there: the link is on the clipboard.
+        engine::setClipboardText(url);
+        engine::log("LINK NOT OPENED");
+        if (tell) tell("Link did not open", "It is copied: paste it into a browser.");
+    });
 }
 
+void MainButtons::openMakerSite() {
+    openLink(makerSite);
+}
+void MainButtons::openSocialPage() {
+    openLink(socialPage);
+}
+void MainButtons::openRateUs() {
+    openLink(rateUsAddress);
+}
 void MainButtons::openFollowPage() {
-    engine::Engine::current().urlOpener().open(followPage);
+    openLink(followPage);
 }
 void MainButtons::leaderboard() {
     AnalyticsEventControl::Raise("button_leaderboard_clicked");
@@ -258,9 +272,14 @@ void MainButtons::leaderboard() {
 }
 
 void MainButtons::rate() {
-    engine::Engine::current().urlOpener().open(storePage);
-    hideParent(gameObject());
-    engine::prefs().setInt("rateus", 7);
+    // Only a page that really opened counts as rated; otherwise the prompt stays to choose again.
+    engine::GameObject* prompt = gameObject().parent();
+    const engine::Handle promptHandle = prompt ? prompt->handle() : engine::Handle{};
+    openLink(storePage, [promptHandle] {
+        if (engine::GameObject* p = promptHandle.get()) p->setActive(false);
+        engine::prefs().setInt("rateus", 7);
+        engine::prefs().save();
+    });
 }
 void MainButtons::cancelRate() {
     hideParent(gameObject());
@@ -310,8 +329,7 @@ void MainButtons::SendEmail() {
                     "\nCPU : " + d.processorType + "\nGPU : " + d.graphicsDeviceName +
                     "\nRAM : " + std::to_string(d.systemMemoryMB) +
                     "\nGPURAM : " + std::to_string(d.graphicsMemoryMB));
-    engine::Engine::current().urlOpener().open("mailto:" + contactAddress + "?subject=" + subject +
-                                               "&body=" + body);
+    openLink("mailto:" + contactAddress + "?subject=" + subject + "&body=" + body);
 }
 
 void AndroidHandleControl::update() {

@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/class_wide.h"
 #include "engine/object.h"
 
 class MainButtons : public engine::Behaviour<MainButtons> {
@@ -63,6 +65,12 @@ class MainButtons : public engine::Behaviour<MainButtons> {
 
     // A stored "soundMute" silences the main camera: at the scene's start, before any button.
     static void applySoundMute();
+
+    // Asks the system to open a link; `onOpened` runs once it really did. When it did not, the
+    // player is told and the link is put on the clipboard. Every link asked for is listed in
+    // requestedUrls.
+    static void openLink(const std::string& url, std::function<void()> onOpened = {});
+    static inline engine::ClassWide<std::vector<std::string>> requestedUrls{};
 
     // Percent-encodes a query value, with spaces as "%20".
     static std::string MyEscapeURL(const std::string& url);

@@ -27,6 +27,7 @@
 #include "game/meta/loading_ad_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
+#include "game/meta/share_control.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
@@ -374,6 +375,15 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
                  &MainButtons::playAgain);
     dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
                  &MainButtons::home);
+    // Sharing, beside the title.
+    engine::GameObject& share = uiObject("btnShareTwit", &over, {340, 560});
+    sprite(share, "icon:share", 100, 100, 25);
+    share.addComponent<engine::Button>();
+    bind(share, [](MainButtons&) { ShareControl::twitShare = true; });
+    engine::GameObject& like = uiObject("btnShareFB", &over, {-340, 560});
+    sprite(like, "icon:like", 100, 100, 25);
+    like.addComponent<engine::Button>();
+    bind(like, &MainButtons::openSocialPage);
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
@@ -449,6 +459,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
 
     auto& saver = script.addComponent<SaveGameSystem>();
     script.addComponent<RewardedStandIn>();
+    script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
     // What the meta-game keeps of the game's events.
