@@ -123,6 +123,7 @@ void MainButtons::play() {
 
 void MainButtons::playColour() {
     MainSingleton::setColorGameMode(true);
+    ThemeColorControl::toggleBG = true;  // play shows the blurred backdrop, as from Play
     if (startPlaySequence) startPlaySequence(true);
 }
 

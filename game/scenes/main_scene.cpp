@@ -244,6 +244,16 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     sprite(daily, "icon:daily", 80, 80, 4).color = kInk;
     daily.addComponent<engine::Button>();
     bind(daily, &MainButtons::daily);
+    // The first free roll's button: the daily roll shows it when that roll is due.
+    engine::GameObject& firstRoll =
+        menuButton("btnDailyOverride", &menu, {-250, 720}, {260, 100}, theme[8], "FREE ROLL", 40);
+    bind(firstRoll, &MainButtons::dailyOverride);
+    firstRoll.setActive(false);
+    // Straight into a colour game, whatever mode is selected.
+    engine::GameObject& colourPlay = uiObject("btnPlayColor", &menu, {410, -560});
+    sprite(colourPlay, "icon:play", 130, 130, 4).color = theme[4];
+    colourPlay.addComponent<engine::Button>();
+    bind(colourPlay, &MainButtons::playColour);
 }
 
 // What of the play screen the controllers are handed.
