@@ -115,7 +115,7 @@ std::vector<Theme> makeThemes() {
                  1});
     // 10 Snow: high contrast light, black text on white.
     t.push_back({"Snow",
-                 {rgb(229, 57, 53), rgb(245, 124, 0), rgb(251, 192, 45), rgb(67, 160, 71),
+                 {rgb(239, 83, 80), rgb(245, 124, 0), rgb(251, 192, 45), rgb(67, 160, 71),
                   rgb(0, 151, 167), rgb(30, 136, 229), rgb(142, 36, 170), rgb(216, 27, 96),
                   rgb(255, 179, 0), rgb(0, 0, 0)},
                  {rgb(255, 255, 255), rgb(238, 242, 247), {}, P::Dots, rgb(0, 0, 0, 0.05f)},
