@@ -111,8 +111,13 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("Cube-Score-rubic2-Icon",
                    engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
     registerSprite("Cube-Score-Light-Icon", engine::icon(engine::icons::kTrophy, 96, {1, 1, 1, 1}));
-    registerSprite("Cube-Score-Dark-Icon",
-                   engine::icon(engine::icons::kTrophy, 96, {0.2f, 0.2f, 0.28f, 1}));
+    {
+        // Dark, for light themes; on a pale disc so that it also reads on a dark bar.
+        engine::Image dark = engine::circle(96, {1, 1, 1, 0.85f});
+        engine::blendOver(dark, engine::icon(engine::icons::kTrophy, 72, {0.2f, 0.2f, 0.28f, 1}),
+                          12, 12);
+        registerSprite("Cube-Score-Dark-Icon", std::move(dark));
+    }
 
     return out;
 }

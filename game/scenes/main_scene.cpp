@@ -269,6 +269,9 @@ struct PlayScreen {
 // The play screen: the top bar with the score, the three slots and the tutorial hints.
 PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     PlayScreen out{};
+    // White hints and slot frames vanish on a light backdrop: there they are drawn in ink.
+    const glm::vec4 ink =
+        themes::theme(ThemeColorControl::appliedNumber()).light ? kInk : glm::vec4(1.0f);
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
@@ -318,7 +321,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     for (int s = 0; s < 3; ++s) {
         engine::GameObject& slot = uiObject(slotNames[s], &gameplay, {slotX[s], -785});
         slot.tag = tags::kSwipeButton;
-        sprite(slot, "slot", 300, 300, 1);
+        sprite(slot, "slot", 300, 300, 1).color = ink;
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.slotIndex = s;
@@ -340,14 +343,18 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     }
 
     engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -500});
-    sprite(finger, "icon:touch_app", 160, 160, 10).raycastTarget = false;
+    auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
+    fingerSprite.raycastTarget = false;
+    fingerSprite.color = ink;
     auto& fade = finger.addComponent<engine::TweenAlpha>();
     fade.from = 1.0f;
     fade.to = 0.0f;
     fade.duration = 0.5f;
     finger.setActive(false);
     engine::GameObject& rotateHint = uiObject("TutorialRotate", &uiRoot, {0, 300});
-    sprite(rotateHint, "icon:screen_rotation", 160, 160, 10).raycastTarget = false;
+    auto& rotateSprite = sprite(rotateHint, "icon:screen_rotation", 160, 160, 10);
+    rotateSprite.raycastTarget = false;
+    rotateSprite.color = ink;
     auto& rotateFade = rotateHint.addComponent<engine::TweenAlpha>();
     rotateFade.from = 1.0f;
     rotateFade.to = 0.0f;
