@@ -204,7 +204,7 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
     engine::GameObject& modeBtn =
-        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
+        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
     auto& modeCaption = label(modeLbl, "Normal", 60, true, 6);
     modeCaption.color = {0.06f, 0.07f, 0.16f, 1};
@@ -224,14 +224,15 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     label(hint, "tap to switch mode", 38, false, 3);
     hint.addComponent<LabelColorControl>();
     engine::GameObject& gear = uiObject("btnSettings", &menu, {440, 860});
-    sprite(gear, "icon:settings", 110, 110, 3).color = theme[6];
+    // Its tint, like the mode button's and the palette's, comes from the theme as it wakes.
+    sprite(gear, "icon:settings", 110, 110, 3);
     gear.addComponent<engine::Button>();
     bind(gear, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_settings_clicked");
         settings_menu::open(nullptr);
     });
     engine::GameObject& palette = uiObject("btnTheme", &menu, {-440, 860});
-    sprite(palette, "icon:palette", 110, 110, 3).color = theme[3];
+    sprite(palette, "icon:palette", 110, 110, 3);
     palette.addComponent<engine::Button>();
     bind(palette, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_theme_clicked");

@@ -103,6 +103,8 @@ TEST_F(ThemedScene, ButtonsLabelsAndBackdropFollowTheStoredTheme) {
         const int t = themes::fromStored(stored);
         const auto& colours = themes::colors(t);
         EXPECT_EQ(control().currentTheme, colours);
+        // Tinted as they wake: the theme was applied before them.
+        EXPECT_EQ(h.component<engine::Sprite>("btnDifficulty").color, colours[0]);
         EXPECT_EQ(h.component<engine::Sprite>("btnTheme").color, colours[3]);
         EXPECT_EQ(h.component<engine::Sprite>("btnSettings").color, colours[6]);
         EXPECT_EQ(h.component<engine::Label>("lblTitle").color, colours[9]);
