@@ -12,13 +12,14 @@ using P = Backdrop::Pattern;
 std::vector<Theme> makeThemes() {
     std::vector<Theme> t;
     // 1 Lagoon: bright, well separated hues on a deep blue.
-    t.push_back({"Lagoon",
-                 {rgb(255, 94, 87), rgb(255, 177, 59), rgb(255, 221, 87), rgb(110, 214, 97),
-                  rgb(56, 201, 190), rgb(77, 150, 255), rgb(155, 107, 255), rgb(255, 112, 181),
-                  rgb(255, 196, 61), rgb(245, 247, 255)},
-                 {rgb(33, 51, 107), rgb(8, 10, 31), {{rgb(77, 150, 255, 0.18f), {0.5f, 0.45f}, 0.7f}}},
-                 false,
-                 0});
+    t.push_back(
+        {"Lagoon",
+         {rgb(255, 94, 87), rgb(255, 177, 59), rgb(255, 221, 87), rgb(110, 214, 97),
+          rgb(56, 201, 190), rgb(77, 150, 255), rgb(155, 107, 255), rgb(255, 112, 181),
+          rgb(255, 196, 61), rgb(245, 247, 255)},
+         {rgb(33, 51, 107), rgb(8, 10, 31), {{rgb(77, 150, 255, 0.18f), {0.5f, 0.45f}, 0.7f}}},
+         false,
+         0});
     // 2 Ember: warm hues on a smouldering maroon.
     t.push_back({"Ember",
                  {rgb(255, 99, 72), rgb(255, 167, 38), rgb(255, 213, 79), rgb(205, 220, 57),
@@ -114,13 +115,13 @@ std::vector<Theme> makeThemes() {
                  false,
                  1});
     // 10 Snow: high contrast light, black text on white.
-    t.push_back({"Snow",
-                 {rgb(239, 83, 80), rgb(245, 124, 0), rgb(251, 192, 45), rgb(67, 160, 71),
-                  rgb(0, 151, 167), rgb(30, 136, 229), rgb(142, 36, 170), rgb(216, 27, 96),
-                  rgb(255, 179, 0), rgb(0, 0, 0)},
-                 {rgb(255, 255, 255), rgb(238, 242, 247), {}, P::Dots, rgb(0, 0, 0, 0.05f)},
-                 true,
-                 2});
+    t.push_back(
+        {"Snow",
+         {rgb(239, 83, 80), rgb(245, 124, 0), rgb(251, 192, 45), rgb(67, 160, 71), rgb(0, 151, 167),
+          rgb(30, 136, 229), rgb(142, 36, 170), rgb(216, 27, 96), rgb(255, 179, 0), rgb(0, 0, 0)},
+         {rgb(255, 255, 255), rgb(238, 242, 247), {}, P::Dots, rgb(0, 0, 0, 0.05f)},
+         true,
+         2});
     // 11 Aurora: green and violet lights over a polar night.
     t.push_back({"Aurora",
                  {rgb(255, 120, 150), rgb(255, 190, 100), rgb(240, 240, 120), rgb(100, 240, 160),
