@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <string>
 
 #include "engine/harness.h"
 #include "engine/render.h"
@@ -66,11 +67,12 @@ TEST(Themes, LabelsAndCaptionsAreReadableOnEveryTheme) {
 }
 
 TEST(Themes, EveryBackdropAndItsBlurredTwinDiffer) {
-    std::set<std::vector<uint8_t>> seen;
+    std::set<std::string> seen;  // a set of byte vectors trips a false -Wstringop-overread
     for (int t = 1; t <= themes::kCount; ++t) {
         const auto sharp = pictures::backdrop(t, 90, 160, false);
         const auto blurred = pictures::backdrop(t, 90, 160, true);
-        EXPECT_TRUE(seen.insert(sharp.rgba).second) << "theme " << t << " looks like another";
+        EXPECT_TRUE(seen.insert(std::string(sharp.rgba.begin(), sharp.rgba.end())).second)
+            << "theme " << t << " looks like another";
         EXPECT_NE(sharp.rgba, blurred.rgba) << "theme " << t;
         EXPECT_EQ(sharp.rgba, pictures::backdrop(t, 90, 160, false).rgba) << "drawn the same";
     }
