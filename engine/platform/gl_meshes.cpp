@@ -101,7 +101,7 @@ void GlRenderer::Impl::makeMeshes() {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, uv)));
         glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
-        for (GLuint a = 3; a < 10; ++a) {
+        for (GLuint a = 3; a < 3 + kInstanceVec4s; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribPointer(
                 a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
@@ -136,15 +136,17 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
                 item.inst.uvRect = t->uv;
                 item.inst.params.z = 1.0f;
             }
+        item.inst.look = glm::vec4(static_cast<float>(m.edgeFaces & 0x3Fu), m.tone, m.rim, 0);
         item.viewDepth = (view * item.inst.model[3]).z;
         const bool glass = mr->translucent || m.color.w < 1.0f;
         (glass ? translucent : opaque).push_back(item);
+        if (mr->seeThrough) ghosts.push_back(item);
     }
     for (GameObject* ch : o.children()) collect(*ch, view);
 }
 
 void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
-                                  const glm::mat4& view, const glm::mat4& proj) {
+                                  const glm::mat4& view, const glm::mat4& proj, float ghost) {
     if (items.empty() || !ensureMeshProgram()) return;
     if (opaquePass) {
         std::stable_sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) {
@@ -167,6 +169,7 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
     glUniform3fv(uLight, 1, glm::value_ptr(glm::normalize(opt.lightDirection)));
     glUniform1f(uAmbient, opt.ambient);
     glUniform1i(uOpaque, opaquePass ? 1 : 0);
+    glUniform1f(uGhost, ghost);
     glActiveTexture(GL_TEXTURE0);
 
     size_t start = 0;
@@ -186,7 +189,7 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
         const auto base = static_cast<uintptr_t>(start * sizeof(MeshInstance));
-        for (int k = 0; k < 7; ++k)
+        for (int k = 0; k < kInstanceVec4s; ++k)
             glVertexAttribPointer(
                 static_cast<GLuint>(3 + k), 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                 reinterpret_cast<const void*>(base + static_cast<uintptr_t>(k) * 16));

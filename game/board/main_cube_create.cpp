@@ -1,6 +1,7 @@
 #include "game/board/main_cube_create.h"
 
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 
 #include "engine/log.h"
@@ -10,6 +11,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "game/board/color_plane.h"
+#include "game/board/face_frame.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
@@ -92,7 +94,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
                 if (auto* box = cell.getComponent<engine::BoxCollider>()) box->isTrigger = true;
                 (*cells)[static_cast<size_t>(k)] = cell.handle();
                 auto* mc = cell.getComponent<MainCube>();
-                if (mc) mc->setPosition(glm::ivec3(i, -y, x));
+                if (mc) mc->setPosition(glm::ivec3(i, -y, x), size);
 
                 if (growth) {
                     // A cube carried from the old board stands here: the new cell takes it.
@@ -175,27 +177,21 @@ glm::vec3 MainCubeCreate::CalculateAveragePos(const std::vector<engine::Handle>&
 }
 
 void MainCubeCreate::placeColorPlanes(int size) {
-    const float m = float(size - 1) / 2.0f;
-    const float e = float(size - 1);
-    struct Plate {
-        glm::vec3 base;
-        glm::vec3 shift;
-        glm::vec3 turn;
-    };
-    const Plate table[6] = {
-        {{m, -m, 0}, {0, 0, -0.45f}, {0, 0, 0}}, {{m, -m, e}, {0, 0, 0.45f}, {0, 0, 0}},
-        {{e, -m, m}, {0.45f, 0, 0}, {0, 90, 0}}, {{0, -m, m}, {-0.45f, 0, 0}, {0, 90, 0}},
-        {{m, 0, m}, {0, 0.45f, 0}, {90, 0, 0}},  {{m, -e, m}, {0, -0.45f, 0}, {90, 0, 0}},
-    };
     colorPlanes.assign(6, engine::Handle());
     for (int p = 0; p < 6; ++p) {
-        const Plate& t = table[p];
-        engine::GameObject& plate = engine::instantiate(colorPlane, t.base, glm::quat(1, 0, 0, 0));
+        const face_frame::Pose pose = face_frame::poseOf(p + 1, size);
+        engine::GameObject& plate =
+            engine::instantiate(colorPlane, pose.centre, glm::quat(1, 0, 0, 0));
         colorPlanes[static_cast<size_t>(p)] = plate.handle();
         auto* cp = plate.getComponent<ColorPlane>();
         if (cp) cp->colorId = p + 1;
-        plate.transform().setPosition(t.base + t.shift);
-        plate.transform().setLocalEulerAngles(plate.transform().localEulerAngles() + t.turn);
+        plate.transform().setPosition(pose.centre + pose.outward * 0.45f);
+        plate.transform().setLocalEulerAngles(plate.transform().localEulerAngles() + pose.turn);
+        if (cp)
+            cp->outwardSign =
+                glm::dot(plate.transform().rotation() * glm::vec3(0, 0, 1), pose.outward) > 0.0f
+                    ? 1.0f
+                    : -1.0f;
         glm::vec4 c;
         if (colors::ofNumber(p + 1, c))
             if (auto* r = plate.getComponent<engine::MeshRenderer>()) r->material().color = c;

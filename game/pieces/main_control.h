@@ -53,6 +53,8 @@ class MainControl : public engine::Behaviour<MainControl> {
 
   private:
     void throwAway(const char* message);
+    // How far along the pointer ray a piece held off the board floats, from the eye at `eye`.
+    float hoverDistance(glm::vec3 eye) const;
     engine::RaycastHit hit;
     engine::Handle instanceCube;
     int currentColorPlane_ = 1;

@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/ui.h"
+#include "game/board/face_frame.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/decor.h"
 #include "game/content/pictures.h"
@@ -502,6 +503,9 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     builder.cubeSize = 3;
     builder.gameCube = templates::unitCube();
     builder.themeColors = theme;
+    glm::vec4 mark = theme[9];
+    mark.w = 0.9f;
+    script.addComponent<FaceMarker>().color = mark;
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
