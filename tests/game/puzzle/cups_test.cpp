@@ -20,10 +20,12 @@ TEST_F(Cups, CountingUpSendsCupsThatArriveAtTheIconsAndGo) {
     engine::GameObject* cup = flying.front();
     const int side = cup->getComponent<CupAnimControl>()->cup1or2;
     auto* flight = cup->getComponent<engine::TweenPosition>();
-    EXPECT_EQ(flight->to, glm::vec3(side == 1 ? 194.0f : -194.0f, 867.0f, 0.0f));
+    engine::GameObject& icon = h.object(side == 1 ? "Cup_Score2" : "Cup_Score");
+    EXPECT_EQ(flight->to, icon.transform().position()) << "it lands on its icon";
     EXPECT_GE(flight->from.x, -250.0f);
     EXPECT_LT(flight->from.x, 250.0f);
     engine::Handle gone = cup->handle();
+    EXPECT_LT(flight->duration, 1.0f) << "it reaches its icon before it goes";
     h.seconds(1.1);
     EXPECT_FALSE(gone) << "a cup lives one second";
     auto* pulse =
