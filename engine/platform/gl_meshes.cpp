@@ -139,8 +139,7 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
         item.inst.look = glm::vec4(static_cast<float>(m.edgeFaces & 0x3Fu), m.tone, m.rim, 0);
         item.viewDepth = (view * item.inst.model[3]).z;
         const bool glass = mr->translucent || m.color.w < 1.0f;
-        (glass ? translucent : opaque).push_back(item);
-        if (mr->seeThrough) ghosts.push_back(item);
+        (mr->seeThrough ? ghosts : glass ? translucent : opaque).push_back(item);
     }
     for (GameObject* ch : o.children()) collect(*ch, view);
 }

@@ -282,15 +282,18 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         im.drawMeshes(im.opaque, true, view, proj);
         glDepthMask(GL_FALSE);
         im.drawMeshes(im.translucent, false, view, proj);
-        // What stands behind something else shows through it, faintly.
+        // What may be hidden shows faintly where the scene covers it, then is drawn over that
+        // wherever it is in front: last, so it never shows through itself.
         glDepthFunc(GL_GREATER);
         im.drawMeshes(im.ghosts, false, view, proj, 0.45f);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
+        im.drawMeshes(im.ghosts, true, view, proj);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
         im.stats.opaqueInstances = static_cast<int>(im.opaque.size());
         im.stats.translucentInstances = static_cast<int>(im.translucent.size());
+        im.stats.opaqueInstances += static_cast<int>(im.ghosts.size());
     }
 
     // UI: by depth, then in hierarchy order (the walk above is pre-order).
