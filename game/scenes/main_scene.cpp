@@ -634,15 +634,39 @@ void buildSplashScene() {
     engine::GameObject& cam = engine::createObject("SplashCamera");
     cam.tag = tags::kMainCamera;
     cam.addComponent<engine::Camera>().backgroundColor = {0.07f, 0.09f, 0.2f, 1.0f};
+    cam.transform().setPosition({0, 0, -10});
+    const std::vector<glm::vec4>& theme = themes::colors(1);
     engine::GameObject& root = uiObject("SPLASH", nullptr, {0, 0});
-    engine::GameObject& title = uiObject("lblSplash", &root, {0, 80});
+    engine::GameObject& title = uiObject("lblSplash", &root, {0, -120});
     auto& l = title.addComponent<engine::Label>();
     l.text = "Zentrel";
     l.fontSize = 160;
     l.bold = true;
     l.width = 1000;
     l.height = 200;
-    root.addComponent<SplashControl>();
+    l.color = theme[9];
+    engine::GameObject& tagline = uiObject("lblSplashTagline", &root, {0, -260});
+    label(tagline, "a 3D block puzzle", 48, false, 0).color = theme[4];
+    // The mark: a small cube of the theme's colours, turning above the name.
+    engine::GameObject& mark = engine::createObject("SplashMark");
+    mark.transform().setPosition({0, 1.1f, 0});
+    mark.transform().setEulerAngles({20, 0, 0});
+    engine::GameObject& spin = engine::createObject("SplashMarkSpin", &mark);
+    spin.transform().setLocalEulerAngles({35, 45, 0});
+    spin.transform().setLocalScale(glm::vec3(0.42f));
+    spin.addComponent<MainMenuCube>().rotSpeed = 60.0f;
+    int i = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z, ++i) {
+                engine::GameObject& c = engine::createObject("SplashMarkPart", &spin);
+                c.transform().setLocalPosition({float(x), float(y), float(z)});
+                c.transform().setLocalScale(glm::vec3(0.92f));
+                c.addComponent<engine::MeshRenderer>().material().color =
+                    theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
+            }
+    mark.setActive(false);
+    root.addComponent<SplashControl>().mark = mark.handle();
     settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
     pictures::prepare(themes::colors(1));

@@ -27,12 +27,13 @@ namespace {
 
 using zentrel_test::near;
 
+void keep(const engine::Image& img, const std::string& name) {
+    if (const char* dir = std::getenv("ZENTREL_LOOK_DIR"))
+        engine::platform::writePng(img, std::string(dir) + "/" + name + ".png");
+}
+
 class Look : public GameWindow {
   protected:
-    void keep(const engine::Image& img, const std::string& name) {
-        if (const char* dir = std::getenv("ZENTREL_LOOK_DIR"))
-            engine::platform::writePng(img, std::string(dir) + "/" + name + ".png");
-    }
     // A game of `size` resumed from a saved one whose every third cell holds a cube, with the
     // camera settled; a colour game starts afresh on its empty 5-board.
     void play(int size, bool colour = false) {
@@ -353,5 +354,44 @@ std::string screenName(const ::testing::TestParamInfo<int>& i) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Each, Screens, ::testing::Range(0, 8), screenName);
+
+// The splash: the name, and the turning mark from the third frame on (the first frames stay
+// cheap); the main scene still follows about two seconds after launch.
+class Splash : public zentrel_test::OffscreenWindow {
+  protected:
+    void SetUp() override {
+        OffscreenWindow::SetUp();
+        registerScenes(h.engine);
+        h.engine.loadSceneNow(names::kSplash);
+    }
+};
+
+TEST_F(Splash, ShowsTheNameThenTheTurningMark) {
+    h.frames(1);
+    engine::GameObject& mark = h.object("SplashMark");
+    EXPECT_FALSE(mark.activeSelf()) << "not in the first frames";
+    h.frames(3);
+    ASSERT_TRUE(mark.activeSelf());
+    const engine::Image a = frame();
+    keep(a, "splash");
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const glm::vec3 centre = cam->worldToScreenPoint(mark.transform().position());
+    const glm::vec4 bg = cam->backgroundColor;
+    int inked = 0;
+    for (int dy = -40; dy <= 40; dy += 4)
+        for (int dx = -40; dx <= 40; dx += 4)
+            if (!near(at(a, {centre.x + float(dx), centre.y + float(dy)}), bg, 0.05f)) ++inked;
+    EXPECT_GT(inked, 100) << "the mark is drawn where it stands";
+    h.frames(10);
+    const engine::Image b = frame();
+    int moved = 0;
+    for (int y = 0; y < a.height; y += 2)
+        for (int x = 0; x < a.width; x += 2)
+            if (!near(a.pixel(x, y), b.pixel(x, y), 0.05f)) ++moved;
+    EXPECT_GT(moved, 50) << "it turns";
+    h.seconds(2.0);
+    EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+}
 
 }  // namespace
