@@ -77,6 +77,18 @@ void MainControl::update() {
         checkForMatchNow = false;
     }
 
+    // 2b. a press on a slot while the board is built or grown: kept from the camera, which it
+    // would turn, and served once the board stands if still held
+    const engine::Gesture& g = engine::pointer().slot(0);
+    if (waitForLeveling() && g.pressed && (heldSlot_ = slotUnder(g.position)) >= 0)
+        engine::pointer().capture(0, engine::PointerOwner::Ui);
+    if (heldSlot_ >= 0 && !g.held) heldSlot_ = -1;
+    if (heldSlot_ >= 0 && !waitForLeveling()) {
+        if (engine::GameObject* o = swipeButtons[static_cast<size_t>(heldSlot_)].get())
+            if (auto* sb = o->getComponent<SwipeButton>()) sb->servePress();
+        heldSlot_ = -1;
+    }
+
     // 3. spawn the piece of a pressed slot
     for (const engine::Handle& h : swipeButtons) {
         engine::GameObject* o = h.get();
@@ -151,6 +163,23 @@ void MainControl::update() {
         MouseButtonUpEvent();
         mousebuttonupfix = true;
     }
+}
+
+int MainControl::slotUnder(glm::vec2 screen) const {
+    for (size_t i = 0; i < swipeButtons.size(); ++i) {
+        const engine::GameObject* o = swipeButtons[i].get();
+        const auto* sp = o ? o->getComponent<engine::Sprite>() : nullptr;
+        if (!sp) continue;
+        // Where the slot stands on its screen, whatever the screen's own scale is doing now.
+        const glm::vec3 at = o->transform().localPosition();
+        const glm::vec2 lo =
+            engine::ui().canvasToScreen({at.x - sp->width / 2.0f, at.y - sp->height / 2.0f});
+        const glm::vec2 hi =
+            engine::ui().canvasToScreen({at.x + sp->width / 2.0f, at.y + sp->height / 2.0f});
+        if (screen.x >= lo.x && screen.x <= hi.x && screen.y >= lo.y && screen.y <= hi.y)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 float MainControl::hoverDistance(glm::vec3 eye) const {
