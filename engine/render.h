@@ -37,6 +37,9 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
     // Where something stands in front of it, it still shows faintly through: a piece in hand is
     // never lost inside the board.
     bool seeThrough = false;
+    // Drawn at this scale of its object, about the object's centre; its colliders and children
+    // keep the object's own. For looks only (a board opening outward).
+    float drawScale = 1.0f;
 
     MeshRenderer() : material_(std::make_shared<Material>()) {}
     MeshRenderer(const MeshRenderer& o)
@@ -44,6 +47,7 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
           mesh(o.mesh),
           translucent(o.translucent),
           seeThrough(o.seeThrough),
+          drawScale(o.drawScale),
           material_(o.material_) {}
 
     // The material shared with every renderer that was given the same one.

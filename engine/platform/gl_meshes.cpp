@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <utility>
 
@@ -120,12 +121,14 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
             continue;
         }
         auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
-        if (!mr || o.layer == kUiLayer) continue;
+        if (!mr || o.layer == kUiLayer || mr->drawScale <= 0.0f) continue;
         const Material& m = mr->currentMaterial();
         MeshItem item;
         item.mesh = std::clamp(static_cast<int>(mr->mesh), 0, kMeshKinds - 1);
         item.tex = whiteTex;
         item.inst.model = o.transform().localToWorld();
+        if (mr->drawScale != 1.0f)
+            item.inst.model = glm::scale(item.inst.model, glm::vec3(mr->drawScale));
         item.inst.color = m.color;
         item.inst.uvRect = glm::vec4(0, 0, 1, 1);
         item.inst.params = glm::vec4(m.textureOffset, 0, 0);

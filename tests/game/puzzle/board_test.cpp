@@ -56,6 +56,27 @@ TEST_F(Board, GrowthCarriesPlacedCubesAcrossByPosition) {
     }
 }
 
+// A growth shows no half-built grid: the old cells go at once behind one outline of the old
+// board, and once the new board stands its cells open out from the centre, nearest first.
+TEST_F(Board, AGrowthOpensTheNewBoardOutwardFromTheCentre) {
+    startGame();
+    levelUpTo(4);
+    h.frames(2);
+    auto scaleOf = [&](int k) {
+        engine::GameObject* c = (*builder().allCubes)[static_cast<size_t>(k)].get();
+        return c ? c->getComponent<engine::MeshRenderer>()->drawScale : -1.0f;
+    };
+    for (int k = 0; k < 27; ++k) EXPECT_LE(scaleOf(k), 0.0f) << "old cell " << k << " drawn";
+    EXPECT_TRUE(h.object("GrowthShell").activeSelf());
+    ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    EXPECT_TRUE(h.engine.find("GrowthShell") == nullptr);
+    h.frames(8);
+    const int inner = 21, corner = 0;  // (1, -1, 1) and (0, 0, 0) of the 4-board
+    EXPECT_GT(scaleOf(inner), scaleOf(corner)) << "the middle opens first";
+    h.seconds(1.0);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(scaleOf(k), 1.0f) << "cell " << k;
+}
+
 // The cubes a growth carries are the model's from the level-up on: a pause at once keeps them,
 // and a drop onto them is refused, also while the board is still being rebuilt.
 TEST_F(Board, CarriedCubesAreHeldThroughoutTheGrowth) {
