@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "game/board/color_plane.h"
 #include "game/board/game_cube.h"
+#include "game/camera/h_camera.h"
 #include "game/core/game_state.h"
 #include "game/meta/main_singleton.h"
 #include "puzzle_fixture.h"
@@ -196,6 +197,28 @@ TEST_F(Board, WholeBoardIsInViewFromEveryAngle) {
                         << " is off screen at " << s.x << ", " << s.y;
                 }
             }
+        h.engine.reloadScene();
+        h.frames(2);
+    }
+}
+
+// However far the player zooms in, the view stays narrow and the eye far enough out that the
+// board's near corner looks at most 1.6 times as big as its middle: no ballooning cubes.
+TEST_F(Board, ZoomAndFieldOfViewKeepTheBoardUndistorted) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour, 5" : "normal, 3");
+        startGame(colour);
+        const float radius = 0.5f * std::sqrt(3.0f) * float(game::session().size());
+        auto& orbit = h.component<H_camera>(names::kCameraRig);
+        for (int i = 0; i < 60; ++i) h.key(engine::Key::Equals);
+        h.seconds(2.0);
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_LE(cam->fieldOfView, 56.5f);
+        const float eye = glm::distance(cam->transform().position(),
+                                        h.object("CubeCenter").transform().position());
+        EXPECT_NEAR(eye, orbit.Zoom_min, 0.5f) << "zoomed all the way in";
+        EXPECT_LE(eye / (eye - radius), 1.6f);
         h.engine.reloadScene();
         h.frames(2);
     }
