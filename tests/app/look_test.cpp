@@ -17,6 +17,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/face_frame.h"
+#include "game/camera/camera_link.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/pieces/main_control.h"
@@ -30,6 +31,15 @@ using zentrel_test::near;
 void keep(const engine::Image& img, const std::string& name) {
     if (const char* dir = std::getenv("ZENTREL_LOOK_DIR"))
         engine::platform::writePng(img, std::string(dir) + "/" + name + ".png");
+}
+
+// Whether pixel (x, y), rows from the top, differs between two frames by more than `tol`
+// (0..255) in a channel: read off the bytes, as whole frames are compared.
+bool differs(const engine::Image& a, const engine::Image& b, int x, int y, int tol) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + size_t(x)) * 4;
+    for (size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tol) return true;
+    return false;
 }
 
 class Look : public GameWindow {
@@ -95,8 +105,10 @@ TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
         const engine::Image marked = frame();
         keep(marked, "board" + std::to_string(n) + "-" + std::to_string(int(pose.x)) + "-" +
                          std::to_string(int(pose.y)));
-        const int face = h.component<FaceMarker>(names::kScript).markedFace();
-        ASSERT_GE(face, 1);
+        // The face a piece from a slot is turned to, as placement reckons it.
+        const glm::vec3 holder = camera_link::holderAngles();
+        const int face = MainControl::OrientationFor(holder.x, holder.y).face;
+        EXPECT_EQ(h.component<FaceMarker>(names::kScript).markedFace(), face);
         const face_frame::Pose p = face_frame::poseOf(face, n);
         EXPECT_TRUE(facesCamera(p)) << "face " << face << " is marked but turned away";
 
@@ -121,7 +133,7 @@ TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
         int changed = 0, inside = 0;
         for (int y = 0; y < marked.height; ++y)
             for (int x = 0; x < marked.width; ++x) {
-                if (near(marked.pixel(x, y), plain.pixel(x, y), 0.02f)) continue;
+                if (!differs(marked, plain, x, y, 5)) continue;
                 ++changed;
                 const glm::vec2 s(float(x), float(marked.height - 1 - y));
                 if (s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y) ++inside;
@@ -184,7 +196,7 @@ TEST_F(Look, HeldPieceKeepsItsSizeOffTheBoard) {
         const int top = img.height - 1 - int(slot->y + 100);
         for (int y = 0; y < top; ++y)
             for (int x = 0; x < img.width; ++x)
-                if (!near(img.pixel(x, y), empty.pixel(x, y), 0.05f)) ++n;
+                if (differs(img, empty, x, y, 12)) ++n;
         return n;
     };
     const glm::vec2 board = screenOf(glm::vec3(1, -1, 1));
@@ -388,7 +400,7 @@ TEST_F(Splash, ShowsTheNameThenTheTurningMark) {
     int moved = 0;
     for (int y = 0; y < a.height; y += 2)
         for (int x = 0; x < a.width; x += 2)
-            if (!near(a.pixel(x, y), b.pixel(x, y), 0.05f)) ++moved;
+            if (differs(a, b, x, y, 12)) ++moved;
     EXPECT_GT(moved, 50) << "it turns";
     h.seconds(2.0);
     EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
