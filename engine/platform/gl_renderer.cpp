@@ -216,7 +216,8 @@ void GlRenderer::Impl::warmUp() {
     // A cube around the whole view, so that the pixel really is drawn.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(4.0f, 4.0f, 0.5f));
     MeshItem one{static_cast<int>(MeshRenderer::Mesh::Cube), whiteTex, 0.0f,
-                 MeshInstance{model, glm::vec4(1.0f), glm::vec4(0, 0, 1, 1), glm::vec4(0)}};
+                 MeshInstance{model, glm::vec4(1.0f), glm::vec4(0, 0, 1, 1), glm::vec4(0),
+                              glm::vec4(63, 1, 1, 0)}};
     std::vector<MeshItem> items{one};
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
@@ -267,6 +268,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
 
     im.opaque.clear();
     im.translucent.clear();
+    im.ghosts.clear();
     im.widgets.clear();
     const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(1.0f);
     for (GameObject* root : engine.roots()) im.collect(*root, view);
@@ -280,11 +282,18 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         im.drawMeshes(im.opaque, true, view, proj);
         glDepthMask(GL_FALSE);
         im.drawMeshes(im.translucent, false, view, proj);
+        // What may be hidden shows faintly where the scene covers it, then is drawn over that
+        // wherever it is in front: last, so it never shows through itself.
+        glDepthFunc(GL_GREATER);
+        im.drawMeshes(im.ghosts, false, view, proj, 0.45f);
+        glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
+        im.drawMeshes(im.ghosts, true, view, proj);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
         im.stats.opaqueInstances = static_cast<int>(im.opaque.size());
         im.stats.translucentInstances = static_cast<int>(im.translucent.size());
+        im.stats.opaqueInstances += static_cast<int>(im.ghosts.size());
     }
 
     // UI: by depth, then in hierarchy order (the walk above is pre-order).

@@ -1,5 +1,9 @@
 #include "game/camera/camera_link.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/trigonometric.hpp>
+
 #include "engine/camera.h"
 #include "engine/class_wide.h"
 #include "engine/engine.h"
@@ -22,15 +26,23 @@ void setOrbitEnabled(bool enabled) {
 }
 
 float fieldOfViewFor(int boardSize) {
-    // Zoom 11 is what every size gets after a build; a 5-cube's near corner is then 6.7 away.
+    // Narrow enough that near cubes don't balloon; the distance below keeps the board as big
+    // on screen as it was at zoom 11.
     switch (boardSize) {
         case 3:
-            return 62.0f;
+            return 48.0f;
         case 4:
-            return 68.0f;
+            return 52.0f;
         default:
-            return boardSize < 3 ? 62.0f : 76.0f;
+            return boardSize < 3 ? 48.0f : 56.0f;
     }
+}
+
+float zoomFor(int boardSize, float wideZoom) {
+    // The board's angular size at the old wide view (62, 68, 76 degrees) and zoom `wideZoom`.
+    const float wide = boardSize == 3 ? 62.0f : boardSize == 4 ? 68.0f : 76.0f;
+    const float half = glm::radians(0.5f);
+    return wideZoom * std::tan(wide * half) / std::tan(fieldOfViewFor(boardSize) * half);
 }
 
 void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
@@ -41,8 +53,11 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
     c->Rot_As_Fallow_object = centre ? centre->handle() : engine::Handle();
     c->Pan_As_Align_To_Object = centre ? centre->handle() : engine::Handle();
     c->Pan_As_Align_Active = true;
-    c->Zoom = zoom;
+    c->Zoom = zoomFor(boardSize, zoom);
     c->FOV = fieldOfViewFor(boardSize);
+    // Closer than this the near corner comes within two cells of the eye and swells.
+    c->Zoom_min = std::max(c->Zoom_min, 0.75f * c->Zoom);
+    c->Zoom_max = std::max(c->Zoom_max, 1.6f * c->Zoom);
 }
 
 bool upsideDown() {

@@ -6,11 +6,12 @@
 namespace camera_link {
 // Switches the orbit camera on or off.
 void setOrbitEnabled(bool enabled);
-// Aims the orbit camera at the board's centre object, sets the starting zoom, and widens the
-// view to the board's size.
+// Aims the orbit camera at the board's centre object and sets its view for the board's size:
+// the field of view, and a distance at which the board looks as big as it would at `zoom` in
+// the old wide view; the nearest zoom follows, so a zoomed-in board never swells.
 void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize);
-// The vertical field of view at which a board of this size, seen from the builder's distance
-// at any angle, fits the width of a portrait (9:16) screen with a little room.
+// The vertical field of view for a board of this size: narrow, so near cubes keep their size;
+// seen from aimAtBoard's distance at any angle the board fits a portrait (9:16) screen.
 float fieldOfViewFor(int boardSize);
 // The orbit camera is upside down (past a pole): spawned pieces are turned over.
 bool upsideDown();

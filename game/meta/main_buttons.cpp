@@ -338,6 +338,9 @@ void AndroidHandleControl::update() {
     if (!in.getKeyDown(engine::Key::Back)) return;
     engine::GameObject* dialog = backMenu.get();
     if (dialog && !dialog->activeInHierarchy()) {
+        if (engine::GameObject* t = backMenuTitle.get())
+            if (auto* l = t->getComponent<engine::Label>())
+                l->text = MainCubeCreate::gameStarted ? "Leave this game?" : "Quit Zentrel?";
         dialog->setActive(true);
         return;
     }

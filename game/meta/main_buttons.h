@@ -101,6 +101,7 @@ class MainButtons : public engine::Behaviour<MainButtons> {
 class AndroidHandleControl : public engine::Behaviour<AndroidHandleControl> {
   public:
     engine::Handle backMenu;
+    engine::Handle backMenuTitle;  // says what its yes does: leave the game, or quit the app
     void update() override;
 };
 

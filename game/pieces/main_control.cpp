@@ -1,5 +1,9 @@
 #include "game/pieces/main_control.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -29,6 +33,10 @@ void playOnMainCamera(const engine::ClipRef& clip) {
 
 void tintUnit(engine::GameObject& unit, const glm::vec4& c) {
     if (auto* r = unit.getComponent<engine::MeshRenderer>()) r->material().color = c;
+}
+
+void setSeeThrough(engine::GameObject& unit, bool on) {
+    if (auto* r = unit.getComponent<engine::MeshRenderer>()) r->seeThrough = on;
 }
 
 }  // namespace
@@ -69,6 +77,18 @@ void MainControl::update() {
         checkForMatchNow = false;
     }
 
+    // 2b. a press on a slot while the board is built or grown: kept from the camera, which it
+    // would turn, and served once the board stands if still held
+    const engine::Gesture& g = engine::pointer().slot(0);
+    if (waitForLeveling() && g.pressed && (heldSlot_ = slotUnder(g.position)) >= 0)
+        engine::pointer().capture(0, engine::PointerOwner::Ui);
+    if (heldSlot_ >= 0 && !g.held) heldSlot_ = -1;
+    if (heldSlot_ >= 0 && !waitForLeveling()) {
+        if (engine::GameObject* o = swipeButtons[static_cast<size_t>(heldSlot_)].get())
+            if (auto* sb = o->getComponent<SwipeButton>()) sb->servePress();
+        heldSlot_ = -1;
+    }
+
     // 3. spawn the piece of a pressed slot
     for (const engine::Handle& h : swipeButtons) {
         engine::GameObject* o = h.get();
@@ -100,6 +120,7 @@ void MainControl::update() {
                 } else {
                     tintUnit(*unit, shapeColor);
                 }
+                setSeeThrough(*unit, true);
             }
         }
         const glm::vec3 holder = camera_link::holderAngles();
@@ -121,15 +142,18 @@ void MainControl::update() {
         mousebuttonupfix = false;
         engine::pointer().capture(0, engine::PointerOwner::Hand);
         hit = engine::RaycastHit{};
-        if (engine::Camera* cam = engine::Camera::main()) {
-            hit = engine::raycast(cam->screenPointToRay(p.position + glm::vec2(0, 80)), 500.0f);
+        engine::Ray ray;
+        engine::Camera* cam = engine::Camera::main();
+        if (cam) {
+            ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
+            hit = engine::raycast(ray, 500.0f);
         }
         engine::GameObject* piece = instanceCube.get();
         if (engine::GameObject* target = hit.object.get()) {
             if (target->tag == tags::kMainCube)
                 piece->transform().setPosition(target->transform().position());
             else
-                piece->transform().setPosition(hit.point);
+                piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
         }
     }
 
@@ -139,6 +163,34 @@ void MainControl::update() {
         MouseButtonUpEvent();
         mousebuttonupfix = true;
     }
+}
+
+int MainControl::slotUnder(glm::vec2 screen) const {
+    for (size_t i = 0; i < swipeButtons.size(); ++i) {
+        const engine::GameObject* o = swipeButtons[i].get();
+        const auto* sp = o ? o->getComponent<engine::Sprite>() : nullptr;
+        if (!sp) continue;
+        // Where the slot stands on its screen, whatever the screen's own scale is doing now.
+        const glm::vec3 at = o->transform().localPosition();
+        const glm::vec2 lo =
+            engine::ui().canvasToScreen({at.x - sp->width / 2.0f, at.y - sp->height / 2.0f});
+        const glm::vec2 hi =
+            engine::ui().canvasToScreen({at.x + sp->width / 2.0f, at.y + sp->height / 2.0f});
+        if (screen.x >= lo.x && screen.x <= hi.x && screen.y >= lo.y && screen.y <= hi.y)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+float MainControl::hoverDistance(glm::vec3 eye) const {
+    // Off the board the piece rides the ray just in front of the board's bounding sphere: as big
+    // as over the board, and clear of every cell.
+    const auto* builder = getComponent<MainCubeCreate>();
+    const engine::GameObject* centre = builder ? builder->centerObject.get() : nullptr;
+    if (!centre) return 8.0f;
+    const int n = game::session().size();
+    const float radius = 0.5f * std::sqrt(3.0f) * static_cast<float>(n) + 0.5f;
+    return std::max(1.5f, glm::distance(eye, centre->transform().position()) - radius);
 }
 
 void MainControl::throwAway(const char* message) {
@@ -211,6 +263,7 @@ void MainControl::MouseButtonUpEvent() {
     }
     playOnMainCamera(placeSound);
     for (size_t i = 0; i < units.size(); ++i) {
+        setSeeThrough(*units[i], false);
         units[i]->detachChildren();
         units[i]->setParent(cells[i], true);
     }

@@ -53,6 +53,12 @@ class MainControl : public engine::Behaviour<MainControl> {
 
   private:
     void throwAway(const char* message);
+    // The slot (0..2) whose picture lies under a screen point, or -1.
+    int slotUnder(glm::vec2 screen) const;
+    // A slot pressed while the board was busy, served if still held once it stands; -1 for none.
+    int heldSlot_ = -1;
+    // How far along the pointer ray a piece held off the board floats, from the eye at `eye`.
+    float hoverDistance(glm::vec3 eye) const;
     engine::RaycastHit hit;
     engine::Handle instanceCube;
     int currentColorPlane_ = 1;

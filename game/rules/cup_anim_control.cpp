@@ -12,17 +12,16 @@ void CupAnimControl::start() {
     cup1or2 = engine::random().range(0, 2);
     const int theme = engine::prefs().getInt("selectedTheme");
     auto* sprite = getComponent<engine::Sprite>();
-    float endX = -194.0f;
     engine::Engine& e = engine::Engine::current();
     if (cup1or2 == 1) {
         cup = e.findIncludingInactive("Cup_Score2");
-        endX = 194.0f;
         if (theme <= 1 && sprite) sprite->spriteName = "Cube-Score-rubic2-Icon";
     } else {
         cup = e.findIncludingInactive("Cup_Score");
     }
+    // It lands on its icon, wherever the bar has put it, and lives as long as its flight.
     if (auto* flight = getComponent<engine::TweenPosition>()) {
-        flight->to = {endX, 867.0f, 0.0f};
+        if (engine::GameObject* icon = cup.get()) flight->to = icon->transform().position();
         flightLeft_ = flight->delay + flight->duration;
     }
     if (!sprite) return;

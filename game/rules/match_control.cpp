@@ -22,6 +22,7 @@
 #include "game/core/settings.h"
 #include "game/model/rules.h"
 #include "game/pieces/main_control.h"
+#include "game/rules/cup_anim_control.h"
 
 namespace {
 
@@ -70,6 +71,23 @@ void MatchControl::start() {
     // its game by now.
     if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed())
         resumeAfterLoadGame = true;
+    // The best only moves at the game's end, when the bar is gone.
+    bestAtStart_ =
+        engine::prefs().getFloat(game::session().colour() ? "highscoreRubic" : "highScore");
+    if (engine::GameObject* o = lblBestTop.get())
+        if (auto* l = o->getComponent<engine::Label>()) l->text = formatN0(bestAtStart_);
+    linesShown_ = -1;
+}
+
+void MatchControl::showTopBarNumbers() {
+    const model::Session& s = game::session();
+    // At the last size there is no next growth to count down to.
+    const int left = s.size() >= 5 ? 0 : std::max(0, s.neededLineForNextLevel - s.successCounter);
+    if (left == linesShown_) return;
+    linesShown_ = left;
+    if (engine::GameObject* o = lblLinesTop.get())
+        if (auto* l = o->getComponent<engine::Label>())
+            l->text = left > 0 ? std::to_string(left) : "MAX";
 }
 
 void MatchControl::update() {
@@ -87,6 +105,7 @@ void MatchControl::update() {
         GameOverPresentation();
         return;
     }
+    showTopBarNumbers();
 
     if (!s.colour())
         countUp(tempScore, temptempScore, s.score, kResumeCountUpPerSize);
@@ -163,6 +182,9 @@ void MatchControl::GameOverPresentation() {
         text("lblHighGameOver", plain(bestColour));
         text("lblCurrentGameOver", plain(s.scoreRubic));
     }
+    // The best shown is the one before this game: say so when this game beat it.
+    const bool beaten = s.colour() ? s.scoreRubic > bestColour : s.score > best;
+    text("lblBestCaption", beaten ? "PREVIOUS BEST" : "BEST");
     if (s.score > best) {
         text("lblGameOverVsHighScore", "New Highscore");
         prefs.setFloat("highScore", s.score);

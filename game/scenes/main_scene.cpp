@@ -12,6 +12,7 @@
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/ui.h"
+#include "game/board/face_frame.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/decor.h"
 #include "game/content/pictures.h"
@@ -265,6 +266,8 @@ struct PlayScreen {
     engine::GameObject* slots[3];
     engine::GameObject* finger;
     engine::GameObject* rotateHint;
+    engine::GameObject* bestNumber;
+    engine::GameObject* linesNumber;
 };
 
 // The play screen: the top bar with the score, the three slots and the tutorial hints.
@@ -275,8 +278,8 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         themes::theme(ThemeColorControl::appliedNumber()).light ? kInk : glm::vec4(1.0f);
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
 
-    engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
-    sprite(topBar, "panel", 1040, 150, 1);
+    engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 850});
+    sprite(topBar, "panel", 1040, 170, 1);
     engine::GameObject& lbl = uiObject("lblScore", &topBar, {0, 0});
     auto& scoreLabel = lbl.addComponent<engine::Label>();
     scoreLabel.text = "0";
@@ -285,25 +288,33 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     scoreLabel.width = 600;
     scoreLabel.height = 120;
     scoreLabel.depth = 2;
-    engine::GameObject& cup1 = uiObject("Cup_Score", &topBar, {-194, 0});
-    sprite(cup1, "Cup_Score", 84, 84, 3);
-    engine::GameObject& cup2 = uiObject("Cup_Score2", &topBar, {194, 0});
-    sprite(cup2, "Cube-Score-rubic2-Icon", 84, 84, 3);
-    for (engine::GameObject* c : {&cup1, &cup2}) {
-        auto& pulse = c->addComponent<engine::TweenScale>();
+    // The trophy carries the best, the star the lines left to the next growth.
+    engine::GameObject& cup1 = uiObject("Cup_Score", &topBar, {-250, 20});
+    sprite(cup1, "Cup_Score", 70, 70, 3);
+    engine::GameObject& cup2 = uiObject("Cup_Score2", &topBar, {250, 20});
+    sprite(cup2, "Cube-Score-rubic2-Icon", 70, 70, 3);
+    const char* numberNames[2] = {"lblBestTop", "lblLinesTop"};
+    engine::GameObject* numbers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        engine::GameObject* icon = i == 0 ? &cup1 : &cup2;
+        auto& pulse = icon->addComponent<engine::TweenScale>();
         pulse.from = glm::vec3(1.35f);
         pulse.to = glm::vec3(1.0f);
         pulse.duration = 0.25f;
+        numbers[i] = &uiObject(numberNames[i], &topBar, {icon->transform().localPosition().x, -45});
+        auto& l = label(*numbers[i], i == 0 ? "0" : "", 34, true, 3);
+        l.width = 200;
+        l.color = theme[9];
     }
     engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
-    sprite(pause, "icon:pause", 110, 110, 3);
+    sprite(pause, "icon:pause", 100, 100, 3);
     pause.addComponent<engine::Button>();
     bind(pause, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_pause_clicked");
         pause_menu::open();
     });
     engine::GameObject& gift = uiObject("btnGift", &topBar, {440, 0});
-    sprite(gift, "icon:gift", 110, 110, 3);
+    sprite(gift, "icon:gift", 100, 100, 3);
     gift.addComponent<engine::Button>();
     bind(gift, &MainButtons::gift);
     engine::GameObject& notice = uiObject("lblStoreNotice", &gameplay, {0, 755});
@@ -369,6 +380,8 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     out.powerupsBar = &powerupsBar;
     out.finger = &finger;
     out.rotateHint = &rotateHint;
+    out.bestNumber = numbers[0];
+    out.linesNumber = numbers[1];
     return out;
 }
 
@@ -379,27 +392,37 @@ struct Dialogs {
 
 // Game over, the rate prompt and the quit dialog (with the back key that opens it).
 Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
-    engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1260, "GAME OVER");
-    label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1,
-                                                                                         0.6f};
-    label(uiObject("lblCurrentGameOver", &over, {0, 220}), "0", 130, true, 22);
-    label(uiObject("lblBestCaption", &over, {0, 70}), "BEST", 44, false, 22).color = {1, 1, 1,
-                                                                                      0.6f};
-    label(uiObject("lblHighGameOver", &over, {0, -20}), "0", 80, true, 22);
-    auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
-    vs.color = theme[1];
-    label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
-    dialogButton("btnGAMEOVER", over, -250, {640, 160}, theme[3], "PLAY AGAIN", 70,
+    // Two cards, one above and one below the board, so the board that ended the game stays in
+    // sight between them; a light dim still keeps taps off it. Rows are evenly spaced.
+    engine::GameObject& over = uiObject("GAMEOVER", &uiRoot, {0, 0});
+    sprite(over, "", 4000, 4000, 20).color = {0.01f, 0.02f, 0.06f, 0.25f};
+    sprite(uiObject("GAMEOVER_card", &over, {0, 675}), "panel", 900, 470, 21);
+    sprite(uiObject("GAMEOVER_card2", &over, {0, -705}), "panel", 900, 400, 21);
+    label(uiObject("GAMEOVER_title", &over, {0, 835}), "GAME OVER", 76, true, 22);
+    const glm::vec4 caption = {theme[9].x, theme[9].y, theme[9].z, 0.75f};
+    // Score and best side by side, each a caption over its number.
+    auto column = [&](const char* captionName, const char* text, const char* numberName, float x) {
+        auto& c = label(uiObject(captionName, &over, {x, 745}), text, 44, false, 22);
+        c.color = caption;
+        c.width = 420;
+        label(uiObject(numberName, &over, {x, 640}), "0", 120, true, 22).width = 420;
+    };
+    column("lblScoreCaption", "SCORE", "lblCurrentGameOver", -210);
+    column("lblBestCaption", "BEST", "lblHighGameOver", 210);
+    auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, 515}), "", 56, true, 22);
+    vs.color = theme[2];
+    label(uiObject("lblPoints", &over, {0, -470}), "", 40, false, 22);
+    dialogButton("btnGAMEOVER", over, -610, {640, 150}, theme[3], "PLAY AGAIN", 70,
                  &MainButtons::playAgain);
-    dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
+    dialogButton("btnHome", over, -800, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
                  &MainButtons::home);
-    // Sharing, beside the title.
-    engine::GameObject& share = uiObject("btnShareTwit", &over, {340, 560});
-    sprite(share, "icon:share", 100, 100, 25);
+    // Sharing, on the button card beside the buttons.
+    engine::GameObject& share = uiObject("btnShareTwit", &over, {375, -705});
+    sprite(share, "icon:share", 84, 84, 25);
     share.addComponent<engine::Button>();
     bind(share, [](MainButtons&) { ShareControl::twitShare = true; });
-    engine::GameObject& like = uiObject("btnShareFB", &over, {-340, 560});
-    sprite(like, "icon:like", 100, 100, 25);
+    engine::GameObject& like = uiObject("btnShareFB", &over, {-375, -705});
+    sprite(like, "icon:like", 84, 84, 25);
     like.addComponent<engine::Button>();
     bind(like, &MainButtons::openSocialPage);
     over.setActive(false);
@@ -413,14 +436,17 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     raise(rate, 20);  // it comes over the game-over screen
     rate.setActive(false);
 
-    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
+    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Quit Zentrel?");
     dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], "YES", 60,
                  &MainButtons::quitOrHome);
     dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56,
                  &MainButtons::closeDialog);
     raise(quit, 40);  // the back key opens it over any screen
     quit.setActive(false);
-    engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
+    auto& back = engine::createObject("BackKey").addComponent<AndroidHandleControl>();
+    back.backMenu = quit.handle();
+    for (engine::GameObject* c : quit.children())
+        if (c->name == "QUITMENU_title") back.backMenuTitle = c->handle();
 
     // Covers everything, taps included, until the scene reloads.
     engine::GameObject& loading = uiObject("LOADING", &uiRoot, {0, 0});
@@ -451,6 +477,9 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     builder.cubeSize = 3;
     builder.gameCube = templates::unitCube();
     builder.themeColors = theme;
+    glm::vec4 mark = theme[9];
+    mark.w = 0.9f;
+    script.addComponent<FaceMarker>().color = mark;
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
@@ -468,6 +497,8 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.cupAnim = templates::scoreCup({sounds::cup(1)});
     match.fingerRotate = play.rotateHint->handle();
     match.topBar = play.topBar->handle();
+    match.lblBestTop = play.bestNumber->handle();
+    match.lblLinesTop = play.linesNumber->handle();
     match.powerups = play.powerupsBar->handle();
     match.button1 = play.slots[0]->handle();
     match.button2 = play.slots[1]->handle();
@@ -552,15 +583,39 @@ void buildSplashScene() {
     engine::GameObject& cam = engine::createObject("SplashCamera");
     cam.tag = tags::kMainCamera;
     cam.addComponent<engine::Camera>().backgroundColor = {0.07f, 0.09f, 0.2f, 1.0f};
+    cam.transform().setPosition({0, 0, -10});
+    const std::vector<glm::vec4>& theme = themes::colors(1);
     engine::GameObject& root = uiObject("SPLASH", nullptr, {0, 0});
-    engine::GameObject& title = uiObject("lblSplash", &root, {0, 80});
+    engine::GameObject& title = uiObject("lblSplash", &root, {0, -120});
     auto& l = title.addComponent<engine::Label>();
     l.text = "Zentrel";
     l.fontSize = 160;
     l.bold = true;
     l.width = 1000;
     l.height = 200;
-    root.addComponent<SplashControl>();
+    l.color = theme[9];
+    engine::GameObject& tagline = uiObject("lblSplashTagline", &root, {0, -260});
+    label(tagline, "a 3D block puzzle", 48, false, 0).color = theme[4];
+    // The mark: a small cube of the theme's colours, turning above the name.
+    engine::GameObject& mark = engine::createObject("SplashMark");
+    mark.transform().setPosition({0, 1.1f, 0});
+    mark.transform().setEulerAngles({20, 0, 0});
+    engine::GameObject& spin = engine::createObject("SplashMarkSpin", &mark);
+    spin.transform().setLocalEulerAngles({35, 45, 0});
+    spin.transform().setLocalScale(glm::vec3(0.42f));
+    spin.addComponent<MainMenuCube>().rotSpeed = 60.0f;
+    int i = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z, ++i) {
+                engine::GameObject& c = engine::createObject("SplashMarkPart", &spin);
+                c.transform().setLocalPosition({float(x), float(y), float(z)});
+                c.transform().setLocalScale(glm::vec3(0.92f));
+                c.addComponent<engine::MeshRenderer>().material().color =
+                    theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
+            }
+    mark.setActive(false);
+    root.addComponent<SplashControl>().mark = mark.handle();
     settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
     pictures::prepare(themes::colors(1));

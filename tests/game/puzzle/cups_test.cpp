@@ -20,7 +20,8 @@ TEST_F(Cups, CountingUpSendsCupsThatArriveAtTheIconsAndGo) {
     engine::GameObject* cup = flying.front();
     const int side = cup->getComponent<CupAnimControl>()->cup1or2;
     auto* flight = cup->getComponent<engine::TweenPosition>();
-    EXPECT_EQ(flight->to, glm::vec3(side == 1 ? 194.0f : -194.0f, 867.0f, 0.0f));
+    engine::GameObject& icon = h.object(side == 1 ? "Cup_Score2" : "Cup_Score");
+    EXPECT_EQ(flight->to, icon.transform().position()) << "it lands on its icon";
     EXPECT_GE(flight->from.x, -250.0f);
     EXPECT_LT(flight->from.x, 250.0f);
     h.seconds(3.0);
