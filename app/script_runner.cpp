@@ -280,6 +280,38 @@ bool ScriptRunner::execute(const std::string& raw) {
                        static_cast<int>(cell));
         return open;
     }
+    if (cmd == "hold-slot") {
+        long slot = 0, cell = 0;
+        if (!argc(2, 2) || !toLong(w[1], slot) || slot < 1 || slot > 3 || !toLong(w[2], cell) ||
+            cell < 0)
+            return fail("hold-slot needs a slot 1..3 and a cell index");
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("hold-slot: no board cell " + std::to_string(cell));
+        if (!play::slotPoint(static_cast<int>(slot)))
+            return fail("hold-slot: slot " + std::to_string(slot) + " is not on screen");
+        if (!play::pointerForCell(static_cast<int>(cell)))
+            return fail("hold-slot: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        bool open = true;
+        play::holdSlot([&] { open = open && frames(1); }, static_cast<int>(slot),
+                       static_cast<int>(cell));
+        return open;
+    }
+    if (cmd == "move-held") {
+        long cell = 0;
+        if (!argc(1, 1) || !toLong(w[1], cell) || cell < 0)
+            return fail("move-held needs a cell index");
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("move-held: no board cell " + std::to_string(cell));
+        if (!play::pointerForCell(static_cast<int>(cell)))
+            return fail("move-held: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        bool open = true;
+        play::moveHeld([&] { open = open && frames(1); }, static_cast<int>(cell));
+        return open;
+    }
     if (cmd == "pref") {
         if (w.size() < 4) return fail("pref needs KEY int|float|string VALUE");
         auto& prefs = engine::prefs();

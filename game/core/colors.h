@@ -20,4 +20,11 @@ inline bool ofNumber(int number, glm::vec4& out) {
     return true;
 }
 
+// The same, white for a number outside 1..6.
+inline glm::vec4 ofNumberOr(int number) {
+    glm::vec4 c{1.0f};
+    ofNumber(number, c);
+    return c;
+}
+
 }  // namespace colors

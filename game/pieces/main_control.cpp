@@ -133,6 +133,9 @@ void MainControl::update() {
         }
     }
 
+    // What a release now would do, shown before it is done.
+    refreshPreview();
+
     // 5. and 6. the release, and a release the edge test missed
     if (p.released) MouseButtonUpEvent();
     if (!p.held && !mousebuttonupfix) {
@@ -142,12 +145,53 @@ void MainControl::update() {
 }
 
 void MainControl::throwAway(const char* message) {
+    ghost_.hide();
     if (engine::GameObject* piece = instanceCube.get()) engine::destroy(*piece);
     if (engine::GameObject* s = currentButton.get())
         if (auto* slot = s->getComponent<SwipeButton>()) slot->EnableSprite();
     if (message) engine::log(message);
     instanceCube = engine::Handle();
     playOnMainCamera(removeSound);
+}
+
+bool MainControl::dropPositions(std::vector<engine::GameObject*>& units,
+                                std::vector<glm::ivec3>& positions) const {
+    units.clear();
+    positions.clear();
+    engine::GameObject* piece = instanceCube.get();
+    engine::GameObject* target = hit.object.get();
+    // A piece released where the last cast found nothing would be stranded in the scene; and
+    // no drop goes onto a board the model is still rebuilding.
+    if (!piece || !target || target->tag != tags::kMainCube || waitForLeveling()) return false;
+    if (auto* root = piece->getComponent<GameCube>())
+        for (auto& h : root->gameCubes)
+            if (engine::GameObject* u = h.get()) units.push_back(u);
+    // Snapped onto a cell, every unit cube stands on a board position: the model decides.
+    for (auto* u : units) positions.push_back(glm::ivec3(glm::round(u->transform().position())));
+    return true;
+}
+
+void MainControl::refreshPreview() {
+    std::vector<engine::GameObject*> units;
+    std::vector<glm::ivec3> positions;
+    const model::Session& session = game::session();
+    if (!instanceCube || !dropPositions(units, positions)) {
+        preview_ = {};
+        preview_.refusal = model::Refusal::Outside;
+        previewFrom_.clear();
+    } else if (positions != previewFrom_ || session.board.cells() != previewBoard_) {
+        // Worked out again only when the piece moved to other cells or the board changed.
+        preview_ = model::previewDrop(session, positions, randomColorNumber, currentColorPlane_);
+        previewFrom_ = positions;
+        previewBoard_ = session.board.cells();
+    }
+    if (!instanceCube || !settings::landingPreview()) {
+        ghost_.hide();
+        return;
+    }
+    auto* builder = getComponent<MainCubeCreate>();
+    ghost_.show(preview_, builder ? &*builder->allCubes : nullptr, session.size(),
+                session.colour() ? colors::ofNumberOr(randomColorNumber) : shapeColor);
 }
 
 void MainControl::MouseButtonUpEvent() {
@@ -157,27 +201,12 @@ void MainControl::MouseButtonUpEvent() {
         justRefreshed = false;
         return;
     }
-    engine::GameObject* target = hit.object.get();
-    // A piece released where the last cast found nothing would be stranded in the scene.
-    if (!target || target->tag != tags::kMainCube) {
-        throwAway(nullptr);
-        return;
-    }
-
-    // No drop onto a board the model is still rebuilding.
-    if (waitForLeveling()) {
-        throwAway(nullptr);
-        return;
-    }
-    auto* root = piece->getComponent<GameCube>();
     std::vector<engine::GameObject*> units;
-    if (root)
-        for (auto& h : root->gameCubes)
-            if (engine::GameObject* u = h.get()) units.push_back(u);
-
-    // Snapped onto a cell, every unit cube stands on a board position: the model decides.
     std::vector<glm::ivec3> positions;
-    for (auto* u : units) positions.push_back(glm::ivec3(glm::round(u->transform().position())));
+    if (!dropPositions(units, positions)) {
+        throwAway(nullptr);
+        return;
+    }
     model::Session& session = game::session();
     const model::Drop drop =
         model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
@@ -217,6 +246,7 @@ void MainControl::MouseButtonUpEvent() {
     // The emptied root has done its job.
     engine::destroy(*piece);
     instanceCube = engine::Handle();
+    ghost_.hide();
     checkForMatchNow = true;
     justRefreshed = false;
 }

@@ -16,6 +16,8 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "game/model/footprints.h"
+#include "game/model/preview.h"
+#include "game/pieces/landing_ghost.h"
 
 class MainControl : public engine::Behaviour<MainControl> {
   public:
@@ -49,10 +51,22 @@ class MainControl : public engine::Behaviour<MainControl> {
     }
 
     engine::GameObject* pieceInHand() const { return instanceCube.get(); }
+    // What releasing the piece in hand now would do; empty cells and Outside while it is
+    // over no cell of the board (a release there only throws it away).
+    const model::DropPreview& preview() const { return preview_; }
     int currentColorPlane() const { return currentColorPlane_; }
 
   private:
     void throwAway(const char* message);
+    // The board positions the unit cubes would land on, read as the release reads them;
+    // false when the release would only throw the piece away.
+    bool dropPositions(std::vector<engine::GameObject*>& units,
+                       std::vector<glm::ivec3>& positions) const;
+    void refreshPreview();
+    model::DropPreview preview_;
+    std::vector<glm::ivec3> previewFrom_;  // the positions preview_ was worked out for
+    model::CellSet previewBoard_;
+    LandingGhost ghost_;
     engine::RaycastHit hit;
     engine::Handle instanceCube;
     int currentColorPlane_ = 1;
