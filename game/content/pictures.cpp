@@ -8,6 +8,7 @@
 
 #include "engine/image.h"
 #include "engine/sprites.h"
+#include "game/core/colors.h"
 #include "game/model/shapes.h"
 
 namespace pictures {
@@ -91,6 +92,9 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
     registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
+    registerSprite("icon:block", engine::icon(0xE14B, 96, kWhite));
+    for (int c = 1; c <= 6; ++c)
+        registerSprite(colors::symbolSprite(c), engine::icon(colors::symbolGlyph(c), 96, kWhite));
     registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
     registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
     registerSprite("Cube-Score-rubic1-Icon",

@@ -30,6 +30,7 @@
 #include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
 #include "game/model/shapes.h"
+#include "game/pieces/fit_net.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/shape_control.h"
 #include "game/pieces/swipe_button.h"
@@ -396,6 +397,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.slotIndex = s;
+        slot.addComponent<FitNet>().slotIndex = s;
         sb.themeColors = theme;
         sb.level1Objects = pieceTemplates;
         for (int i = 0; i < shapes::kCount; ++i) {

@@ -103,7 +103,9 @@ TEST_P(LandingPreview, ShowsExactlyWhatTheReleaseDoes) {
         ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 20.0));
     }
     EXPECT_GT(validDrops, 5);
-    if (!colour) EXPECT_GT(linesSeen, 0);
+    if (!colour) {
+        EXPECT_GT(linesSeen, 0);
+    }
     EXPECT_GT(refusals, 0);
 }
 
