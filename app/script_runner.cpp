@@ -255,6 +255,39 @@ bool ScriptRunner::execute(const std::string& raw) {
         in.key(k, false);
         return frames(1);
     }
+    if (cmd == "pad") {
+        // A gamepad press of one frame, as `key` does for a key.
+        static const struct {
+            const char* name;
+            int button;  // -1: a direction of the cross
+            const char* axis;
+            float value;
+        } pads[] = {
+            {"y", 0, nullptr, 0},           {"b", 1, nullptr, 0},
+            {"a", 2, nullptr, 0},           {"x", 3, nullptr, 0},
+            {"l1", 4, nullptr, 0},          {"r1", 5, nullptr, 0},
+            {"select", 8, nullptr, 0},      {"start", 9, nullptr, 0},
+            {"up", -1, "Joystick_Y", 1},    {"down", -1, "Joystick_Y", -1},
+            {"left", -1, "Joystick_X", -1}, {"right", -1, "Joystick_X", 1},
+        };
+        if (!argc(1, 1))
+            return fail("pad needs a button: a b x y l1 r1 select start up down left right");
+        for (const auto& p : pads) {
+            if (w[1] != p.name) continue;
+            if (p.axis) {
+                in.setAxis(p.axis, p.value);
+                if (!frames(1)) return false;
+                in.setAxis(p.axis, 0.0f);
+                return frames(1);
+            }
+            in.key(engine::joystickButton(p.button), true);
+            if (!frames(1)) return false;
+            in.key(engine::joystickButton(p.button), false);
+            return frames(1);
+        }
+        return fail("unknown pad button \"" + w[1] +
+                    "\" (a b x y l1 r1 select start up down left right)");
+    }
     if (cmd == "camera") {
         double pitch = 0, yaw = 0;
         if (!argc(2, 2) || !toDouble(w[1], pitch) || !toDouble(w[2], yaw))

@@ -82,6 +82,8 @@ class AndroidHandleControl : public engine::Behaviour<AndroidHandleControl> {
   public:
     engine::Handle backMenu;
     void update() override;
+    // What the back key does, also for the pad's B button.
+    void back();
 };
 
 // The return-to-menu sequence of "btnHome" (and of the back key in a game).

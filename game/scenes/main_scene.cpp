@@ -26,6 +26,7 @@
 #include "game/meta/game_center_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
+#include "game/meta/menu_keys.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
@@ -479,7 +480,9 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
                  &MainButtons::closeDialog);
     raise(quit, 40);  // the back key opens it over any screen
     quit.setActive(false);
-    engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
+    engine::GameObject& backKey = engine::createObject("BackKey");
+    backKey.addComponent<AndroidHandleControl>().backMenu = quit.handle();
+    engine::createObject("MenuKeys").addComponent<MenuKeys>().backKey = backKey.handle();
     return {&over, &rate};
 }
 
