@@ -255,6 +255,53 @@ bool ScriptRunner::execute(const std::string& raw) {
         in.key(k, false);
         return frames(1);
     }
+    if (cmd == "dt") {
+        double s = 0;
+        if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > 10)
+            return fail("dt needs a frame time in seconds from 0 to 10");
+        if (!host_.frameTime) return fail("dt needs --replay");
+        host_.frameTime(s);
+        return true;
+    }
+    if (cmd == "raw") {
+        // Device events as a recording wrote them: fed in, no frame run.
+        auto num = [&](size_t i, double& v) { return i < w.size() && toDouble(w[i], v); };
+        auto whole = [&](size_t i, long& v) { return i < w.size() && toLong(w[i], v); };
+        const std::string what = w.size() > 1 ? w[1] : "";
+        double x = 0, y = 0, z = 0;
+        long id = 0, flag = 0;
+        if (what == "screen" && argc(3, 3) && whole(2, id) && whole(3, flag) && id > 0 &&
+            flag > 0 && id <= 16384 && flag <= 16384) {
+            in.setScreenSize(static_cast<int>(id), static_cast<int>(flag));
+        } else if (what == "mouse" && argc(3, 3) && num(2, x) && num(3, y)) {
+            in.mouseMoveTo({float(x), float(y)});
+        } else if (what == "button" && argc(3, 3) && whole(2, id) && whole(3, flag)) {
+            in.mouseButton(static_cast<int>(id), flag != 0);
+        } else if (what == "wheel" && argc(2, 2) && num(2, x)) {
+            in.mouseWheel(float(x));
+        } else if ((what == "touch-down" || what == "touch-move") && argc(4, 4) && whole(2, id) &&
+                   num(3, x) && num(4, y) && id >= 0 && id < 64) {
+            if (what == "touch-down")
+                in.touchDown(static_cast<int>(id), {float(x), float(y)});
+            else
+                in.touchMove(static_cast<int>(id), {float(x), float(y)});
+        } else if (what == "touch-up" && argc(3, 3) && whole(2, id) && whole(3, flag)) {
+            in.touchUp(static_cast<int>(id), flag != 0);
+        } else if (what == "key" && argc(3, 3) && whole(2, id) && whole(3, flag) && id > 0 &&
+                   id < 1024) {
+            in.key(static_cast<engine::Key>(id), flag != 0);
+        } else if (what == "axis" && argc(3, 3) && num(3, x)) {
+            in.setAxis(w[2], float(x));
+        } else if (what == "accel" && argc(4, 4) && num(2, x) && num(3, y) && num(4, z)) {
+            in.setAcceleration({float(x), float(y), float(z)});
+        } else {
+            return fail(
+                "raw needs screen W H, mouse X Y, button B 0|1, wheel N, touch-down|"
+                "touch-move ID X Y, touch-up ID 0|1, key CODE 0|1, axis NAME V or "
+                "accel X Y Z");
+        }
+        return true;
+    }
     if (cmd == "pad") {
         // A gamepad press of one frame, as `key` does for a key.
         static const struct {
