@@ -70,7 +70,7 @@ GameRecorder::GameRecorder(const std::filesystem::path& dataDir, uint64_t seed) 
         file_.clear();
         return;
     }
-    out_ << kHeader << "\n# seed " << seed << "\n";
+    out_ << kHeader << "\n# seed " << seed << "\n# clock " << static_cast<long long>(now) << "\n";
     // The store as the game found it: a replay starts from an empty folder.
     for (const auto& [k, v] : engine::prefs().all()) {
         if (k.find_first_of(" \t\r\n") != std::string::npos) continue;
@@ -166,4 +166,14 @@ std::optional<uint64_t> replaySeed(const std::string& file) {
     unsigned long long seed = 0;
     if (std::sscanf(second.c_str(), "# seed %llu", &seed) != 1) return {};
     return seed;
+}
+
+std::optional<int64_t> replayClock(const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    for (int i = 0; i < 3 && std::getline(in, line); ++i) {
+        long long clock = 0;
+        if (std::sscanf(line.c_str(), "# clock %lld", &clock) == 1) return clock;
+    }
+    return {};
 }

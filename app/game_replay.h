@@ -39,5 +39,8 @@ class GameRecorder {
 // The seed a replay file was recorded with; nothing when the file is not a replay.
 std::optional<uint64_t> replaySeed(const std::string& file);
 
+// The wall clock (seconds since 1970) when the recording began; nothing when it says none.
+std::optional<int64_t> replayClock(const std::string& file);
+
 // The oldest recordings in the folder beyond the newest `keep` are removed.
 void pruneReplays(const std::filesystem::path& replayDir, int keep);

@@ -19,6 +19,7 @@
 #include "app/game_replay.h"
 #include "app/options.h"
 #include "app/script_runner.h"
+#include "engine/app.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
@@ -30,6 +31,7 @@
 #include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/version.h"
+#include "game/meta/analytics_sink.h"
 #include "game/pieces/main_control.h"
 #include "game/scenes/main_scene.h"
 
@@ -230,6 +232,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
+    if (!dir.empty()) analytics::setFolder(dir / "analytics");
     StartupTrace trace;
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the
@@ -245,6 +248,10 @@ int main(int argc, char** argv) {
     // A script runs the same in a window as headless: on the fixed frame time.
     // A replay brings each frame's own time.
     const bool fixedTime = (o.headless || o.script || o.dtGiven) && !o.replay;
+    // Such a run replays the same, dates included: its calendar starts at noon on 2026-01-01,
+    // the same day in every time zone; a replay's at the moment its recording began.
+    if (fixedTime) engine::fixWallClockStart(1767268800);
+    if (o.replay) engine::fixWallClockStart(replayClock(*o.replay).value_or(1767268800));
     engine::EngineConfig cfg;
     cfg.fixedDeltaTime = fixedTime ? o.dt : 0.0;
     cfg.developerKeys = o.dev;
@@ -266,6 +273,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         trace.mark("window");
+        // Links open for real only in a window a player sees; an offscreen one is a test's.
+        if (!wo.offscreen) engine.setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
+    }
+    // Test-only: every link fails to open, as on a desktop without a browser.
+    if (std::getenv("ZENTREL_TEST_LINKS_FAIL")) {
+        auto failing = std::make_unique<engine::RecordingUrlOpener>();
+        failing->failing = true;
+        engine.setUrlOpener(std::move(failing));
     }
     engine::setPrefs(store.get());
     trace.mark("store");

@@ -16,6 +16,7 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
 #include "game/model/preview.h"
@@ -152,6 +153,10 @@ std::string dumpState() {
     j.key("events").beginArray();
     for (const auto& ev : AnalyticsEventControl::consumed.get()) j.value(ev);
     AnalyticsEventControl::consumed->clear();
+    j.endArray();
+
+    j.key("urls").beginArray();
+    for (const auto& u : MainButtons::requestedUrls.get()) j.cappedValue(u, kOutsideTextCap);
     j.endArray();
 
     // Only when there is one, so that every run without a notice dumps as before.

@@ -21,7 +21,10 @@ void CupAnimControl::start() {
     } else {
         cup = e.findIncludingInactive("Cup_Score");
     }
-    if (auto* flight = getComponent<engine::TweenPosition>()) flight->to = {endX, 867.0f, 0.0f};
+    if (auto* flight = getComponent<engine::TweenPosition>()) {
+        flight->to = {endX, 867.0f, 0.0f};
+        flightLeft_ = flight->delay + flight->duration;
+    }
     if (!sprite) return;
     switch (theme) {
         case 3:
@@ -46,19 +49,24 @@ void CupAnimControl::start() {
 }
 
 void CupAnimControl::update() {
-    timer -= engine::time().deltaTime;
+    const float dt = engine::time().deltaTime;
+    timer -= dt;
+    flightLeft_ -= dt;
     if (timer > 0.0f) return;
-    if (!getSounds.empty())
+    // The sound is drawn when the timer runs out, as it always was, so that seeded games draw
+    // the same; the cup itself lands only when its flight is over (up to 1.5 s).
+    if (sound_ < 0 && !getSounds.empty())
+        sound_ = engine::random().range(0, static_cast<int>(getSounds.size()));
+    if (flightLeft_ > 0.0f) return;
+    if (sound_ >= 0)
         if (engine::Camera* cam = engine::Camera::main())
             if (auto* src = cam->getComponent<engine::AudioSource>())
-                src->playOneShot(getSounds[static_cast<size_t>(engine::random().range(
-                                     0, static_cast<int>(getSounds.size())))],
-                                 settings::effectsVolume());
+                src->playOneShot(getSounds[static_cast<size_t>(sound_)], settings::effectsVolume());
     if (engine::GameObject* icon = cup.get())
         if (auto* pulse = icon->getComponent<engine::TweenScale>()) {
             pulse->resetToBeginning();
             pulse->playForward();
         }
     engine::destroy(gameObject());
-    timer = 1e9f;  // one arrival
+    timer = flightLeft_ = 1e9f;  // one arrival
 }

@@ -173,6 +173,9 @@ void MatchControl::GameOverPresentation() {
         prefs.setFloat("highscoreRubic", s.scoreRubic);
         game::events().push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
     }
+    game::events().push({model::EventType::Finished,
+                         static_cast<int>(s.colour() ? s.scoreRubic : s.score),
+                         s.colour() ? 1 : 0});
     const int n = prefs.getInt("rateus");
     prefs.setInt("rateus", n + 1);
     if (n == 4)

@@ -24,9 +24,11 @@
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/fade_when_shown.h"
 #include "game/meta/game_center_control.h"
+#include "game/meta/loading_ad_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/menu_keys.h"
+#include "game/meta/share_control.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
@@ -38,13 +40,15 @@
 #include "game/rules/match_control.h"
 #include "game/rules/save_game_system.h"
 #include "game/scenes/camera_rig.h"
+#include "game/scenes/later_screens.h"
+#include "game/scenes/leaderboard_menu.h"
+#include "game/scenes/pause_menu.h"
+#include "game/scenes/settings_menu.h"
 #include "game/scenes/templates.h"
+#include "game/scenes/theme_menu.h"
+#include "game/scenes/ui_kit.h"
 
-namespace {
-
-void openSettings(engine::GameObject* from);
-void closeSettings();
-void openPause();
+namespace kit {
 
 engine::GameObject& uiObject(const std::string& name, engine::GameObject* parent, glm::vec2 pos) {
     engine::GameObject& o = engine::createObject(name, parent);
@@ -92,7 +96,7 @@ engine::Label& label(engine::GameObject& o, const std::string& text, float size,
 // A rounded button with a caption.
 engine::GameObject& menuButton(const std::string& name, engine::GameObject* parent, glm::vec2 pos,
                                glm::vec2 size, glm::vec4 tint, const std::string& caption,
-                               float captionSize = 64, int depth = 5) {
+                               float captionSize, int depth) {
     engine::GameObject& b = uiObject(name, parent, pos);
     auto& sp = sprite(b, "button", size.x, size.y, depth);
     sp.sliceScale = size.y / pictures::kButtonPixelHeight;
@@ -121,28 +125,6 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
     return d;
 }
 
-// The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
-// so that three faces show while it spins about its own axis.
-void addMenuCube(const std::vector<glm::vec4>& theme) {
-    engine::GameObject& tilt = engine::createObject("MenuCubeTilt");
-    tilt.transform().setPosition({1, -0.8f, 1});
-    tilt.transform().setEulerAngles({20, 0, 0});
-    tilt.transform().setLocalScale(glm::vec3(0.8f));
-    engine::GameObject& spin = engine::createObject("MenuCube", &tilt);
-    spin.transform().setLocalEulerAngles({35, 45, 0});
-    spin.addComponent<MainMenuCube>().rotSpeed = 18.0f;
-    int i = 0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            for (int z = -1; z <= 1; ++z, ++i) {
-                engine::GameObject& c = engine::createObject("MenuCubePart", &spin);
-                c.transform().setLocalPosition({float(x), float(y), float(z)});
-                c.transform().setLocalScale(glm::vec3(0.94f));
-                auto& r = c.addComponent<engine::MeshRenderer>();
-                r.material().color = theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
-            }
-}
-
 // Lifts a dialog and all on it by `by` depths: a dialog that comes over another must be drawn
 // above it, and its dim must take the taps meant for what lies under it.
 void raise(engine::GameObject& o, int by) {
@@ -166,6 +148,38 @@ void dialogButton(const std::string& name, engine::GameObject& dialog, float y, 
          std::move(action));
 }
 
+engine::GameObject* uiRoot() {
+    return engine::Engine::current().findIncludingInactive(names::kUiRoot);
+}
+
+}  // namespace kit
+
+namespace {
+
+using namespace kit;
+
+// The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
+// so that three faces show while it spins about its own axis.
+void addMenuCube(const std::vector<glm::vec4>& theme) {
+    engine::GameObject& tilt = engine::createObject("MenuCubeTilt");
+    tilt.transform().setPosition({1, -0.8f, 1});
+    tilt.transform().setEulerAngles({20, 0, 0});
+    tilt.transform().setLocalScale(glm::vec3(0.8f));
+    engine::GameObject& spin = engine::createObject("MenuCube", &tilt);
+    spin.transform().setLocalEulerAngles({35, 45, 0});
+    spin.addComponent<MainMenuCube>().rotSpeed = 18.0f;
+    int i = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z, ++i) {
+                engine::GameObject& c = engine::createObject("MenuCubePart", &spin);
+                c.transform().setLocalPosition({float(x), float(y), float(z)});
+                c.transform().setLocalScale(glm::vec3(0.94f));
+                auto& r = c.addComponent<engine::MeshRenderer>();
+                r.material().color = theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
+            }
+}
+
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
 // so a piece released off the board is thrown away. It travels with the camera.
 void addBackdrop() {
@@ -177,136 +191,22 @@ void addBackdrop() {
     box.size = {1000, 1000, 1};
 }
 
-// Settings and pause are built the first time they open: a run that never opens them pays
-// nothing for them at start.
-engine::GameObject* uiRoot() {
-    return engine::Engine::current().findIncludingInactive(names::kUiRoot);
-}
-
-std::string percent(float v) {
-    return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%";
-}
-std::string onOff(const std::string& what, bool on) {
-    return what + (on ? ": ON" : ": OFF");
-}
-void setCaption(engine::GameObject& button, const std::string& text) {
-    if (engine::GameObject* cap =
-            engine::Engine::current().findIncludingInactive("lbl" + button.name))
-        if (auto* l = cap->getComponent<engine::Label>()) l->text = text;
-}
-
-// A row of the settings: a caption, "-", the value in per cent, "+".
-void volumeRow(engine::GameObject& screen, const std::string& name, const std::string& caption,
-               float y, float (*get)(), void (*set)(float)) {
-    engine::GameObject& cap = uiObject("lblCaption" + name, &screen, {-230, y});
-    label(cap, caption, 52, true, 22).width = 360;
-    engine::GameObject& value = uiObject("lbl" + name, &screen, {230, y});
-    label(value, percent(get()), 52, true, 22).width = 160;
-    const engine::Handle valueHandle = value.handle();
-    auto step = [get, set, valueHandle](float by) {
-        // Whole tenths, so that ten presses always reach 0 or 100 %.
-        set(std::clamp(std::round((get() + by) * 10.0f) / 10.0f, 0.0f, 1.0f));
-        if (engine::GameObject* v = valueHandle.get())
-            if (auto* l = v->getComponent<engine::Label>()) l->text = percent(get());
-    };
-    bind(menuButton("btn" + name + "Down", &screen, {70, y}, {130, 110}, {1, 1, 1, 0.85f}, "-", 64,
-                    25),
-         [step](MainButtons&) { step(-0.1f); });
-    bind(menuButton("btn" + name + "Up", &screen, {390, y}, {130, 110}, {1, 1, 1, 0.85f}, "+", 64,
-                    25),
-         [step](MainButtons&) { step(0.1f); });
-}
-
-// "SETTINGS": sound, the two volumes, full screen and vsync. `back` is shown again when it
-// closes (the pause menu it was opened from), or nothing.
-engine::GameObject& buildSettings(engine::GameObject& root) {
-    const std::vector<glm::vec4>& theme = themes::colors(1);
-    engine::GameObject& d = dialog("SETTINGS", &root, 1400, "Settings");
-
-    // The sound button's own set-up lowers it by 211 units.
-    engine::GameObject& sound =
-        menuButton("btnSettings_Sound", &d, {0, 400 + 211}, {600, 120}, theme[0], "SOUND", 56, 25);
-    engine::GameObject& icon = uiObject("soundIcon", &sound, {-220, 0});
-    const bool muted = engine::prefs().getInt("soundMute") == 1;
-    sprite(icon, muted ? "Sound-Icon_Off" : "Sound-Icon", 80, 80, 27).color = {0.06f, 0.07f, 0.16f,
-                                                                               1};
-    auto& soundButton = sound.addComponent<MainButtons>();
-    soundButton.soundIcon = icon.handle();
-    soundButton.action = &MainButtons::toggleSound;
-
-    volumeRow(d, "Volume", "VOLUME", 250, settings::soundVolume, settings::setSoundVolume);
-    volumeRow(d, "Effects", "EFFECTS", 110, settings::effectsVolume, settings::setEffectsVolume);
-
-    engine::GameObject& full = menuButton("btnFullScreen", &d, {0, -50}, {680, 120}, theme[3],
-                                          onOff("FULL SCREEN", settings::fullScreen()), 52, 25);
-    bind(full, [](MainButtons& b) {
-        settings::setFullScreen(!settings::fullScreen());
-        setCaption(b.gameObject(), onOff("FULL SCREEN", settings::fullScreen()));
-    });
-    engine::GameObject& vsync = menuButton("btnVsync", &d, {0, -200}, {680, 120}, theme[3],
-                                           onOff("VSYNC", settings::vsync()), 52, 25);
-    bind(vsync, [](MainButtons& b) {
-        settings::setVsync(!settings::vsync());
-        setCaption(b.gameObject(), onOff("VSYNC", settings::vsync()));
-    });
-    bind(menuButton("btnSettingsBack", &d, {0, -420}, {600, 120}, {1, 1, 1, 0.85f}, "BACK", 56, 25),
-         [](MainButtons&) { closeSettings(); });
-    return d;
-}
-
-engine::Handle g_settingsReturn;  // the screen the settings go back to
-
-void openSettings(engine::GameObject* from) {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
-    if (!s) s = &buildSettings(*root);
-    // F11 may have changed it since the screen was last open.
-    if (engine::GameObject* full = engine::Engine::current().findIncludingInactive("btnFullScreen"))
-        setCaption(*full, onOff("FULL SCREEN", settings::fullScreen()));
-    g_settingsReturn = from ? from->handle() : engine::Handle{};
-    if (from) from->setActive(false);
-    s->setActive(true);
-}
-
-void closeSettings() {
-    if (engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS"))
-        s->setActive(false);
-    if (engine::GameObject* back = g_settingsReturn.get()) back->setActive(true);
-    g_settingsReturn = {};
-}
-
-// The pause menu: the clock goes on, the board waits under it.
-void openPause() {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* p = engine::Engine::current().findIncludingInactive("PAUSEMENU");
-    if (!p) {
-        const std::vector<glm::vec4>& theme = themes::colors(1);
-        p = &dialog("PAUSEMENU", root, 760, "Paused");
-        dialogButton("btnPlayP", *p, 60, {600, 130}, theme[3], "CONTINUE", 60, [](MainButtons& b) {
-            AnalyticsEventControl::Raise("pause_continue_clicked");
-            b.closeDialog();
-        });
-        dialogButton("btnPauseSettings", *p, -100, {600, 120}, {1, 1, 1, 0.85f}, "SETTINGS", 56,
-                     [](MainButtons& b) {
-                         AnalyticsEventControl::Raise("button_settings_clicked");
-                         openSettings(b.gameObject().parent());
-                     });
-    }
-    p->setActive(true);
-}
-
 // The main menu: title, the play button and the mode switch.
 void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& menu = screen(names::kMainMenu, &uiRoot, true);
-    label(uiObject("lblTitle", &menu, {0, 640}), "Zentrel", 170, true, 3);
+    engine::GameObject& title = uiObject("lblTitle", &menu, {0, 640});
+    label(title, "Zentrel", 170, true, 3);
+    title.addComponent<LabelColorControl>();
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
-    label(sub, "a 3D block puzzle", 48, false, 3).color = {1, 1, 1, 0.7f};
+    label(sub, "a 3D block puzzle", 48, false, 3);
+    sub.addComponent<LabelColorControl>();
+    engine::GameObject& best = uiObject("lblBestMenu", &menu, {0, 400});
+    label(best, "", 52, true, 3);
+    best.addComponent<LabelColorControl>();
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
     engine::GameObject& modeBtn =
-        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
+        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
     auto& modeCaption = label(modeLbl, "Normal", 60, true, 6);
     modeCaption.color = {0.06f, 0.07f, 0.16f, 1};
@@ -321,15 +221,42 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     auto& modeButtons = bind(modeBtn, &MainButtons::switchMode);
     modeButtons.lblDificulty = modeLbl.handle();
     modeButtons.colorBars = bars.handle();
+    modeButtons.bestLine = best.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
-    label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
+    label(hint, "tap to switch mode", 38, false, 3);
+    hint.addComponent<LabelColorControl>();
     engine::GameObject& gear = uiObject("btnSettings", &menu, {440, 860});
-    sprite(gear, "icon:settings", 110, 110, 3).color = theme[6];
+    // Its tint, like the mode button's and the palette's, comes from the theme as it wakes.
+    sprite(gear, "icon:settings", 110, 110, 3);
     gear.addComponent<engine::Button>();
     bind(gear, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_settings_clicked");
-        openSettings(nullptr);
+        settings_menu::open(nullptr);
     });
+    engine::GameObject& palette = uiObject("btnTheme", &menu, {-440, 860});
+    sprite(palette, "icon:palette", 110, 110, 3);
+    palette.addComponent<engine::Button>();
+    bind(palette, [](MainButtons&) {
+        AnalyticsEventControl::Raise("button_theme_clicked");
+        theme_menu::open();
+    });
+    // The daily roll's button on a disc of the theme's daily colour.
+    engine::GameObject& daily = uiObject("btnDaily", &menu, {-440, 720});
+    engine::GameObject& dailyBG = uiObject("dailyrewardBG", &daily, {0, 0});
+    sprite(dailyBG, "disc", 110, 110, 3).color = theme[8];
+    sprite(daily, "icon:daily", 80, 80, 4).color = kInk;
+    daily.addComponent<engine::Button>();
+    bind(daily, &MainButtons::daily);
+    // The first free roll's button: the daily roll shows it when that roll is due.
+    engine::GameObject& firstRoll =
+        menuButton("btnDailyOverride", &menu, {-250, 720}, {260, 100}, theme[8], "FREE ROLL", 40);
+    bind(firstRoll, &MainButtons::dailyOverride);
+    firstRoll.setActive(false);
+    // Straight into a colour game, whatever mode is selected.
+    engine::GameObject& colourPlay = uiObject("btnPlayColor", &menu, {410, -560});
+    sprite(colourPlay, "icon:play", 130, 130, 4).color = theme[4];
+    colourPlay.addComponent<engine::Button>();
+    bind(colourPlay, &MainButtons::playColour);
 }
 
 // What of the play screen the controllers are handed.
@@ -345,6 +272,9 @@ struct PlayScreen {
 // The play screen: the top bar with the score, the three slots and the tutorial hints.
 PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     PlayScreen out{};
+    // White hints and slot frames vanish on a light backdrop: there they are drawn in ink.
+    const glm::vec4 ink =
+        themes::theme(ThemeColorControl::appliedNumber()).light ? kInk : glm::vec4(1.0f);
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
 
     engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
@@ -372,7 +302,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     pause.addComponent<engine::Button>();
     bind(pause, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_pause_clicked");
-        openPause();
+        pause_menu::open();
     });
     engine::GameObject& gift = uiObject("btnGift", &topBar, {440, 0});
     sprite(gift, "icon:gift", 110, 110, 3);
@@ -394,7 +324,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     for (int s = 0; s < 3; ++s) {
         engine::GameObject& slot = uiObject(slotNames[s], &gameplay, {slotX[s], -785});
         slot.tag = tags::kSwipeButton;
-        sprite(slot, "slot", 300, 300, 1);
+        sprite(slot, "slot", 300, 300, 1).color = ink;
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.slotIndex = s;
@@ -417,14 +347,18 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     }
 
     engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -500});
-    sprite(finger, "icon:touch_app", 160, 160, 10).raycastTarget = false;
+    auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
+    fingerSprite.raycastTarget = false;
+    fingerSprite.color = ink;
     auto& fade = finger.addComponent<engine::TweenAlpha>();
     fade.from = 1.0f;
     fade.to = 0.0f;
     fade.duration = 0.5f;
     finger.setActive(false);
     engine::GameObject& rotateHint = uiObject("TutorialRotate", &uiRoot, {0, 300});
-    sprite(rotateHint, "icon:screen_rotation", 160, 160, 10).raycastTarget = false;
+    auto& rotateSprite = sprite(rotateHint, "icon:screen_rotation", 160, 160, 10);
+    rotateSprite.raycastTarget = false;
+    rotateSprite.color = ink;
     auto& rotateFade = rotateHint.addComponent<engine::TweenAlpha>();
     rotateFade.from = 1.0f;
     rotateFade.to = 0.0f;
@@ -462,6 +396,15 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
                  &MainButtons::playAgain);
     dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
                  &MainButtons::home);
+    // Sharing, beside the title.
+    engine::GameObject& share = uiObject("btnShareTwit", &over, {340, 560});
+    sprite(share, "icon:share", 100, 100, 25);
+    share.addComponent<engine::Button>();
+    bind(share, [](MainButtons&) { ShareControl::twitShare = true; });
+    engine::GameObject& like = uiObject("btnShareFB", &over, {-340, 560});
+    sprite(like, "icon:like", 100, 100, 25);
+    like.addComponent<engine::Button>();
+    bind(like, &MainButtons::openSocialPage);
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
@@ -483,6 +426,13 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     engine::GameObject& backKey = engine::createObject("BackKey");
     backKey.addComponent<AndroidHandleControl>().backMenu = quit.handle();
     engine::createObject("MenuKeys").addComponent<MenuKeys>().backKey = backKey.handle();
+
+    // Covers everything, taps included, until the scene reloads.
+    engine::GameObject& loading = uiObject("LOADING", &uiRoot, {0, 0});
+    sprite(loading, "", 4000, 4000, 90).color = {0.02f, 0.03f, 0.08f, 0.96f};
+    label(uiObject("lblLoading", &loading, {0, 0}), "Loading...", 64, true, 91);
+    loading.addComponent<LoadingAdControl>();
+    loading.setActive(false);
     return {&over, &rate};
 }
 
@@ -490,8 +440,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
 // the start-play sequence.
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
                       const PlayScreen& play, const Dialogs& dialogs) {
-    engine::GameObject& script = engine::createObject(names::kScript);
-    script.addComponent<ThemeColorControl>();
+    engine::GameObject& script = *engine::find(names::kScript);
     auto& catalogue = script.addComponent<ShapeControl>();
     catalogue.shapes.assign(shapes::patterns().begin(), shapes::patterns().end());
 
@@ -532,21 +481,15 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.rateMenu = dialogs.rate->handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
+    script.addComponent<RewardedStandIn>();
+    script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
-        if (e.type == model::EventType::NewBest) {
-            if (e.extra == 1) {
-                GameCenterControl::scoreToReportColor = e.value;
-                GameCenterControl::reportScoreColor = true;
-            } else {
-                GameCenterControl::scoreToReport = e.value;
-                GameCenterControl::reportScore = true;
-            }
-        }
     });
+    script.addComponent<GameCenterControl>();
 
     builder.setEnabled(false);
     control.setEnabled(false);
@@ -565,14 +508,20 @@ void buildMainScene() {
     engine::GameObject& centre = engine::createObject("CubeCenter");
     centre.transform().setPosition({1, -1, 1});
 
+    // The theme first: components wake in the order they are made, and every button and label
+    // after it reads the colours it applied.
+    engine::createObject(names::kScript).addComponent<ThemeColorControl>();
+
     engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
-    const std::vector<glm::vec4>& theme = themes::colors(1);
-    pictures::registerAll(theme);
+    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+    // The menus' own pictures are the same for every theme: drawn once a run.
+    pictures::registerAll(themes::colors(1));
 
     buildMainMenu(uiRoot, theme);
     const PlayScreen play = buildPlayScreen(uiRoot, theme);
     addMenuCube(theme);
     const Dialogs dialogs = buildDialogs(uiRoot, theme);
+    later_screens::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
 }
 
@@ -626,6 +575,11 @@ void buildSplashScene() {
 void registerScenes(engine::Engine& engine) {
     MainButtons::startPlaySequence = startPlaySequence;
     MainButtons::startPlay = startPlay;
+    MainButtons::openScreen = [](const std::string& name) {
+        if (name == "THEMEMENU") theme_menu::open();
+        if (name == "LEADERBOARD") leaderboard_menu::open();
+    };
+    MainButtons::tell = later_screens::notice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
 }

@@ -148,6 +148,27 @@ void collectButtons(engine::GameObject& o, std::vector<MainButtons*>& out) {
     for (engine::GameObject* c : o.children()) collectButtons(*c, out);
 }
 
+// The screens of the power-up offer and of a won reward exist with their buttons; until videos
+// come, asking for one says so instead of doing nothing.
+TEST_F(Menus, TheVideoButtonsSayVideosComeLaterAndTheRewardPanelCloses) {
+    startGame();
+    for (const char* name : {"btnWatchAndWin", "btnWatchAd"}) {
+        SCOPED_TRACE(name);
+        h.object("MENU_BUYPOWER").setActive(true);
+        click(name);
+        h.frames(2);
+        EXPECT_FALSE(MainSingleton::showRewarded) << "the request was served";
+        ASSERT_TRUE(h.object("NOTICE").activeSelf());
+        EXPECT_EQ(h.component<engine::Label>("lblNotice").text, "Videos come in a later version.");
+        click("btnNoticeOk");
+        EXPECT_FALSE(h.object("NOTICE").activeSelf());
+        h.object("MENU_BUYPOWER").setActive(false);
+    }
+    h.object("MENU_RECEIVED").setActive(true);
+    click("confirmReceived");
+    EXPECT_FALSE(h.object("MENU_RECEIVED").activeSelf());
+}
+
 // A button built without its action would take the press and do nothing.
 TEST_F(Menus, EveryMenuButtonOfTheSceneHasAnAction) {
     std::vector<MainButtons*> buttons;
