@@ -165,8 +165,9 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
     if (label && !label->text.empty() && font && font->ready()) {
         const glm::vec3 s = w.transform().lossyScale();
         glyphs.clear();
-        font->layout(label->text, label->fontSize, label->bold, label->align, w.width,
-                     canvasPpu() * std::abs(s.y), glyphs);
+        font->layout(label->text, label->fontSize * engine::ui().textScale(), label->bold,
+                     label->align, w.width * engine::ui().textScale(), canvasPpu() * std::abs(s.y),
+                     glyphs);
         for (const GlyphQuad& q : glyphs) {
             const glm::vec2 c = (q.min + q.max) * 0.5f, size = q.max - q.min;
             UiInstance in;

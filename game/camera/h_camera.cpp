@@ -12,6 +12,7 @@
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
 #include "game/core/names.h"
+#include "game/core/settings.h"
 
 namespace {
 
@@ -461,7 +462,8 @@ void H_camera::lateUpdate() {
     // 8-10: rotation
     if (!LockCameraControl) rotationInput();
     limitRotation();
-    if (Smooth_Camera_Rotation) {
+    // Reduced motion: the cube turns as the input says, with no glide after it.
+    if (Smooth_Camera_Rotation && !settings::reducedMotion()) {
         const int m = SmoothPowerRotMin0;
         for (int pass = 0; pass < 2; ++pass) {
             if (Rot_Limited_Z)

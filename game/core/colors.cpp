@@ -1,5 +1,6 @@
 #include "game/core/colors.h"
 
+#include "engine/render.h"
 #include "game/core/settings.h"
 
 namespace colors {
@@ -53,6 +54,20 @@ char32_t symbolGlyph(int number) {
     // circle, favorite, stop (a square), change_history (a triangle), star, add
     static const char32_t glyphs[6] = {0xE3FA, 0xE87D, 0xE047, 0xE86B, 0xE838, 0xE145};
     return number >= 1 && number <= 6 ? glyphs[number - 1] : 0;
+}
+
+const char* symbolTileSprite(int number) {
+    static const char* names[6] = {"symbolTile:1", "symbolTile:2", "symbolTile:3",
+                                   "symbolTile:4", "symbolTile:5", "symbolTile:6"};
+    return number >= 1 && number <= 6 ? names[number - 1] : "";
+}
+
+void dress(engine::MeshRenderer& r, int number) {
+    glm::vec4 c;
+    if (!ofNumber(number, c)) return;
+    engine::Material& m = r.material();
+    m.color = c;
+    m.texture = settings::colourHelp() ? symbolTileSprite(number) : "";
 }
 
 }  // namespace colors

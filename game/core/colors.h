@@ -7,6 +7,10 @@
 #include <array>
 #include <glm/vec4.hpp>
 
+namespace engine {
+class MeshRenderer;
+}
+
 namespace colors {
 
 using Palette = std::array<glm::vec4, 6>;
@@ -26,5 +30,11 @@ inline glm::vec4 paletteOf(int number) {
 const char* symbolSprite(int number);
 // Material Icons code point of the same symbol (0 outside 1..6).
 char32_t symbolGlyph(int number);
+
+// Paints a cube or plate of colour number n as the palette in use has it: its colour, and with
+// colour help its symbol on every side. A number outside 1..6 is left as it is.
+void dress(engine::MeshRenderer& r, int number);
+// The sprite drawn on a dressed cube's sides: a white tile with the symbol in dark ink.
+const char* symbolTileSprite(int number);
 
 }  // namespace colors

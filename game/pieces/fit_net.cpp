@@ -81,6 +81,15 @@ void FitNet::build() {
 
 void FitNet::start() {
     build();
+    engine::GameObject& sym = engine::createObject("SlotSymbol", &gameObject());
+    sym.layer = engine::kUiLayer;
+    sym.transform().setLocalPosition({-108.0f, 108.0f, 0.0f});
+    auto& icon = sym.addComponent<engine::Sprite>();
+    icon.width = icon.height = 64.0f;
+    icon.depth = 3;
+    icon.raycastTarget = false;
+    sym.setActive(false);
+    symbol_ = sym.handle();
     if (engine::GameObject* n = net_.get()) n->setActive(false);
 }
 
@@ -89,6 +98,13 @@ void FitNet::update() {
     if (!net) return;
     const model::Session& s = game::session();
     const model::Offer& offer = s.offers[static_cast<size_t>(slotIndex)];
+    if (engine::GameObject* sym = symbol_.get()) {
+        const bool show =
+            s.colour() && settings::colourHelp() && offer.offered() && MainCubeCreate::gameStarted;
+        if (sym->activeSelf() != show) sym->setActive(show);
+        if (show)
+            sym->getComponent<engine::Sprite>()->spriteName = colors::symbolSprite(offer.colorId);
+    }
     const bool visible = settings::fitMap() && MainCubeCreate::gameStarted &&
                          !MainCubeCreate::boardBusy() && offer.offered() && !s.gameover;
     if (visible != visible_) {

@@ -28,6 +28,7 @@ class FitNet : public engine::Behaviour<FitNet> {
     std::array<engine::Handle, 6> frames_;
     engine::Handle nowhere_;
     engine::Handle net_;
+    engine::Handle symbol_;  // the colour's symbol in the slot's corner, with colour help
     // What the net shows now; it is drawn again only when one of these changes.
     model::CellSet board_;
     int size_ = -1;

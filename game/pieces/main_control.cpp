@@ -107,8 +107,8 @@ void MainControl::update() {
                 if (game::session().colour()) {
                     if (auto* gc = unit->getComponent<GameCube>())
                         gc->colorNumber = randomColorNumber;
-                    glm::vec4 c;
-                    if (colors::ofNumber(randomColorNumber, c)) tintUnit(*unit, c);
+                    if (auto* r = unit->getComponent<engine::MeshRenderer>())
+                        colors::dress(*r, randomColorNumber);
                 } else {
                     tintUnit(*unit, shapeColor);
                 }
