@@ -9,7 +9,7 @@
 
 namespace {
 constexpr glm::vec4 kRefusedColour{0.85f, 0.12f, 0.1f, 0.85f};
-constexpr glm::vec4 kGlowColour{1.0f, 0.9f, 0.35f, 0.5f};
+constexpr glm::vec4 kGlowColour{1.0f, 0.95f, 0.45f, 0.75f};
 }  // namespace
 
 engine::GameObject* LandingGhost::cube(size_t i) {
@@ -52,10 +52,10 @@ void LandingGhost::show(const model::DropPreview& p, const std::vector<engine::H
     }
     glm::vec4 glow = kGlowColour;
     if (!settings::reducedMotion())
-        glow.w = 0.45f + 0.15f * std::sin(static_cast<float>(engine::time().time) * 6.0f);
+        glow.w = 0.65f + 0.15f * std::sin(static_cast<float>(engine::time().time) * 6.0f);
     for (const model::Line& l : p.lines)
         for (int j = 0; j < n; ++j)
-            if (const int k = l.start + j * l.stride; !drop.has(k)) put(k, 1.14f, glow);
+            if (const int k = l.start + j * l.stride; !drop.has(k)) put(k, 1.2f, glow);
     for (size_t i = used; i < shown_ && i < pool_.size(); ++i)
         if (engine::GameObject* g = pool_[i].get()) g->setActive(false);
     shown_ = used;
