@@ -5,6 +5,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/face_frame.h"
+#include "game/core/settings.h"
 
 namespace {
 // Band widths in world units; the plate is scaled to the face, so its bars are sized in parts of
@@ -21,12 +22,17 @@ void ColorPlane::start() {
     auto* r = getComponent<engine::MeshRenderer>();
     if (!r) return;
     r->material().color.w = 0.5f;
-    r->setEnabled(false);
+    showSymbol();
     glm::vec4 solid = r->currentMaterial().color;
     solid.w = 1.0f;
     face_frame::addBars(gameObject(), 1.0f, kBand / size_, kBandDepth / 0.1f,
                         outwardSign * kBandOut, solid);
     fitBand();
+}
+
+void ColorPlane::showSymbol() {
+    // The face's colour is its band; the plate itself shows only to carry colour help's symbol.
+    if (auto* r = getComponent<engine::MeshRenderer>()) r->setEnabled(settings::colourHelp());
 }
 
 void ColorPlane::fitBand() {

@@ -20,6 +20,8 @@ class ColorPlane : public engine::Behaviour<ColorPlane> {
     void RemovePlane();
     // The face takes pieces now: its band is drawn wider.
     void setMarked(bool marked);
+    // Shows the plate, with its symbol, only while colour help is on.
+    void showSymbol();
 
   private:
     void fitBand();

@@ -121,12 +121,9 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
                         if (rend && r < static_cast<int>(themeColors.size()))
                             rend->material().color = themeColors[static_cast<size_t>(r)];
                     } else {
-                        glm::vec4 c;
-                        if (colors::ofNumber(s.board.colour(k), c)) {
-                            if (rend) rend->material().color = c;
-                            if (auto* gc = unit.getComponent<GameCube>())
-                                gc->colorNumber = s.board.colour(k);
-                        }
+                        if (rend) colors::dress(*rend, s.board.colour(k));
+                        if (auto* gc = unit.getComponent<GameCube>())
+                            gc->colorNumber = s.board.colour(k);
                     }
                     if (mc) mc->setPlaced();
                 }
@@ -244,9 +241,23 @@ void MainCubeCreate::placeColorPlanes(int size) {
                 glm::dot(plate.transform().rotation() * glm::vec3(0, 0, 1), pose.outward) > 0.0f
                     ? 1.0f
                     : -1.0f;
-        glm::vec4 c;
-        if (colors::ofNumber(p + 1, c))
-            if (auto* r = plate.getComponent<engine::MeshRenderer>()) r->material().color = c;
+        if (auto* r = plate.getComponent<engine::MeshRenderer>()) colors::dress(*r, p + 1);
         if (cp) cp->Animate(float(size));
     }
+}
+
+void MainCubeCreate::refreshColourLook() {
+    for (const engine::Handle& h : colorPlanes)
+        if (engine::GameObject* plate = h.get())
+            if (auto* r = plate->getComponent<engine::MeshRenderer>())
+                if (auto* cp = plate->getComponent<ColorPlane>()) {
+                    colors::dress(*r, cp->colorId);
+                    cp->showSymbol();
+                }
+    for (const engine::Handle& h : *allCubes)
+        if (engine::GameObject* cell = h.get())
+            for (engine::GameObject* unit : cell->children())
+                if (auto* gc = unit->getComponent<GameCube>())
+                    if (auto* r = unit->getComponent<engine::MeshRenderer>())
+                        colors::dress(*r, gc->colorNumber);
 }

@@ -42,6 +42,8 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
     bool busy() const { return busy_; }
     // The game began from a saved game.
     bool resumed() const { return resumed_; }
+    // Plates and placed cubes take the palette and symbols now in use (colour help changed).
+    void refreshColourLook();
     // The builder of the running scene is showing an incomplete board.
     static bool boardBusy();
 

@@ -7,6 +7,7 @@
 #include "engine/camera.h"
 #include "engine/class_wide.h"
 #include "engine/engine.h"
+#include "engine/time.h"
 #include "game/camera/h_camera.h"
 #include "game/core/names.h"
 
@@ -14,12 +15,27 @@ namespace camera_link {
 
 namespace {
 engine::ClassWide<bool> flipped{false};
+engine::ClassWide<bool> steered{false};
+engine::ClassWide<int64_t> backTakenAt{-1};
 
 H_camera* orbitOfMainCamera() {
     engine::Camera* cam = engine::Camera::main();
     return cam ? cam->getComponent<H_camera>() : nullptr;
 }
 }  // namespace
+
+void setPieceSteered(bool on) {
+    steered = on;
+}
+bool pieceSteered() {
+    return steered;
+}
+void noteBackTaken() {
+    backTakenAt = engine::time().frameCount;
+}
+bool backTakenThisFrame() {
+    return backTakenAt.get() == engine::time().frameCount;
+}
 
 void setOrbitEnabled(bool enabled) {
     if (H_camera* c = orbitOfMainCamera()) c->setEnabled(enabled);

@@ -10,6 +10,7 @@
 #include "engine/image.h"
 #include "engine/sprites.h"
 #include "game/content/themes.h"
+#include "game/core/colors.h"
 #include "game/model/shapes.h"
 
 namespace pictures {
@@ -104,6 +105,18 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
     registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
+    registerSprite("icon:block", engine::icon(0xE14B, 96, kWhite));
+    for (int c = 1; c <= 6; ++c) {
+        registerSprite(colors::symbolSprite(c), engine::icon(colors::symbolGlyph(c), 96, kWhite));
+        // A cube's side: white, tinted by the cube's colour, with the symbol in dark ink.
+        engine::RoundedRectStyle tileStyle;
+        tileStyle.fill = kWhite;
+        tileStyle.cornerRadius = 0;
+        engine::Image tile = engine::roundedRect(128, 128, tileStyle);
+        engine::blendOver(tile, engine::icon(colors::symbolGlyph(c), 96, {0.1f, 0.1f, 0.14f, 1}),
+                          16, 16);
+        registerSprite(colors::symbolTileSprite(c), tile);
+    }
     registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
     registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
     registerSprite("Cube-Score-rubic1-Icon",

@@ -11,6 +11,7 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
+#include "game/camera/camera_link.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
@@ -336,6 +337,12 @@ void MainButtons::SendEmail() {
 void AndroidHandleControl::update() {
     const auto& in = engine::input();
     if (!in.getKeyDown(engine::Key::Back)) return;
+    // Escape put a key-steered piece back: that was all it meant.
+    if (camera_link::pieceSteered() || camera_link::backTakenThisFrame()) return;
+    back();
+}
+
+void AndroidHandleControl::back() {
     engine::GameObject* dialog = backMenu.get();
     if (dialog && !dialog->activeInHierarchy()) {
         if (engine::GameObject* t = backMenuTitle.get())

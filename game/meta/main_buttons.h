@@ -103,6 +103,8 @@ class AndroidHandleControl : public engine::Behaviour<AndroidHandleControl> {
     engine::Handle backMenu;
     engine::Handle backMenuTitle;  // says what its yes does: leave the game, or quit the app
     void update() override;
+    // What the back key does, also for the pad's B button.
+    void back();
 };
 
 // The return-to-menu sequence of "btnHome" (and of the back key in a game).

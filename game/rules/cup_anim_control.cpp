@@ -62,7 +62,8 @@ void CupAnimControl::update() {
             if (auto* src = cam->getComponent<engine::AudioSource>())
                 src->playOneShot(getSounds[static_cast<size_t>(sound_)], settings::effectsVolume());
     if (engine::GameObject* icon = cup.get())
-        if (auto* pulse = icon->getComponent<engine::TweenScale>()) {
+        if (auto* pulse = icon->getComponent<engine::TweenScale>();
+            pulse && !settings::reducedMotion()) {
             pulse->resetToBeginning();
             pulse->playForward();
         }

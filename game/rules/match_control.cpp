@@ -216,6 +216,9 @@ void MatchControl::LaunchCup() {
             flight->duration = engine::random().range(0.5f, 1.5f);
             flight->playForward();
         }
+        // Reduced motion: the cup is not seen flying (its draws stay, so seeded games agree).
+        if (settings::reducedMotion())
+            if (auto* s = cup.getComponent<engine::Sprite>()) s->color.w = 0.0f;
         if (game::session().powerups.scoreDoubler > 1)
             if (auto* spin = cup.getComponent<engine::TweenRotation>()) spin->playForward();
     }

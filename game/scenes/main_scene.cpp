@@ -11,6 +11,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/store.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/face_frame.h"
 #include "game/board/main_cube_create.h"
@@ -28,11 +29,13 @@
 #include "game/meta/loading_ad_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
+#include "game/meta/menu_keys.h"
 #include "game/meta/share_control.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
 #include "game/model/shapes.h"
+#include "game/pieces/fit_net.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/shape_control.h"
 #include "game/pieces/swipe_button.h"
@@ -156,6 +159,20 @@ engine::GameObject* uiRoot() {
 namespace {
 
 using namespace kit;
+
+// Hides its object a while after it was shown.
+class HideAfter : public engine::Behaviour<HideAfter> {
+  public:
+    float seconds = 5.0f;
+    void onEnable() override { left_ = seconds; }
+    void update() override {
+        left_ -= engine::time().deltaTime;
+        if (left_ <= 0.0f) gameObject().setActive(false);
+    }
+
+  private:
+    float left_ = 0.0f;
+};
 
 // The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
 // so that three faces show while it spins about its own axis.
@@ -323,6 +340,17 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     noticeLabel.height = 44;
     noticeLabel.color = {1, 0.85f, 0.6f, 0.9f};
     notice.addComponent<StoreNotice>();
+    // Colour help is offered at the start of a colour game until the player answers.
+    engine::GameObject& offer = menuButton("btnColourHelpOffer", &gameplay, {0, 690}, {900, 110},
+                                           {1, 1, 1, 0.9f}, "COLOUR HELP? TAP FOR SYMBOLS", 44, 8);
+    bind(offer, [](MainButtons& b) {
+        settings::setColourHelp(true);
+        settings::setColourHelpOffered();
+        applyComfort();
+        b.gameObject().setActive(false);
+    });
+    offer.addComponent<HideAfter>().seconds = 8.0f;
+    offer.setActive(false);
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 
@@ -337,6 +365,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.slotIndex = s;
+        slot.addComponent<FitNet>().slotIndex = s;
         sb.themeColors = theme;
         sb.level1Objects = pieceTemplates;
         for (int i = 0; i < shapes::kCount; ++i) {
@@ -443,10 +472,12 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
                  &MainButtons::closeDialog);
     raise(quit, 40);  // the back key opens it over any screen
     quit.setActive(false);
-    auto& back = engine::createObject("BackKey").addComponent<AndroidHandleControl>();
+    engine::GameObject& backKey = engine::createObject("BackKey");
+    auto& back = backKey.addComponent<AndroidHandleControl>();
     back.backMenu = quit.handle();
     for (engine::GameObject* c : quit.children())
         if (c->name == "QUITMENU_title") back.backMenuTitle = c->handle();
+    engine::createObject("MenuKeys").addComponent<MenuKeys>().backKey = backKey.handle();
 
     // Covers everything, taps included, until the scene reloads.
     engine::GameObject& loading = uiObject("LOADING", &uiRoot, {0, 0});
@@ -549,6 +580,28 @@ void buildMainScene() {
     const Dialogs dialogs = buildDialogs(uiRoot, theme);
     later_screens::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
+    applyComfort();
+}
+
+void applyComfort() {
+    engine::ui().setTextScale(static_cast<float>(settings::textSize()) / 100.0f);
+    engine::Engine& e = engine::Engine::current();
+    // Left-handed: the slots run from the right and the pause button sits under the right thumb.
+    const float side = settings::leftHanded() ? -1.0f : 1.0f;
+    auto placeX = [&](const char* name, float x) {
+        if (engine::GameObject* o = e.findIncludingInactive(name)) {
+            glm::vec3 p = o->transform().localPosition();
+            p.x = x * side;
+            o->transform().setLocalPosition(p);
+        }
+    };
+    placeX(names::kSlot1, -337);
+    placeX(names::kSlot2, 0);
+    placeX(names::kSlot3, 337);
+    placeX("btnPause", -440);
+    placeX("btnGift", 440);
+    if (engine::GameObject* script = e.findIncludingInactive(names::kScript))
+        if (auto* b = script->getComponent<MainCubeCreate>()) b->refreshColourLook();
 }
 
 void startPlaySequence(bool colourSequence) {
@@ -564,6 +617,10 @@ void startPlaySequence(bool colourSequence) {
         if (auto* t = g->getComponent<engine::TweenScale>()) t->playReverse();
     // The board takes the menu cube's place.
     if (engine::GameObject* cube = engine::find("MenuCubeTilt")) cube->setActive(false);
+    if (colourSequence && !settings::colourHelpOffered() && !settings::colourHelp())
+        if (engine::GameObject* o =
+                engine::Engine::current().findIncludingInactive("btnColourHelpOffer"))
+            o->setActive(true);
     if (colourSequence)
         for (engine::GameObject* o : engine::findWithTag(tags::kSwipeButton))
             if (auto* sb = o->getComponent<SwipeButton>()) sb->GiveColors();

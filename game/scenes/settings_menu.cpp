@@ -10,6 +10,7 @@
 #include "game/core/settings.h"
 #include "game/meta/analytics_sink.h"
 #include "game/meta/theme_color_control.h"
+#include "game/scenes/main_scene.h"
 #include "game/scenes/ui_kit.h"
 
 namespace settings_menu {
@@ -22,6 +23,7 @@ std::string percent(float v) {
     return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%";
 }
 std::string switchCaption(const Row& r) {
+    if (r.value) return r.caption + ": " + r.value();
     return r.caption + (r.on && r.on() ? ": ON" : ": OFF");
 }
 void setText(const std::string& labelName, const std::string& text) {
@@ -56,6 +58,26 @@ std::vector<Row> makeRows() {
     r.push_back(
         switchRow("btnFullScreen", "FULL SCREEN", settings::fullScreen, settings::setFullScreen));
     r.push_back(switchRow("btnVsync", "VSYNC", settings::vsync, settings::setVsync));
+    r.push_back(switchRow("btnLandingPreview", "LANDING PREVIEW", settings::landingPreview,
+                          settings::setLandingPreview));
+    r.push_back(switchRow("btnFitMap", "FIT MAP", settings::fitMap, settings::setFitMap));
+    r.push_back(switchRow("btnColourHelp", "COLOUR HELP", settings::colourHelp, [](bool on) {
+        settings::setColourHelp(on);
+        applyComfort();
+    }));
+    r.push_back(switchRow("btnReducedMotion", "REDUCED MOTION", settings::reducedMotion,
+                          settings::setReducedMotion));
+    r.push_back(switchRow("btnLeftHanded", "LEFT-HANDED", settings::leftHanded, [](bool on) {
+        settings::setLeftHanded(on);
+        applyComfort();
+    }));
+    Row text = switchRow("btnTextSize", "TEXT SIZE", nullptr, nullptr);
+    text.value = [] { return std::to_string(settings::textSize()) + "%"; };
+    text.action = [](MainButtons&) {
+        settings::setTextSize(settings::nextTextSize(settings::textSize()));
+        applyComfort();
+    };
+    r.push_back(std::move(text));
     r.push_back(switchRow(
         "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
         [](bool on) { analytics::setOptedOut(!on); }));

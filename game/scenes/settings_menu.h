@@ -30,6 +30,8 @@ struct Row {
     std::function<void(float)> setLevel;
     // Link (and Switch rows that do their own flip).
     MainButtons::Action action;
+    // Switch rows that show a value rather than ON or OFF ("TEXT SIZE: 125%").
+    std::function<std::string()> value;
     // Called once the row's button is built, to wire what the action needs (an icon).
     std::function<void(engine::GameObject& button, MainButtons& code)> setUp;
 };
