@@ -147,7 +147,7 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
     im.opt = std::move(options);
     im.width = std::max(1, w);
     im.height = std::max(1, h);
-    im.dialect = epoxy_is_desktop_gl() ? GlslDialect::Desktop330 : GlslDialect::Es300;
+    im.dialect = glIsDesktop() ? GlslDialect::Desktop330 : GlslDialect::Es300;
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     setGraphicsDevice(renderer ? renderer : "unknown", 0);

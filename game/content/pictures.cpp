@@ -8,6 +8,7 @@
 
 #include "engine/image.h"
 #include "engine/sprites.h"
+#include "engine/worker.h"
 #include "game/model/shapes.h"
 
 namespace pictures {
@@ -137,7 +138,7 @@ void prepare(const std::vector<glm::vec4>& theme) {
     std::lock_guard lock(p.m);
     if (p.pictures.valid() && p.theme == theme) return;
     p.theme = theme;
-    p.pictures = std::async(std::launch::async, [theme] { return draw(theme); });
+    p.pictures = std::async(engine::kBeside, [theme] { return draw(theme); });
 }
 
 void registerAll(const std::vector<glm::vec4>& theme) {
