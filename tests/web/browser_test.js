@@ -122,17 +122,28 @@ async function main() {
     await click(page, 'btnPlay');
     await until(page, 'the board', 'Module.state().boardBuilt', 20000);
     await page.waitForTimeout(1200);  // the cube's build-up
-    // The first call turns the camera to the face; the points are read once it has drawn there.
-    await until(page, 'a legal drop', 'Module.nextDrop()');
-    await page.waitForTimeout(200);
-    const drop = await page.evaluate('Module.nextDrop()');
-    const before = await page.evaluate('Module.state()');
-    const dragFps = await drag(page, drop);
-    const after = await until(page, 'the piece to land', `(() => { const s = Module.state();
-      return s.cells.filter((c) => c).length > ${before.cells.filter((c) => c).length} && s; })()`);
-    assert.ok(after.cells[drop.cell], `cell ${drop.cell} is filled after the drop`);
-    assert.strictEqual(after.score, Number(after.lblScore), 'the shown score is the game\'s');
-    assert.ok(after.score > before.score, 'a drop scores');
+    // Drops until a line has cleared and a piece stands on the board (or eight drops), each as a
+    // mouse drag. The first
+    // call turns the camera to the face; the points are read once it has drawn there.
+    let after = await page.evaluate('Module.state()'), dragFps = 0;
+    const filled = (s) => s.cells.some((c) => c);
+    for (let drops = 0; drops < 8 && !(after.score > 0 && filled(after)); ++drops) {
+      await until(page, 'a legal drop', 'Module.nextDrop()');
+      await page.waitForTimeout(200);
+      const drop = await page.evaluate('Module.nextDrop()');
+      const before = after;
+      const fps = await drag(page, drop);
+      dragFps = dragFps ? Math.min(dragFps, fps) : fps;
+      after = await until(page, 'the piece to land', `(() => { const s = Module.state();
+        return s.frame > ${before.frame} + 30 && JSON.stringify(s.cells) !== ${JSON.stringify(JSON.stringify(before.cells))} && s; })()`);
+      await page.waitForTimeout(600);  // a cleared line's own animation and score
+      after = await page.evaluate('Module.state()');
+      assert.ok(after.cells[drop.cell] || after.score > before.score,
+                `cell ${drop.cell} is filled after the drop, or its line cleared`);
+    }
+    // The label counts up to the score.
+    after = await until(page, 'the shown score to reach the game\'s', `(() => { const s = Module.state();
+      return s.lblScore === String(s.score) && s; })()`, 5000);
     await page.waitForTimeout(700);
     const playShot = await shot(page, 'play');
 
@@ -150,6 +161,7 @@ async function main() {
     await until(page, 'the resumed board', 'Module.state().boardBuilt', 20000);
     await page.waitForTimeout(1200);
     const resumed = await page.evaluate('Module.state()');
+    assert.ok(filled(after), 'a piece stands on the board before the reload');
     assert.deepStrictEqual(resumed.cells, after.cells, 'the reload resumes the saved board');
     assert.strictEqual(resumed.score, after.score, 'the reload resumes the saved score');
     const reloadShot = await shot(page, 'reload');
@@ -169,7 +181,7 @@ async function main() {
 
     assert.deepStrictEqual(errors, [], 'no errors on the page');
     console.log(`browser: first frame ${firstFrameMs.toFixed(0)} ms after load; ` +
-                `${dragFps.toFixed(1)} frames/s while dragging; score ${after.score}; ` +
+                `${dragFps.toFixed(1)} frames/s while dragging (slowest drag); score ${after.score}; ` +
                 `screenshots ${menuShot}, ${playShot}, ${reloadShot}`);
   } catch (e) {
     failures.push(e);
