@@ -1,4 +1,37 @@
 // Runs inside the game's module before main: where its files live, in the browser and under node.
+
+// (The toolchain has not yet set ENVIRONMENT_IS_NODE when this part runs.)
+if (typeof process === 'object' && process.versions && process.versions.node) {
+  // A script on stdin ("--script -") comes line by line from a driving program: read fd 0 as it
+  // is, blocking, where the toolchain's own reader would take a pipe with nothing in it yet for
+  // its end.
+  Module.stdin = (function () {
+    // The toolchain asks for one byte at a time until a read is full: an undefined ends a read
+    // early with what it has, so a line is handed over as soon as it came.
+    var fs = require('fs'), buf = Buffer.alloc(4093), have = 0, at = 0, ended = true;
+    return function () {
+      if (at >= have) {
+        if (!ended) {
+          ended = true;
+          return undefined;
+        }
+        for (;;) {
+          try {
+            have = fs.readSync(0, buf, 0, buf.length, null);
+            break;
+          } catch (e) {
+            if (e.code === 'EOF') return null;
+            if (e.code !== 'EAGAIN') throw e;
+          }
+        }
+        at = 0;
+        if (have === 0) return null;
+      }
+      ended = false;
+      return buf[at++];
+    };
+  })();
+}
 Module.preRun = Module.preRun || [];
 Module.preRun.push(function () {
   if (ENVIRONMENT_IS_NODE) {
