@@ -127,6 +127,10 @@ const auto g_processStart = std::chrono::steady_clock::now();
 EM_JS(void, pageFrameShown, (), {
     if (Module.zentrelFrameShown) Module.zentrelFrameShown();
 });
+// The player quit: the page says so, since a tab cannot close itself.
+EM_JS(void, pageGameEnded, (), {
+    if (Module.zentrelEnded) Module.zentrelEnded();
+});
 // clang-format on
 // The browser drives the frames; this runs one.
 std::function<bool()> g_webFrame;
@@ -135,6 +139,7 @@ void webFrame() {
     if (!g_webFrame()) {
         emscripten_cancel_main_loop();
         g_webFinish();
+        pageGameEnded();
     }
 }
 #endif

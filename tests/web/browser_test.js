@@ -167,7 +167,7 @@ async function main() {
     const reloadShot = await shot(page, 'reload');
 
     // A window without IndexedDB plays on, and the page says so.
-    const bare = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const bare = await browser.newContext({ viewport: { width: 540, height: 960 }, hasTouch: true });
     const privatePage = await bare.newPage();
     await privatePage.addInitScript(() => {
       Object.defineProperty(window, 'indexedDB', { get() { throw new Error('blocked'); } });
@@ -177,6 +177,35 @@ async function main() {
     assert.ok(await privatePage.evaluate('Module.storageMissing'), 'the page knows saves are off');
     assert.ok(await privatePage.isVisible('#notice'), 'the page tells the player');
     await until(privatePage, 'the main menu without storage', `Module.clickPoint('btnPlay')`);
+    await privatePage.waitForTimeout(600);
+    await click(privatePage, 'btnPlay');
+    await until(privatePage, 'the board without storage', 'Module.state().boardBuilt', 20000);
+    await privatePage.waitForTimeout(1200);
+
+    // A finger drags a piece onto the cube; the page neither scrolls nor zooms meanwhile.
+    await until(privatePage, 'a legal drop', 'Module.nextDrop()');
+    await privatePage.waitForTimeout(200);
+    const touchDrop = await privatePage.evaluate('Module.nextDrop()');
+    const cdp = await bare.newCDPSession(privatePage);
+    const a = await onCanvas(privatePage, touchDrop.from), b = await onCanvas(privatePage, touchDrop.to);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+                                        { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    await touch('touchStart', a);
+    for (let i = 1; i <= 20; ++i) {
+      await touch('touchMove', { x: a.x + (b.x - a.x) * i / 20, y: a.y + (b.y - a.y) * i / 20 });
+      await privatePage.waitForTimeout(25);
+    }
+    await privatePage.waitForTimeout(100);
+    await touch('touchEnd');
+    await until(privatePage, 'the touched piece to land', `Module.state().cells[${touchDrop.cell}]`, 5000);
+    assert.deepStrictEqual(await privatePage.evaluate('[scrollX, scrollY, visualViewport.scale]'), [0, 0, 1],
+                           'the page stays put under the finger');
+
+    // The back key (history back) is the game's Escape, and the page stays.
+    const here = privatePage.url();
+    await privatePage.goBack();
+    await until(privatePage, 'the quit dialog from the back key', 'Module.state().screens.QUITMENU', 5000);
+    assert.strictEqual(privatePage.url(), here, 'back stays on the page');
     await bare.close();
 
     assert.deepStrictEqual(errors, [], 'no errors on the page');
