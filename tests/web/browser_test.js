@@ -96,8 +96,7 @@ async function main() {
   const url = `http://127.0.0.1:${server.address().port}/zentrel.html?seed=5`;
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist',
-           '--autoplay-policy=no-user-gesture-required'],
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
   });
   const failures = [];
   try {
@@ -119,7 +118,11 @@ async function main() {
     assert.strictEqual(await page.evaluate('Module.storageMissing || null'), null,
                        'IndexedDB storage is expected in a normal window');
 
+    // The game's sound is open and playing by the first click. (Headless Chromium does not hold
+    // sound back until a gesture as a player's browser does, so the unlock itself is not seen.)
+    const audio = 'Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state';
     await click(page, 'btnPlay');
+    await until(page, 'sound after the first click', `(${audio}) === 'running'`, 5000);
     await until(page, 'the board', 'Module.state().boardBuilt', 20000);
     await page.waitForTimeout(1200);  // the cube's build-up
     // Drops until a line has cleared and a piece stands on the board (or eight drops), each as a
@@ -207,6 +210,23 @@ async function main() {
     await until(privatePage, 'the quit dialog from the back key', 'Module.state().screens.QUITMENU', 5000);
     assert.strictEqual(privatePage.url(), here, 'back stays on the page');
     await bare.close();
+
+    // Without WebGL 2 the page says what is missing instead of loading the game.
+    const noGl = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const noGlPage = await noGl.newPage();
+    await noGlPage.addInitScript(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    });
+    const fetched = [];
+    noGlPage.on('request', (r) => fetched.push(path.basename(new URL(r.url()).pathname)));
+    await noGlPage.goto(url);
+    await noGlPage.waitForTimeout(500);
+    assert.match(await noGlPage.textContent('#status'), /needs WebGL 2/);
+    assert.ok(!fetched.includes('zentrel.wasm'), 'the game is not loaded for nothing');
+    await noGl.close();
 
     assert.deepStrictEqual(errors, [], 'no errors on the page');
     console.log(`browser: first frame ${firstFrameMs.toFixed(0)} ms after load; ` +
