@@ -3,7 +3,6 @@
 #pragma once
 
 #include <future>
-#include <utility>
 
 namespace engine {
 
@@ -15,10 +14,5 @@ inline constexpr bool kHasThreads = true;
 
 // std::launch::async with threads; otherwise the work runs when its result is first asked for.
 inline constexpr std::launch kBeside = kHasThreads ? std::launch::async : std::launch::deferred;
-
-template <class F>
-auto runBeside(F&& f) {
-    return std::async(kBeside, std::forward<F>(f));
-}
 
 }  // namespace engine

@@ -85,6 +85,8 @@ void prepare() {
         for (auto make : {spawn, place, throwAway, lineCleared}) make();
         cup(0);
     });
+    // Without threads the clips are made here, at start, rather than at their first sound.
+    if (!engine::kHasThreads) job.wait();
 }
 
 }  // namespace sounds
