@@ -91,6 +91,11 @@ async function drag(page, drop) {
   return (f1 - f0) / ((t1 - t0) / 1000);
 }
 
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length ? (v[(v.length - 1) >> 1] + v[v.length >> 1]) / 2 : 0;
+}
+
 async function main() {
   const server = await serve();
   const url = `http://127.0.0.1:${server.address().port}/zentrel.html?seed=5`;
@@ -128,7 +133,8 @@ async function main() {
     // Drops until a line has cleared and a piece stands on the board (or eight drops), each as a
     // mouse drag. The first
     // call turns the camera to the face; the points are read once it has drawn there.
-    let after = await page.evaluate('Module.state()'), dragFps = 0;
+    let after = await page.evaluate('Module.state()');
+    const dragFps = [];
     const filled = (s) => s.cells.some((c) => c);
     for (let drops = 0; drops < 8 && !(after.score > 0 && filled(after)); ++drops) {
       await until(page, 'a legal drop', 'Module.nextDrop()');
@@ -136,7 +142,7 @@ async function main() {
       const drop = await page.evaluate('Module.nextDrop()');
       const before = after;
       const fps = await drag(page, drop);
-      dragFps = dragFps ? Math.min(dragFps, fps) : fps;
+      dragFps.push(fps);
       after = await until(page, 'the piece to land', `(() => { const s = Module.state();
         return s.frame > ${before.frame} + 30 && JSON.stringify(s.cells) !== ${JSON.stringify(JSON.stringify(before.cells))} && s; })()`);
       await page.waitForTimeout(600);  // a cleared line's own animation and score
@@ -230,7 +236,7 @@ async function main() {
 
     assert.deepStrictEqual(errors, [], 'no errors on the page');
     console.log(`browser: first frame ${firstFrameMs.toFixed(0)} ms after load; ` +
-                `${dragFps.toFixed(1)} frames/s while dragging (slowest drag); score ${after.score}; ` +
+                `frames/s while dragging ${dragFps.map((f) => f.toFixed(1)).join(', ')} (median ${median(dragFps).toFixed(1)}); score ${after.score}; ` +
                 `screenshots ${menuShot}, ${playShot}, ${reloadShot}`);
   } catch (e) {
     failures.push(e);
