@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iostream>
 #include <memory>
@@ -15,6 +16,10 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include "app/game_replay.h"
 #include "app/options.h"
@@ -27,6 +32,7 @@
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "engine/worker.h"
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
@@ -121,6 +127,29 @@ double driverLibrariesMB() {
 }
 
 const auto g_processStart = std::chrono::steady_clock::now();
+
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// Tells the page the first frame is on screen, so that it takes its loading bar down.
+EM_JS(void, pageFrameShown, (), {
+    if (Module.zentrelFrameShown) Module.zentrelFrameShown();
+});
+// The player quit: the page says so, since a tab cannot close itself.
+EM_JS(void, pageGameEnded, (), {
+    if (Module.zentrelEnded) Module.zentrelEnded();
+});
+// clang-format on
+// The browser drives the frames; this runs one.
+std::function<bool()> g_webFrame;
+std::function<void()> g_webFinish;
+void webFrame() {
+    if (!g_webFrame()) {
+        emscripten_cancel_main_loop();
+        g_webFinish();
+        pageGameEnded();
+    }
+}
+#endif
 
 double msSinceStart() {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
@@ -222,13 +251,24 @@ int main(int argc, char** argv) {
     // A relative --data-dir is taken from the folder the game was started in, once, so that
     // every message names the real place.
     std::error_code ec;
-    const auto dir =
+    auto dir =
         o.dataDir ? std::filesystem::absolute(*o.dataDir, ec) : engine::defaultStoreDirectory();
+#ifdef __EMSCRIPTEN__
+    // The page found no storage (a private window): play on, keeping nothing.
+    const bool noStorage = !o.dataDir && std::getenv("ZENTREL_NO_STORAGE");
+    if (noStorage) dir.clear();
+#else
+    const bool noStorage = false;
+#endif
     if (o.dataDir && (ec || o.dataDir->empty())) {
         std::fprintf(stderr, "zentrel: cannot use the data folder \"%s\"\n", o.dataDir->c_str());
         return 2;
     }
-    if (dir.empty())
+    if (noStorage)
+        std::fprintf(stderr,
+                     "zentrel: this browser gives the page no storage; nothing is kept "
+                     "after it closes\n");
+    else if (dir.empty())
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
@@ -237,7 +277,7 @@ int main(int argc, char** argv) {
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the
     // scenes are built.
-    auto store = std::async(std::launch::async, [dir] {
+    auto store = std::async(engine::kBeside, [dir] {
         return dir.empty() ? engine::openMemoryStore()
                            : engine::openSqliteStore(engine::storeFileIn(dir));
     });
@@ -335,6 +375,9 @@ int main(int argc, char** argv) {
             if (firstFrameMs == 0) {
                 firstFrameMs = sinceStart;
                 trace.mark("shown");
+#ifdef __EMSCRIPTEN__
+                pageFrameShown();
+#endif
             }
             if (menuMs == 0 && engine.activeSceneName() == names::kScene1) {
                 menuMs = sinceStart;
@@ -342,9 +385,10 @@ int main(int argc, char** argv) {
                 trace.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
                 trace.menuRenderMs = r ? r->stats().wallMs : 0.0;
             }
-            // Without vsync, keep to the frame rate the game asked for.
+            // Without vsync, keep to the frame rate the game asked for. The browser paces
+            // its own frames.
             const int fps = engine::time().targetFrameRate;
-            if (!fixedTime && fps > 0) {
+            if (engine::kHasThreads && !fixedTime && fps > 0) {
                 const auto next = start + std::chrono::duration<double>(1.0 / fps);
                 if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
             }
@@ -393,6 +437,12 @@ int main(int argc, char** argv) {
         while (engine::time().time < 3.0 && frame()) {
         }
     } else {
+#ifdef __EMSCRIPTEN__
+        // Never returns: main's locals stay alive for the frames the browser asks for.
+        g_webFrame = frame;
+        g_webFinish = [&] { finish(engine, o); };
+        emscripten_set_main_loop(webFrame, 0, 1);
+#endif
         while (frame()) {
         }
     }

@@ -106,6 +106,14 @@ glm::vec2 centreOnScreen(engine::GameObject& o) {
 
 }  // namespace
 
+std::optional<glm::vec2> clickPointOf(const std::string& name) {
+    engine::GameObject* o = shownObject(name);
+    if (!o) return std::nullopt;
+    const glm::vec2 p = centreOnScreen(*o);
+    if (coveringObject(*o, p)) return std::nullopt;
+    return glm::vec2(p.x, static_cast<float>(engine::input().screenHeight()) - p.y);
+}
+
 ScriptRunner::ScriptRunner(Host host, std::ostream& out, std::ostream& err)
     : host_(std::move(host)), out_(out), err_(err) {}
 

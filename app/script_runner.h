@@ -4,8 +4,13 @@
 #include <functional>
 #include <glm/vec2.hpp>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
+
+// Screen pixels (top-left origin) of the centre of the shown UI object of that name, where a
+// click on it lands; nothing when none is shown or another object covers it.
+std::optional<glm::vec2> clickPointOf(const std::string& name);
 
 class ScriptRunner {
   public:

@@ -4,6 +4,9 @@
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +19,19 @@
 extern char** environ;
 
 namespace engine {
+
+#ifdef __EMSCRIPTEN__
+namespace {
+// clang-format off
+EM_JS(bool, openInBrowser, (const char* url), {
+    if (typeof window === "undefined") return false;
+    // With noopener the call returns nothing even when the tab opened.
+    window.open(UTF8ToString(url), "_blank", "noopener");
+    return true;
+});
+// clang-format on
+}  // namespace
+#endif
 
 bool isOpenableUrl(const std::string& url) {
     auto starts = [&](const char* p) { return url.rfind(p, 0) == 0; };
@@ -58,6 +74,10 @@ void RecordingUrlOpener::start(uint64_t ticket, const std::string& url) {
 }
 
 void SystemUrlOpener::start(uint64_t ticket, const std::string& url) {
+#ifdef __EMSCRIPTEN__
+    // The page opens it in a new tab; the link goes over as a string, never as script.
+    inbox_->post(ticket, openInBrowser(url.c_str()));
+#else
     std::string prog = "xdg-open";
     std::vector<char*> argv{prog.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
@@ -74,6 +94,7 @@ void SystemUrlOpener::start(uint64_t ticket, const std::string& url) {
             waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
         inbox->post(ticket, ok);
     }).detach();
+#endif
 }
 
 namespace {

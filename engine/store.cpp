@@ -2,23 +2,40 @@
 
 #include <pwd.h>
 #include <unistd.h>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
-#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/bits.h"
 #include "engine/log.h"
 
 namespace engine {
+
+namespace {
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// The browser's files live in memory; the page copies them to IndexedDB, so that a save
+// outlives a reload.
+EM_JS(void, filesChanged, (), {
+    if (Module.zentrelFilesChanged) Module.zentrelFilesChanged();
+});
+// clang-format on
+#else
+void filesChanged() {}
+#endif
+}  // namespace
 namespace {
 
 // Bitwise, so that -0.0 replacing 0.0 or a NaN replacing itself still counts as a change.
 bool sameValue(const StoreValue& a, const StoreValue& b) {
     if (a.index() != b.index()) return false;
     if (const float* fa = std::get_if<float>(&a)) {
-        return std::bit_cast<uint32_t>(*fa) == std::bit_cast<uint32_t>(std::get<float>(b));
+        return engine::bit_cast<uint32_t>(*fa) == engine::bit_cast<uint32_t>(std::get<float>(b));
     }
     return a == b;
 }
@@ -109,6 +126,7 @@ bool KeyValueStore::save() {
     if (!commit(clearPending_, pending_)) return false;
     pending_.clear();
     clearPending_ = false;
+    if (!location_.empty()) filesChanged();
     return true;
 }
 
@@ -139,7 +157,7 @@ std::filesystem::path KeyValueStore::setAside(
             out << "int\t" << *i;
         } else if (const float* f = std::get_if<float>(&value)) {
             // The bits as well, so that a NaN or a rounded value can be told exactly.
-            out << "float\t" << *f << " (bits 0x" << std::hex << std::bit_cast<uint32_t>(*f)
+            out << "float\t" << *f << " (bits 0x" << std::hex << engine::bit_cast<uint32_t>(*f)
                 << std::dec << ")";
         } else {
             out << "string\t" << std::get<std::string>(value);
@@ -151,6 +169,7 @@ std::filesystem::path KeyValueStore::setAside(
         log("store: could not write " + dest.string() + "; the entries set aside are lost");
         return {};
     }
+    filesChanged();
     return dest;
 }
 

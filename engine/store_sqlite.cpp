@@ -2,7 +2,6 @@
 // on disk and a kill mid-commit leaves the previous state.
 #include <sqlite3.h>
 
-#include <bit>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -12,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "engine/bits.h"
 #include "engine/log.h"
 #include "engine/store.h"
 
@@ -291,7 +291,7 @@ bool readRow(sqlite3_stmt* s, std::string& key, StoreValue& value) {
     if (tag == kFloatTag && kind == SQLITE_INTEGER) {
         const sqlite3_int64 bits = sqlite3_column_int64(s, 2);
         if (bits < 0 || bits > UINT32_MAX) return false;
-        value = std::bit_cast<float>(static_cast<uint32_t>(bits));
+        value = engine::bit_cast<float>(static_cast<uint32_t>(bits));
         return true;
     }
     if (tag == kStringTag && (kind == SQLITE_TEXT || kind == SQLITE_BLOB)) {
@@ -532,7 +532,7 @@ class SqliteStore final : public KeyValueStore {
             sqlite3_bind_int64(s, 3, *i);
         } else if (const float* f = std::get_if<float>(&value)) {
             bindText(s, 2, kFloatTag);
-            sqlite3_bind_int64(s, 3, std::bit_cast<uint32_t>(*f));
+            sqlite3_bind_int64(s, 3, engine::bit_cast<uint32_t>(*f));
         } else {
             bindText(s, 2, kStringTag);
             bindText(s, 3, std::get<std::string>(value));

@@ -2,8 +2,6 @@
 // gl_shaders.cpp, gl_meshes.cpp, gl_sprites.cpp and gl_ui.cpp. Private to the platform layer.
 #pragma once
 
-#include <epoxy/gl.h>
-
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
@@ -15,6 +13,7 @@
 #include "engine/image.h"
 #include "engine/object.h"
 #include "engine/platform/atlas.h"
+#include "engine/platform/gl_api.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/render.h"
 #include "engine/ui.h"

@@ -1,10 +1,16 @@
 #include "engine/platform/gl_renderer.h"
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <string>
 
 #include "engine/app.h"
 #include "engine/camera.h"
@@ -19,6 +25,40 @@
 #include <stb/stb_image_write.h>
 
 namespace engine::platform {
+
+namespace {
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// WebGL names itself "WebKit WebGL" whatever draws; the driver underneath (a GPU, or SwiftShader
+// on the CPU) comes from the debug extension where the browser offers it.
+EM_JS(char*, webglDriverName, (), {
+    var name = "";
+    try {
+        var ext = GLctx.getExtension("WEBGL_debug_renderer_info");
+        if (ext) name = GLctx.getParameter(ext.UNMASKED_RENDERER_WEBGL) || "";
+    } catch (e) {
+    }
+    if (!name) return 0;
+    var size = lengthBytesUTF8(name) + 1;
+    var out = _malloc(size);
+    stringToUTF8(name, out, size);
+    return out;
+});
+// clang-format on
+#endif
+
+std::string driverName() {
+#ifdef __EMSCRIPTEN__
+    if (char* name = webglDriverName()) {
+        std::string s(name);
+        std::free(name);
+        return s;
+    }
+#endif
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    return renderer ? renderer : "";
+}
+}  // namespace
 
 bool isSoftwareRasteriser(std::string_view glRenderer) {
     std::string r(glRenderer);
@@ -147,8 +187,9 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
     im.opt = std::move(options);
     im.width = std::max(1, w);
     im.height = std::max(1, h);
-    im.dialect = epoxy_is_desktop_gl() ? GlslDialect::Desktop330 : GlslDialect::Es300;
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    im.dialect = glIsDesktop() ? GlslDialect::Desktop330 : GlslDialect::Es300;
+    const std::string driver = driverName();
+    const char* renderer = driver.empty() ? nullptr : driver.c_str();
     const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     setGraphicsDevice(renderer ? renderer : "unknown", 0);
     im.software = isSoftwareRasteriser(renderer ? renderer : "");

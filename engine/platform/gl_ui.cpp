@@ -7,6 +7,7 @@
 
 #include "engine/platform/gl_internal.h"
 #include "engine/sprites.h"
+#include "engine/worker.h"
 
 namespace engine::platform {
 
@@ -51,7 +52,7 @@ FontBakery& fontBakery() {
 }  // namespace
 
 void GlRenderer::prepareFont() {
-    fontBakery().start(std::launch::async);
+    fontBakery().start(engine::kBeside);
 }
 
 void GlRenderer::finishFont() {

@@ -2,8 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <dlfcn.h>
-#include <epoxy/gl.h>
 #include <unistd.h>
+
+#include "engine/platform/gl_api.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -156,7 +160,28 @@ SdlPlatform::~SdlPlatform() {
     close();
 }
 
+#ifdef __EMSCRIPTEN__
+// In web/library.js: links in the toolchain's script helpers that SDL's audio calls.
+extern "C" void zentrel_link_sdl_helpers();
+
+// The page calls this when a phone's back key (the browser's history back) is pressed: the game
+// takes it as Escape, as it takes the back key on a phone.
+extern "C" EMSCRIPTEN_KEEPALIVE void zentrel_back() {
+    for (const Uint32 type : {SDL_KEYDOWN, SDL_KEYUP}) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        e.key.keysym.scancode = SDL_SCANCODE_ESCAPE;
+        SDL_PushEvent(&e);
+    }
+}
+#endif
+
 bool SdlPlatform::displayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* wl = std::getenv("WAYLAND_DISPLAY");
     return (x && *x) || (wl && *wl);
@@ -193,6 +218,9 @@ bool SdlPlatform::open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
 
+#ifdef __EMSCRIPTEN__
+    zentrel_link_sdl_helpers();
+#endif
     GlRenderer::prepareFont();  // on a worker, while SDL and the driver load
     im.initCounter = SDL_GetPerformanceCounter();
     Uint64 phase = im.initCounter;
@@ -261,8 +289,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.presented = false;
     im.firstFrame = 0.0;
     log("WINDOW: " + std::to_string(im.drawableW) + "x" + std::to_string(im.drawableH) +
-        " pixels, " + SDL_GetCurrentVideoDriver() +
-        (epoxy_is_desktop_gl() ? ", GL core" : ", GLES"));
+        " pixels, " + SDL_GetCurrentVideoDriver() + (glIsDesktop() ? ", GL core" : ", GLES"));
     return true;
 }
 

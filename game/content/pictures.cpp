@@ -9,6 +9,7 @@
 
 #include "engine/image.h"
 #include "engine/sprites.h"
+#include "engine/worker.h"
 #include "game/content/themes.h"
 #include "game/core/colors.h"
 #include "game/model/shapes.h"
@@ -160,7 +161,7 @@ void prepare(const std::vector<glm::vec4>& theme) {
     std::lock_guard lock(p.m);
     if (p.pictures.valid() && p.theme == theme) return;
     p.theme = theme;
-    p.pictures = std::async(std::launch::async, [theme] { return draw(theme); });
+    p.pictures = std::async(engine::kBeside, [theme] { return draw(theme); });
 }
 
 void registerAll(const std::vector<glm::vec4>& theme) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/worker.h"
+
 namespace sounds {
 namespace {
 
@@ -79,10 +81,12 @@ engine::ClipRef cup(int variant) {
 void prepare() {
     // Each clip is a function-local static, so a caller that gets there first just waits. An
     // exit waits for the job in the future's destructor; the clips it makes are never destroyed.
-    static std::future<void> job = std::async(std::launch::async, [] {
+    static std::future<void> job = std::async(engine::kBeside, [] {
         for (auto make : {spawn, place, throwAway, lineCleared}) make();
         cup(0);
     });
+    // Without threads the clips are made here, at start, rather than at their first sound.
+    if (!engine::kHasThreads) job.wait();
 }
 
 }  // namespace sounds

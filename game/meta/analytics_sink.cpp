@@ -12,6 +12,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "engine/worker.h"
 #include "game/core/version.h"
 
 namespace analytics {
@@ -106,6 +107,17 @@ class Writer {
     }
 
     void hand(std::string lines, uint64_t count, const std::filesystem::path& dir, bool wait) {
+        if constexpr (!engine::kHasThreads) {
+            // No threads in a browser: the lines go to the file here and now.
+            std::string err;
+            const bool ok = write(dir, lines, err);
+            std::lock_guard lock(m_);
+            handed_ += count;
+            finished_ += count;
+            if (ok) written_ += count;
+            if (!ok && error_.empty()) error_ = err;
+            return;
+        }
         std::unique_lock lock(m_);
         if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
         pending_ += lines;

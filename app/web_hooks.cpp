@@ -1,0 +1,65 @@
+// What the page (and the browser tests driving it) may ask of the running game: its state, and
+// where on the canvas a player would press. Answers are JSON, valid until the next call.
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "app/script_runner.h"
+#include "app/state_dump.h"
+#include "engine/input.h"
+#include "game/scenes/play_driver.h"
+
+namespace {
+
+std::string g_answer;
+
+// Screen pixels as fractions of the screen, so that the page maps them onto the canvas whatever
+// its size on the page and the display's pixel ratio.
+std::string point(glm::vec2 topLeftPx) {
+    const auto& in = engine::input();
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.5f,\"y\":%.5f}",
+                  topLeftPx.x / static_cast<float>(in.screenWidth()),
+                  topLeftPx.y / static_cast<float>(in.screenHeight()));
+    return buf;
+}
+
+glm::vec2 topLeft(glm::vec2 bottomLeftPx) {
+    return {bottomLeftPx.x, static_cast<float>(engine::input().screenHeight()) - bottomLeftPx.y};
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE const char* zentrel_state() {
+    g_answer = dumpState();
+    return g_answer.c_str();
+}
+
+// Where a click on the shown object of this name lands, or null.
+EMSCRIPTEN_KEEPALIVE const char* zentrel_click_point(const char* name) {
+    const auto p = clickPointOf(name ? name : "");
+    g_answer = p ? point(*p) : "null";
+    return g_answer.c_str();
+}
+
+// A legal drop for the offered shapes: turns the camera to face it (as the script command
+// "camera" does) and tells where to press on the slot and where to let go; null when none.
+EMSCRIPTEN_KEEPALIVE const char* zentrel_next_drop() {
+    g_answer = "null";
+    for (const play::Move& m : play::legalMoves()) {
+        play::setCamera(m.pitch, m.yaw);
+        const auto from = play::slotPoint(m.slot);
+        const auto to = play::pointerForCell(m.cell);
+        if (!from || !to) continue;
+        g_answer = "{\"slot\":" + std::to_string(m.slot) + ",\"cell\":" + std::to_string(m.cell) +
+                   ",\"from\":" + point(topLeft(*from)) + ",\"to\":" + point(topLeft(*to)) + "}";
+        break;
+    }
+    return g_answer.c_str();
+}
+}
+#endif

@@ -1,0 +1,253 @@
+// The web build in a real browser: Chromium on its CPU rasteriser, driven as a player would drive
+// it with a mouse. Loads the page, presses Play, drags a piece onto the cube, reads the score,
+// reloads and expects the same board back.
+//   node browser_test.js BUILD_DIR SHOTS_DIR
+// PLAYWRIGHT_CORE: the playwright-core package folder; CHROMIUM: the browser to drive.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
+
+const buildDir = path.resolve(process.argv[2] || 'build-web');
+const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+fs.mkdirSync(shotsDir, { recursive: true });
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+// Plain static files, no special headers: what any host gives the page.
+function serve() {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
+    const file = path.join(buildDir, name);
+    if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, {
+      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
+      'Content-Length': fs.statSync(file).size,
+    });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function chromiumPath() {
+  for (const p of [process.env.CHROMIUM, '/usr/lib/chromium/chromium', '/usr/bin/chromium']) {
+    if (p && fs.existsSync(p)) return p;
+  }
+  throw new Error('no Chromium found (set CHROMIUM)');
+}
+
+async function until(page, what, test, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const got = await page.evaluate(test).catch(() => null);
+    if (got) return got;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await page.waitForTimeout(50);
+  }
+}
+
+// A fraction of the canvas to page pixels.
+async function onCanvas(page, p) {
+  const box = await page.locator('#canvas').boundingBox();
+  return { x: box.x + p.x * box.width, y: box.y + p.y * box.height };
+}
+
+async function click(page, name) {
+  const p = await until(page, 'a shown ' + name, `Module.clickPoint(${JSON.stringify(name)})`);
+  const at = await onCanvas(page, p);
+  await page.mouse.click(at.x, at.y);
+}
+
+async function shot(page, name) {
+  const file = path.join(shotsDir, name + '.png');
+  await page.locator('#frame').screenshot({ path: file });
+  return file;
+}
+
+// Presses a slot, moves to the cell over about a second and lets go; the frames the game drew
+// meanwhile, per second.
+async function drag(page, drop) {
+  const from = await onCanvas(page, drop.from), to = await onCanvas(page, drop.to);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  const f0 = await page.evaluate('Module.state().frame'), t0 = Date.now();
+  const steps = 40;
+  for (let i = 1; i <= steps; ++i) {
+    await page.mouse.move(from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps);
+    await page.waitForTimeout(25);
+  }
+  await page.waitForTimeout(100);
+  const f1 = await page.evaluate('Module.state().frame'), t1 = Date.now();
+  await page.mouse.up();
+  return (f1 - f0) / ((t1 - t0) / 1000);
+}
+
+function median(values) {
+  const v = [...values].sort((a, b) => a - b);
+  return v.length ? (v[(v.length - 1) >> 1] + v[v.length >> 1]) / 2 : 0;
+}
+
+async function main() {
+  const server = await serve();
+  const url = `http://127.0.0.1:${server.address().port}/zentrel.html?seed=5`;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+  });
+  const failures = [];
+  try {
+    const context = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => {
+      if (process.env.ZENTREL_WEB_VERBOSE) console.log('page: ' + m.text());
+      if (m.type() === 'error') errors.push(m.text());
+    });
+
+    await page.goto(url);
+    const firstFrameMs = await until(page, 'the first frame', 'Module.firstFrameMs');
+    await until(page, 'the main menu', `(() => { const s = Module.state();
+      return s.scene === 'Scene1' && s.screens.MAINMENU && Module.clickPoint('btnPlay'); })()`);
+    await page.waitForTimeout(600);  // the menu's own fade-in
+    const menuShot = await shot(page, 'menu');
+    assert.strictEqual(await page.evaluate('Module.storageMissing || null'), null,
+                       'IndexedDB storage is expected in a normal window');
+
+    // The game's sound is open and playing by the first click. (Headless Chromium does not hold
+    // sound back until a gesture as a player's browser does, so the unlock itself is not seen.)
+    const audio = 'Module.SDL2 && Module.SDL2.audioContext && Module.SDL2.audioContext.state';
+    await click(page, 'btnPlay');
+    await until(page, 'sound after the first click', `(${audio}) === 'running'`, 5000);
+    await until(page, 'the board', 'Module.state().boardBuilt', 20000);
+    await page.waitForTimeout(1200);  // the cube's build-up
+    // Drops until a line has cleared and a piece stands on the board (or eight drops), each as a
+    // mouse drag. The first
+    // call turns the camera to the face; the points are read once it has drawn there.
+    let after = await page.evaluate('Module.state()');
+    const dragFps = [];
+    const filled = (s) => s.cells.some((c) => c);
+    for (let drops = 0; drops < 8 && !(after.score > 0 && filled(after)); ++drops) {
+      await until(page, 'a legal drop', 'Module.nextDrop()');
+      await page.waitForTimeout(200);
+      const drop = await page.evaluate('Module.nextDrop()');
+      const before = after;
+      const fps = await drag(page, drop);
+      dragFps.push(fps);
+      after = await until(page, 'the piece to land', `(() => { const s = Module.state();
+        return s.frame > ${before.frame} + 30 && JSON.stringify(s.cells) !== ${JSON.stringify(JSON.stringify(before.cells))} && s; })()`);
+      await page.waitForTimeout(600);  // a cleared line's own animation and score
+      after = await page.evaluate('Module.state()');
+      assert.ok(after.cells[drop.cell] || after.score > before.score,
+                `cell ${drop.cell} is filled after the drop, or its line cleared`);
+    }
+    // The label counts up to the score.
+    after = await until(page, 'the shown score to reach the game\'s', `(() => { const s = Module.state();
+      return s.lblScore === String(s.score) && s; })()`, 5000);
+    await page.waitForTimeout(700);
+    const playShot = await shot(page, 'play');
+
+    // The drop was saved and copied to IndexedDB; a reload must bring the same board back.
+    await until(page, 'the save to reach IndexedDB', 'Module.syncCount > 0');
+    const saved = await page.evaluate('Module.syncCount');
+    await page.waitForTimeout(300);
+    assert.strictEqual(await page.evaluate('Module.syncCount'), saved, 'no copy still running');
+    await page.reload();
+    await until(page, 'the first frame after the reload', 'Module.firstFrameMs');
+    await until(page, 'the main menu after the reload', `(() => { const s = Module.state();
+      return s.scene === 'Scene1' && Module.clickPoint('btnPlay'); })()`);
+    await page.waitForTimeout(600);
+    await click(page, 'btnPlay');
+    await until(page, 'the resumed board', 'Module.state().boardBuilt', 20000);
+    await page.waitForTimeout(1200);
+    const resumed = await page.evaluate('Module.state()');
+    assert.ok(filled(after), 'a piece stands on the board before the reload');
+    assert.deepStrictEqual(resumed.cells, after.cells, 'the reload resumes the saved board');
+    assert.strictEqual(resumed.score, after.score, 'the reload resumes the saved score');
+    const reloadShot = await shot(page, 'reload');
+
+    // A window without IndexedDB plays on, and the page says so.
+    const bare = await browser.newContext({ viewport: { width: 540, height: 960 }, hasTouch: true });
+    const privatePage = await bare.newPage();
+    await privatePage.addInitScript(() => {
+      Object.defineProperty(window, 'indexedDB', { get() { throw new Error('blocked'); } });
+    });
+    await privatePage.goto(url);
+    await until(privatePage, 'the first frame without storage', 'Module.firstFrameMs');
+    assert.ok(await privatePage.evaluate('Module.storageMissing'), 'the page knows saves are off');
+    assert.ok(await privatePage.isVisible('#notice'), 'the page tells the player');
+    await until(privatePage, 'the main menu without storage', `Module.clickPoint('btnPlay')`);
+    await privatePage.waitForTimeout(600);
+    await click(privatePage, 'btnPlay');
+    await until(privatePage, 'the board without storage', 'Module.state().boardBuilt', 20000);
+    await privatePage.waitForTimeout(1200);
+
+    // A finger drags a piece onto the cube; the page neither scrolls nor zooms meanwhile.
+    await until(privatePage, 'a legal drop', 'Module.nextDrop()');
+    await privatePage.waitForTimeout(200);
+    const touchDrop = await privatePage.evaluate('Module.nextDrop()');
+    const cdp = await bare.newCDPSession(privatePage);
+    const a = await onCanvas(privatePage, touchDrop.from), b = await onCanvas(privatePage, touchDrop.to);
+    const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
+                                        { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
+    await touch('touchStart', a);
+    for (let i = 1; i <= 20; ++i) {
+      await touch('touchMove', { x: a.x + (b.x - a.x) * i / 20, y: a.y + (b.y - a.y) * i / 20 });
+      await privatePage.waitForTimeout(25);
+    }
+    await privatePage.waitForTimeout(100);
+    await touch('touchEnd');
+    await until(privatePage, 'the touched piece to land', `Module.state().cells[${touchDrop.cell}]`, 5000);
+    assert.deepStrictEqual(await privatePage.evaluate('[scrollX, scrollY, visualViewport.scale]'), [0, 0, 1],
+                           'the page stays put under the finger');
+
+    // The back key (history back) is the game's Escape, and the page stays.
+    const here = privatePage.url();
+    await privatePage.goBack();
+    await until(privatePage, 'the quit dialog from the back key', 'Module.state().screens.QUITMENU', 5000);
+    assert.strictEqual(privatePage.url(), here, 'back stays on the page');
+    await bare.close();
+
+    // Without WebGL 2 the page says what is missing instead of loading the game.
+    const noGl = await browser.newContext({ viewport: { width: 540, height: 960 } });
+    const noGlPage = await noGl.newPage();
+    await noGlPage.addInitScript(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    });
+    const fetched = [];
+    noGlPage.on('request', (r) => fetched.push(path.basename(new URL(r.url()).pathname)));
+    await noGlPage.goto(url);
+    await noGlPage.waitForTimeout(500);
+    assert.match(await noGlPage.textContent('#status'), /needs WebGL 2/);
+    assert.ok(!fetched.includes('zentrel.wasm'), 'the game is not loaded for nothing');
+    await noGl.close();
+
+    assert.deepStrictEqual(errors, [], 'no errors on the page');
+    console.log(`browser: first frame ${firstFrameMs.toFixed(0)} ms after load; ` +
+                `frames/s while dragging ${dragFps.map((f) => f.toFixed(1)).join(', ')} (median ${median(dragFps).toFixed(1)}); score ${after.score}; ` +
+                `screenshots ${menuShot}, ${playShot}, ${reloadShot}`);
+  } catch (e) {
+    failures.push(e);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+  if (failures.length) {
+    console.error(failures[0]);
+    process.exit(1);
+  }
+}
+
+main();

@@ -1,0 +1,77 @@
+#!/usr/bin/env python3
+"""The web build's game run headless under node, through the same script interface as the
+desktop's: a game played, saved and quit resumes in the next run, and recorded games that
+restart mid-way give the desktop's dumps exactly.
+
+    node_test.py [BUILD_DIR]      (default build-web/)
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+WRAPPER = os.path.join(HERE, "zentrel-node")
+if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+    os.environ["ZENTREL_WEB_BUILD"] = os.path.abspath(sys.argv.pop(1))
+os.environ["ZENTREL_BINARY"] = WRAPPER
+sys.path.insert(0, os.path.join(ROOT, "tests", "app"))
+from script_play_test import Game, best_move  # noqa: E402
+
+
+class NodeGame(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="zentrel-node-")
+        self.dir = os.path.join(self.tmp.name, "data")
+        os.makedirs(self.dir)
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def test_a_game_saved_and_quit_resumes_in_the_next_run(self):
+        g = Game(self.dir, seed=3)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        s = g.dump()
+        for _ in range(3):
+            _, slot, (pitch, yaw), cell, cover = best_move(s)
+            g.send(f"camera {pitch} {yaw}", f"drag-slot {slot} {cell}", "wait 0.5")
+            s = g.dump()
+            self.assertTrue(all(s["cells"][c] for c in cover) or s["score"] > 0, s["cells"])
+        g.send("pause")
+        s = g.dump()
+        self.assertIn("SAVING PAUSE", s["log"])
+        code, _, err = g.close("quit")
+        self.assertEqual(code, 0, err)
+        # Written through to the host's folder, where the next run finds it.
+        self.assertTrue(os.path.getsize(os.path.join(self.dir, "zentrel.db")) > 0)
+
+        g = Game(self.dir, seed=4)
+        g.send("until-scene Scene1", "start normal", "until-built")
+        resumed = g.dump()
+        g.close()
+        self.assertTrue(any(resumed["cells"]))
+        self.assertEqual(resumed["cells"], s["cells"])
+        self.assertEqual(resumed["score"], s["score"])
+        self.assertEqual(resumed["slots"], s["slots"])
+
+    def test_recorded_games_that_restart_give_the_desktops_dumps(self):
+        # Each is played by several processes on one data folder, the earlier ones killed.
+        r = subprocess.run([sys.executable, os.path.join(ROOT, "tests", "golden", "replay.py"), WRAPPER,
+                            "--only", "resume"], capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn(" 0 failed", r.stdout)
+
+    def test_a_bad_script_line_exits_2_with_its_number(self):
+        script = os.path.join(self.tmp.name, "bad.script")
+        with open(script, "w") as f:
+            f.write("until-scene Scene1\nbogus 1\n")
+        r = subprocess.run([WRAPPER, "--headless", "--data-dir", self.dir, "--script", script],
+                           capture_output=True, text=True, timeout=120)
+        self.assertEqual(r.returncode, 2)
+        self.assertIn('script line 2: unknown command "bogus"', r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,98 @@
+// Runs inside the game's module before main: where its files live, in the browser and under node.
+
+// (The toolchain has not yet set ENVIRONMENT_IS_NODE when this part runs.)
+if (typeof process === 'object' && process.versions && process.versions.node) {
+  // A script on stdin ("--script -") comes line by line from a driving program: read fd 0 as it
+  // is, blocking, where the toolchain's own reader would take a pipe with nothing in it yet for
+  // its end.
+  Module.stdin = (function () {
+    // The toolchain asks for one byte at a time until a read is full: an undefined ends a read
+    // early with what it has, so a line is handed over as soon as it came.
+    var fs = require('fs'), buf = Buffer.alloc(4093), have = 0, at = 0, ended = true;
+    return function () {
+      if (at >= have) {
+        if (!ended) {
+          ended = true;
+          return undefined;
+        }
+        for (;;) {
+          try {
+            have = fs.readSync(0, buf, 0, buf.length, null);
+            break;
+          } catch (e) {
+            if (e.code === 'EOF') return null;
+            if (e.code !== 'EAGAIN') throw e;
+          }
+        }
+        at = 0;
+        if (have === 0) return null;
+      }
+      ended = false;
+      return buf[at++];
+    };
+  })();
+}
+Module.preRun = Module.preRun || [];
+Module.preRun.push(function () {
+  if (ENVIRONMENT_IS_NODE) {
+    // The headless tests hand the game host paths under /host (scripts, data folders).
+    FS.mkdir('/host');
+    FS.mount(NODEFS, { root: '/' }, '/host');
+    return;
+  }
+  // Where the game keeps its store (the default data folder under emscripten's $HOME), backed
+  // by IndexedDB: filled from it before main, copied back after every save.
+  var dir = '/home/web_user/.local/share/zentrel';
+  FS.mkdirTree(dir);
+  var noStorage = function (why) {
+    ENV.ZENTREL_NO_STORAGE = '1';
+    Module.storageMissing = String(why || 'no storage');
+    console.warn('zentrel: no storage for saves in this window: ' + Module.storageMissing);
+  };
+  var hasIdb = false;
+  try {
+    hasIdb = typeof indexedDB !== 'undefined' && indexedDB !== null;
+  } catch (e) {
+    // Some browsers throw on the mere lookup when storage is blocked.
+  }
+  if (!hasIdb) {
+    noStorage('IndexedDB is not available');
+    return;
+  }
+  try {
+    FS.mount(IDBFS, {}, dir);
+  } catch (e) {
+    noStorage(e);
+    return;
+  }
+  addRunDependency('zentrel-saves');
+  FS.syncfs(true, function (err) {
+    if (err) noStorage(err);
+    else Module.storageReady = true;
+    removeRunDependency('zentrel-saves');
+  });
+});
+
+// Copies the store's files to IndexedDB after a save; saves that come while one copy runs are
+// folded into one more copy after it.
+(function () {
+  var running = false, again = false;
+  Module.syncCount = 0;
+  Module.zentrelFilesChanged = function () {
+    if (!Module.storageReady) return;
+    if (running) {
+      again = true;
+      return;
+    }
+    running = true;
+    FS.syncfs(false, function (err) {
+      running = false;
+      if (err) console.warn('zentrel: a save could not reach IndexedDB: ' + err);
+      else Module.syncCount++;
+      if (again) {
+        again = false;
+        Module.zentrelFilesChanged();
+      }
+    });
+  };
+})();
