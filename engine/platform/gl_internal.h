@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/image.h"
 #include "engine/object.h"
 #include "engine/platform/atlas.h"
@@ -97,6 +98,7 @@ struct GlRenderer::Impl {
         GLuint tex;
         float viewDepth;
         MeshInstance inst;
+        bool decor = false;  // under a decorative object
     };
     std::vector<MeshItem> opaque, translucent;
     std::vector<MeshInstance> meshData;
@@ -120,7 +122,7 @@ struct GlRenderer::Impl {
     bool meshProgramFailed = false;
 
     void makeMeshes();
-    void collect(GameObject& o, const glm::mat4& view);
+    void collect(GameObject& o, const glm::mat4& view, bool decor);
     void drawMeshes(std::vector<MeshItem>& items, bool opaquePass, const glm::mat4& view,
                     const glm::mat4& proj);
 
@@ -136,6 +138,30 @@ struct GlRenderer::Impl {
     void addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
                    glm::vec2 picturePixels, GLuint texture, std::vector<GLuint>& tex);
     void drawBackground();
+    // The backdrop drawn once into a texture of the target's size, redrawn only when its
+    // sprite, the clear colour or the size changes; each frame copies it in, which also
+    // stands for the colour clear.
+    struct BackdropCache {
+        std::string name;
+        uint64_t version = 0;
+        int w = 0, h = 0;
+        glm::vec4 clear{0.0f};
+        GLuint tex = 0, fbo = 0;
+    } backdropCache;
+    // False when there is no backdrop to copy: the caller clears to the camera's colour.
+    bool copyBackdrop(GLuint target, bool multisampled, glm::vec4 clear);
+
+    // What the shown frame drew, flattened, with the decorative meshes apart from the rest;
+    // the next frame's is built beside it and compared.
+    struct FrameKey {
+        std::vector<float> steady, decor;
+        uint64_t library = 0;
+        std::string backdrop;
+    };
+    FrameKey shownKey, nextKey;
+    bool mustDraw = true;
+    void frameKey(const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
+                  FrameKey& into) const;
     float canvasPpu() const {
         return canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
     }

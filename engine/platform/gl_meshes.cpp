@@ -111,8 +111,9 @@ void GlRenderer::Impl::makeMeshes() {
     }
 }
 
-void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
+void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view, bool decor) {
     if (!o.activeSelf() || o.destroyPending()) return;
+    decor = decor || o.decorative;
     for (const auto& c : o.components()) {
         if (!c->enabled()) continue;
         if (auto* w = dynamic_cast<const Widget*>(c.get())) {
@@ -137,10 +138,11 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
                 item.inst.params.z = 1.0f;
             }
         item.viewDepth = (view * item.inst.model[3]).z;
+        item.decor = decor;
         const bool glass = mr->translucent || m.color.w < 1.0f;
         (glass ? translucent : opaque).push_back(item);
     }
-    for (GameObject* ch : o.children()) collect(*ch, view);
+    for (GameObject* ch : o.children()) collect(*ch, view, decor);
 }
 
 void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -11,6 +12,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_internal.h"
+#include "engine/sprites.h"
 #include "engine/time.h"
 
 #define STBIW_STATIC
@@ -75,6 +77,11 @@ void GlRenderer::Impl::freeAll() {
     delFbo(fbo);
     delRb(color);
     delRb(depth);
+    delFbo(backdropCache.fbo);
+    delTex(backdropCache.tex);
+    backdropCache = BackdropCache{};
+    shownKey = FrameKey{};
+    mustDraw = true;
     fboW = fboH = 0;
     fboSamples = -1;
     framesDrawn = 0;
@@ -240,6 +247,63 @@ void GlRenderer::render(Engine& engine) {
     im.draw(engine, im.lastFrameDirect, true);
 }
 
+void GlRenderer::invalidate() {
+    impl_->mustDraw = true;
+}
+
+namespace {
+template <class T>
+void put(std::vector<float>& out, const T& v) {
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    const auto* f = reinterpret_cast<const float*>(&v);
+    out.insert(out.end(), f, f + sizeof(T) / sizeof(float));
+}
+void putCount(std::vector<float>& out, size_t n) {
+    out.push_back(static_cast<float>(n));
+}
+
+// Whether two frames differ by more than a player could see: an easing camera creeps towards
+// its goal for ever, by amounts far below a pixel (1e-4 of a world unit or of a canvas unit).
+bool differs(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return true;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= 1e-4f)) return true;
+    return false;
+}
+}  // namespace
+
+void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
+                                FrameKey& k) const {
+    k.steady.clear();
+    k.decor.clear();
+    k.library = spriteLibraryVersion();
+    k.backdrop = opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    putCount(k.steady, static_cast<size_t>(width));
+    putCount(k.steady, static_cast<size_t>(height));
+    put(k.steady, opt.lightDirection);
+    put(k.steady, opt.ambient);
+    putCount(k.steady, cam ? 1 : 0);
+    if (cam) {
+        put(k.steady, cam->backgroundColor);
+        put(k.steady, view);
+        put(k.steady, proj);
+    }
+    for (const auto* list : {&opaque, &translucent}) {
+        putCount(k.steady, list->size());
+        for (const MeshItem& it : *list) {
+            std::vector<float>& out = it.decor ? k.decor : k.steady;
+            putCount(out, static_cast<size_t>(it.mesh));
+            putCount(out, it.tex);
+            put(out, it.inst);
+        }
+    }
+    putCount(k.steady, uiData.size());
+    for (size_t i = 0; i < uiData.size(); ++i) {
+        put(k.steady, uiData[i]);
+        putCount(k.steady, uiTextures[i]);
+    }
+}
+
 void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = threadCpuMs();
@@ -248,30 +312,62 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     if (!im.ready || (!direct && !im.ensureTargets())) return;
     im.syncSprites();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo);
+    // What the frame holds, first: drawing waits until it differs from what is shown.
+    Camera* cam = Camera::main();
+    im.opaque.clear();
+    im.translucent.clear();
+    im.widgets.clear();
+    const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(1.0f);
+    const glm::mat4 proj = cam ? cam->projectionMatrix() : glm::mat4(1.0f);
+    for (GameObject* root : engine.roots()) im.collect(*root, view, false);
+    // UI: by depth, then in hierarchy order (the walk above is pre-order).
+    std::stable_sort(im.widgets.begin(), im.widgets.end(),
+                     [](const Widget* a, const Widget* b) { return a->depth < b->depth; });
+    im.uiData.clear();
+    im.uiTextures.clear();
+    for (const Widget* w : im.widgets) im.addWidget(*w, im.uiTextures);
+    im.stats.opaqueInstances = static_cast<int>(im.opaque.size());
+    im.stats.translucentInstances = static_cast<int>(im.translucent.size());
+    if (show) {
+        FrameKey& key = im.nextKey;
+        im.frameKey(cam, view, proj, key);
+        const bool steady = im.mustDraw || key.library != im.shownKey.library ||
+                            key.backdrop != im.shownKey.backdrop ||
+                            differs(key.steady, im.shownKey.steady);
+        if (!steady && !differs(key.decor, im.shownKey.decor)) {
+            im.stats.wallMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            im.stats.cpuMs = threadCpuMs() - cpu0;
+            return;
+        }
+        std::swap(im.shownKey, key);
+        im.mustDraw = false;
+        im.stats.steadyChange = steady;
+    }
+    im.stats.drawn = true;
+
+    const GLuint target = direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
     if (show && ++im.framesDrawn == 2) {
         im.warmUp();
         im.stats.drawCalls = 0;
     }
     glViewport(0, 0, im.width, im.height);
-    Camera* cam = Camera::main();
     const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
-    glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
     glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (im.copyBackdrop(target, !direct && im.fboSamples > 0, bg)) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // everything is premultiplied
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
-    im.drawBackground();
 
-    im.opaque.clear();
-    im.translucent.clear();
-    im.widgets.clear();
-    const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(1.0f);
-    for (GameObject* root : engine.roots()) im.collect(*root, view);
     if (cam) {
-        const glm::mat4 proj = cam->projectionMatrix();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glCullFace(GL_BACK);
@@ -283,16 +379,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         glDepthMask(GL_TRUE);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
-        im.stats.opaqueInstances = static_cast<int>(im.opaque.size());
-        im.stats.translucentInstances = static_cast<int>(im.translucent.size());
     }
-
-    // UI: by depth, then in hierarchy order (the walk above is pre-order).
-    std::stable_sort(im.widgets.begin(), im.widgets.end(),
-                     [](const Widget* a, const Widget* b) { return a->depth < b->depth; });
-    im.uiData.clear();
-    im.uiTextures.clear();
-    for (const Widget* w : im.widgets) im.addWidget(*w, im.uiTextures);
     im.drawUi(im.uiData, im.uiTextures);
     im.stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();

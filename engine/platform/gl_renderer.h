@@ -27,6 +27,11 @@ struct RenderStats {
     double cpuMs = 0.0;     // CPU time of the calling thread inside render()
     double submitMs = 0.0;  // wall time walking the scene and issuing the draws, before the
                             // resolve (where a software rasteriser makes render() wait)
+    // Whether render() drew: a frame that would show the same picture as the one on screen
+    // is skipped, and then the window must not swap either.
+    bool drawn = false;
+    // Whether something moved that is not decorative (GameObject::decorative).
+    bool steadyChange = false;
 };
 
 struct RenderOptions {
@@ -78,6 +83,9 @@ class GlRenderer : public Renderer {
     RenderOptions& options();
 
     void render(Engine& engine) override;
+    // The next render() draws even if nothing changed: the window lost its picture (exposed,
+    // shown again).
+    void invalidate();
     // Writes the last frame as PNG (rows flipped to the file's top-down order).
     bool screenshot(const std::string& path) override;
     // The last frame, rows from the top. When drawing to the window, the current engine's scene

@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/platform/sdl_input.h"
+#include "engine/platform/sdl_x11.h"
 #include "engine/render.h"
 
 namespace engine::platform {
@@ -80,6 +82,8 @@ struct SdlPlatform::Impl {
     bool fullscreen = false;
     bool vsync = true;
     bool devicesOpen = false;
+    bool hadEvents = false;
+    bool unmapped = false, minimised = false, covered = false, background = false;
     int drawableW = 1, drawableH = 1;
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
     struct sigaction oldTerm {
@@ -102,11 +106,28 @@ struct SdlPlatform::Impl {
         if (renderer) renderer->setTargetSize(drawableW, drawableH);
     }
 
-    // Gamepads and sensors open after the first frame is shown: the player can't reach for
-    // them sooner, and the frame is on screen that much earlier.
+    // Gamepads, sensors and sound open after the first frame is shown: the splash makes no
+    // sound and the player can't reach for a pad sooner, so the frame is on screen that much
+    // earlier (without a sound card, opening audio alone takes about 100 ms).
     void openDevices() {
         devicesOpen = true;
-        const Uint64 start = SDL_GetPerformanceCounter();
+        Uint64 start = SDL_GetPerformanceCounter();
+        if (options.audio) {
+            auto a = std::make_shared<SdlAudio>();
+            if (a->open()) {
+                audio = a;
+                if (Engine* e = Engine::currentOrNull())
+                    e->setAudio(std::make_unique<ForwardingAudio>(a));
+                a->setPaused(translator.paused());
+            } else {
+                if (!logEchoes())
+                    std::fprintf(stderr,
+                                 "zentrel: no sound device, the game plays without sound\n");
+                log("AUDIO: no sound device, the game plays without sound");
+            }
+        }
+        timings.audio = secondsSince(start) * 1000.0;
+        start = SDL_GetPerformanceCounter();
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             log(std::string("GAMEPAD: unavailable: ") + SDL_GetError());
         if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
@@ -119,6 +140,43 @@ struct SdlPlatform::Impl {
         }
         timings.devices = secondsSince(start) * 1000.0;
     }
+
+    // What can be seen of the window; a window seen again must be drawn again, as the
+    // picture it showed may be gone.
+    void noteVisibility(const SDL_Event& e) {
+        const bool wasHidden = isHidden();
+        if (e.type == SDL_WINDOWEVENT) {
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_HIDDEN:
+                    unmapped = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    unmapped = false;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimised = false;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (renderer) renderer->invalidate();
+                    break;
+                default:
+                    break;
+            }
+        } else if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND) {
+            background = true;
+        } else if (e.type == SDL_APP_WILLENTERFOREGROUND || e.type == SDL_APP_DIDENTERFOREGROUND) {
+            background = false;
+        } else if (const int c = x11Covered(e); c >= 0) {
+            covered = c == 1;
+        }
+        if (wasHidden && !isHidden() && renderer) renderer->invalidate();
+    }
+    bool isHidden() const { return unmapped || minimised || covered || background; }
 
     void applyPause(bool paused) {
         if (audio) audio->setPaused(paused);
@@ -236,23 +294,15 @@ bool SdlPlatform::open(const WindowOptions& options) {
     engine->setWindowSettings(this);
     lap(im.timings.renderer);
 
-    if (options.audio) {
-        auto audio = std::make_shared<SdlAudio>();
-        if (audio->open()) {
-            im.audio = audio;
-            engine->setAudio(std::make_unique<ForwardingAudio>(audio));
-        } else {
-            log("AUDIO: no device, playing silent");
-        }
-    }
-    lap(im.timings.audio);
-
     struct sigaction sa {};
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, &im.oldTerm);
     sigaction(SIGINT, &sa, &im.oldInt);
     im.signalsInstalled = true;
+
+    im.unmapped = im.minimised = im.covered = im.background = false;
+    if (!options.offscreen) watchX11Visibility(im.window);
 
     im.statsStart = SDL_GetPerformanceCounter();
     im.statsFrames = 0;
@@ -269,7 +319,10 @@ bool SdlPlatform::pumpEvents() {
     if (!im.window) return false;
     if (im.presented && !im.devicesOpen) im.openDevices();
     SDL_Event e;
+    im.hadEvents = false;
     while (SDL_PollEvent(&e)) {
+        im.hadEvents = true;
+        im.noteVisibility(e);
         switch (im.translator.handle(e, input())) {
             case AppRequest::Quit:
                 im.quit = true;
@@ -293,7 +346,7 @@ bool SdlPlatform::pumpEvents() {
 
 void SdlPlatform::present() {
     auto& im = *impl_;
-    if (!im.window) return;
+    if (!im.window || !im.renderer || !im.renderer->stats().drawn) return;
     SDL_GL_SwapWindow(im.window);
     if (!im.presented) {
         im.presented = true;
@@ -313,6 +366,20 @@ void SdlPlatform::present() {
             im.statsFrames = 0;
         }
     }
+}
+
+bool SdlPlatform::waitForEvents(double seconds) {
+    if (!impl_->window) return false;
+    const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
+    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+}
+
+bool SdlPlatform::hadEvents() const {
+    return impl_->hadEvents;
+}
+
+bool SdlPlatform::hidden() const {
+    return impl_->window && impl_->isHidden();
 }
 
 bool SdlPlatform::screenshot(const std::string& png) {
