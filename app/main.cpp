@@ -233,6 +233,7 @@ int main(int argc, char** argv) {
         engine::platform::WindowOptions wo;
         wo.width = cfg.screenWidth;
         wo.height = cfg.screenHeight;
+        wo.launchColor = kSplashColor;
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                        !engine::platform::SdlPlatform::displayAvailable();

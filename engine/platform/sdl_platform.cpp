@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "engine/engine.h"
@@ -53,15 +54,18 @@ class ForwardingAudio : public AudioBackend {
     std::shared_ptr<SdlAudio> a_;
 };
 
-#ifdef ZENTREL_SANITIZE
-// Mesa's drivers unloading at exit read as leaks from unknown modules; kept loaded, they don't.
-void keepMesaLoaded() {
+// Loading Mesa's driver (a compiler inside) takes about 30 ms; on a worker it overlaps with
+// SDL's start and the window's creation, and the context then finds it loaded. Mesa's drivers
+// are one file under many names, so this is the same library a GPU's driver is. Kept loaded:
+// their unloading at exit reads as leaks from unknown modules under the sanitizers.
+void loadMesa() {
+#if defined(__linux__) && !defined(__ANDROID__)
     const char* libs[] = {
         "libGLX_mesa.so.0", "libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
         "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"};
     for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-}
 #endif
+}
 
 double secondsSince(Uint64 start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) /
@@ -194,9 +198,15 @@ struct SdlPlatform::Impl {
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const bool launch = options.launchColor >= 0 && !options.offscreen;
+        if (launch) flags |= SDL_WINDOW_HIDDEN;  // shown once it has its colour
         window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
         if (!window) return false;
+        if (launch) {
+            setX11Background(window, static_cast<unsigned>(options.launchColor));
+            SDL_ShowWindow(window);
+        }
         context = SDL_GL_CreateContext(window);
         if (!context) {
             SDL_DestroyWindow(window);
@@ -231,9 +241,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.quit = false;
     g_terminate = 0;
 
-#ifdef ZENTREL_SANITIZE
-    keepMesaLoaded();
-#endif
+    std::thread driver(loadMesa);
     // SDL complains on every start without a runtime folder (CI, containers).
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
     if (!xdg || !*xdg) {
@@ -260,6 +268,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.timings = {};
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log(std::string("WINDOW: SDL video failed: ") + SDL_GetError());
+        driver.join();
         return false;
     }
     lap(im.timings.sdl);
@@ -270,6 +279,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     const bool ok =
         options.gles ? im.makeContext(true) : im.makeContext(false) || im.makeContext(true);
 #endif
+    driver.join();
     if (!ok) {
         log(std::string("WINDOW: no OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError());
         close();

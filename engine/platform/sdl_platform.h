@@ -31,6 +31,9 @@ struct WindowOptions {
     int msaaSamples = -1;  // the renderer's: -1 picks (see RenderOptions)
     // OpenGL ES 3.0 even on the desktop: what phones and the web run, to try it here.
     bool gles = false;
+    // 0xRRGGBB the window shows from the moment it opens until the first frame, as a phone's
+    // launch screen does (the first frame waits for the GL driver); -1: none.
+    int launchColor = -1;
 };
 
 class SdlPlatform : public WindowSettings {

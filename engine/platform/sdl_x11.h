@@ -11,5 +11,8 @@ namespace engine::platform {
 bool watchX11Visibility(SDL_Window* w);
 // 1 fully covered, 0 partly or wholly seen, -1 not a visibility event.
 int x11Covered(const SDL_Event& e);
+// The colour X paints the window in before its first frame (0xRRGGBB); false where it isn't
+// an X11 window. Call before the window is shown.
+bool setX11Background(SDL_Window* w, unsigned rgb);
 
 }  // namespace engine::platform

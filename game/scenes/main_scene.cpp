@@ -602,7 +602,10 @@ void startPlay(bool colourMode) {
 void buildSplashScene() {
     engine::GameObject& cam = engine::createObject("SplashCamera");
     cam.tag = tags::kMainCamera;
-    cam.addComponent<engine::Camera>().backgroundColor = {0.07f, 0.09f, 0.2f, 1.0f};
+    cam.addComponent<engine::Camera>().backgroundColor = {
+        static_cast<float>((kSplashColor >> 16) & 255) / 255.0f,
+        static_cast<float>((kSplashColor >> 8) & 255) / 255.0f,
+        static_cast<float>(kSplashColor & 255) / 255.0f, 1.0f};
     engine::GameObject& root = uiObject("SPLASH", nullptr, {0, 0});
     engine::GameObject& title = uiObject("lblSplash", &root, {0, 80});
     auto& l = title.addComponent<engine::Label>();
