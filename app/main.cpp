@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <iostream>
 #include <string_view>
 #include <thread>
@@ -151,6 +154,11 @@ struct StartupTrace {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures and their blurs are drawn in large scratch buffers; glibc's default lets freed
+    // ones raise the threshold and stay in the heap for good. Fixed, they go back at once.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     std::string error;
     const auto parsed = parseOptions(argc, argv, error);
     if (!parsed) {

@@ -33,6 +33,12 @@ struct FontBakery {
                     return std::shared_ptr<const FontAtlas>(std::move(a));
                 }).share();
     }
+    // Drops the baked atlas: its pixels live on the GPU now. A later renderer bakes again.
+    void forget() {
+        std::lock_guard lock(m);
+        atlas = {};
+        forFiles.clear();
+    }
     std::shared_ptr<const FontAtlas> get() {
         start(std::launch::deferred);  // no-op when already started for these files
         std::shared_future<std::shared_ptr<const FontAtlas>> f;
@@ -87,8 +93,11 @@ void GlRenderer::Impl::makeUiQuad() {
 
 void GlRenderer::Impl::loadFont() {
     font = fontBakery().get();
-    if (font->ready())
-        glyphTex = makeTexture(GL_R8, GL_RED, font->width(), font->height(), font->pixels().data());
+    if (!font->ready()) return;
+    glyphTex = makeTexture(GL_R8, GL_RED, font->width(), font->height(), font->pixels().data());
+    // The CPU copy (2 MB) isn't read again: keep only what lays text out.
+    font = font->withoutPixels();
+    fontBakery().forget();
 }
 
 // Nine quads: corners at their own size, edges stretched one way, the middle both ways.
