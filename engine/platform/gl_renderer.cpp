@@ -280,6 +280,8 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
     k.backdrop = opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
     putCount(k.steady, static_cast<size_t>(width));
     putCount(k.steady, static_cast<size_t>(height));
+    // Into the window or into our buffers: a new way in has nothing drawn yet.
+    putCount(k.steady, lastFrameDirect ? 0 : static_cast<size_t>(fboSamples) + 1);
     put(k.steady, opt.lightDirection);
     put(k.steady, opt.ambient);
     putCount(k.steady, cam ? 1 : 0);

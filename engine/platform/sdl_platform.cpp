@@ -87,6 +87,9 @@ struct SdlPlatform::Impl {
     bool vsync = true;
     bool devicesOpen = false;
     bool hadEvents = false;
+    // An event the wait between frames took off the queue, handled first by the next pump.
+    bool holding = false;
+    SDL_Event held{};
     bool unmapped = false, minimised = false, covered = false, background = false;
     int drawableW = 1, drawableH = 1;
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
@@ -330,7 +333,7 @@ bool SdlPlatform::pumpEvents() {
     if (im.presented && !im.devicesOpen) im.openDevices();
     SDL_Event e;
     im.hadEvents = false;
-    while (SDL_PollEvent(&e)) {
+    while (im.holding ? (e = im.held, im.holding = false, true) : SDL_PollEvent(&e) == 1) {
         im.hadEvents = true;
         im.noteVisibility(e);
         switch (im.translator.handle(e, input())) {
@@ -379,9 +382,12 @@ void SdlPlatform::present() {
 }
 
 bool SdlPlatform::waitForEvents(double seconds) {
-    if (!impl_->window) return false;
+    auto& im = *impl_;
+    if (!im.window) return false;
+    if (im.holding) return true;
     const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
-    return SDL_WaitEventTimeout(nullptr, ms) == 1;
+    im.holding = SDL_WaitEventTimeout(&im.held, ms) == 1;
+    return im.holding;
 }
 
 bool SdlPlatform::hadEvents() const {
@@ -412,6 +418,7 @@ void SdlPlatform::close() {
         im.audio->close();
         im.audio.reset();
     }
+    im.holding = false;
     im.translator.closeDevices();
     im.devicesOpen = false;
     for (SDL_Sensor* s : im.sensors) SDL_SensorClose(s);
