@@ -149,8 +149,12 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
                                   const glm::mat4& view, const glm::mat4& proj) {
     if (items.empty() || !ensureMeshProgram()) return;
     if (opaquePass) {
+        // Near ones first inside each batch: what they hide then fails the depth test before
+        // it is shaded (a full board is five cubes deep).
         std::stable_sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) {
-            return a.mesh != b.mesh ? a.mesh < b.mesh : a.tex < b.tex;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.tex != b.tex) return a.tex < b.tex;
+            return a.viewDepth < b.viewDepth;
         });
     } else {
         std::stable_sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) {
