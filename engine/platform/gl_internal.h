@@ -8,6 +8,7 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -159,6 +160,9 @@ struct GlRenderer::Impl {
         std::string backdrop;
     };
     FrameKey shownKey, nextKey;
+    // Where on the target the decorative meshes of the shown frame lie (pixels: x0, y0, x1, y1).
+    std::optional<glm::ivec4> shownDecorBox;
+    std::optional<glm::ivec4> decorBox(const glm::mat4& view, const glm::mat4& proj) const;
     bool mustDraw = true;
     void frameKey(const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
                   FrameKey& into) const;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 
 #include "engine/app.h"
 #include "engine/camera.h"
@@ -81,6 +82,7 @@ void GlRenderer::Impl::freeAll() {
     delTex(backdropCache.tex);
     backdropCache = BackdropCache{};
     shownKey = FrameKey{};
+    shownDecorBox.reset();
     mustDraw = true;
     fboW = fboH = 0;
     fboSamples = -1;
@@ -243,7 +245,9 @@ void GlRenderer::Impl::warmUp() {
 
 void GlRenderer::render(Engine& engine) {
     auto& im = *impl_;
-    im.lastFrameDirect = im.wantedSamples() == 0;
+    // A software rasteriser draws into our buffer, which keeps the last frame: a frame where
+    // only decorations moved then redraws just the rectangle they cover, then copies it all in.
+    im.lastFrameDirect = im.wantedSamples() == 0 && !im.software;
     im.draw(engine, im.lastFrameDirect, true);
 }
 
@@ -306,6 +310,35 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
     }
 }
 
+std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
+                                                     const glm::mat4& proj) const {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    bool any = false;
+    const glm::mat4 viewProj = proj * view;
+    for (const auto* list : {&opaque, &translucent})
+        for (const MeshItem& it : *list) {
+            if (!it.decor) continue;
+            any = true;
+            const glm::mat4 m = viewProj * it.inst.model;
+            for (int c = 0; c < 8; ++c) {
+                const glm::vec4 p = m * glm::vec4(c & 1 ? 0.5f : -0.5f, c & 2 ? 0.5f : -0.5f,
+                                                  c & 4 ? 0.5f : -0.5f, 1.0f);
+                if (p.w <= 1e-4f) return std::nullopt;  // behind the eye: no rectangle holds it
+                const glm::vec2 ndc = glm::vec2(p) / p.w;
+                lo = glm::min(lo, ndc);
+                hi = glm::max(hi, ndc);
+            }
+        }
+    if (!any) return std::nullopt;
+    // In pixels, a little wider for the edges' smoothing, within the target.
+    const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+    const glm::vec2 a = glm::floor((lo * 0.5f + 0.5f) * size) - 2.0f;
+    const glm::vec2 b = glm::ceil((hi * 0.5f + 0.5f) * size) + 2.0f;
+    const glm::ivec2 from = glm::clamp(glm::ivec2(a), glm::ivec2(0), glm::ivec2(width, height));
+    const glm::ivec2 to = glm::clamp(glm::ivec2(b), glm::ivec2(0), glm::ivec2(width, height));
+    return glm::ivec4(from, to);
+}
+
 void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = threadCpuMs();
@@ -348,14 +381,30 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         im.stats.steadyChange = steady;
     }
     im.stats.drawn = true;
+    // Only decorations moved: the rectangle they covered and now cover is all that changes.
+    std::optional<glm::ivec4> region;
+    if (show) {
+        const std::optional<glm::ivec4> box = im.decorBox(view, proj);
+        if (!direct && !im.stats.steadyChange && box && im.shownDecorBox) {
+            const glm::ivec4 a = *box, b = *im.shownDecorBox;
+            region = glm::ivec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z),
+                                std::max(a.w, b.w));
+        }
+        im.shownDecorBox = box;
+    }
 
     const GLuint target = direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     if (show && ++im.framesDrawn == 2) {
         im.warmUp();
         im.stats.drawCalls = 0;
+        region.reset();  // its pixel must be covered
     }
     glViewport(0, 0, im.width, im.height);
+    if (region) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region->x, region->y, region->z - region->x, region->w - region->y);
+    }
     const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
     if (im.copyBackdrop(target, !direct && im.fboSamples > 0, bg)) {
@@ -393,6 +442,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
             glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
+        glDisable(GL_SCISSOR_TEST);  // the window's buffer keeps nothing: all of it goes in
         if (show) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);

@@ -293,6 +293,8 @@ bool GlRenderer::Impl::copyBackdrop(GLuint target, bool multisampled, glm::vec4 
         c.w = width;
         c.h = height;
         c.clear = clear;
+        const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);  // the whole backdrop, whatever part this frame redraws
         glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
         glClearColor(clear.x, clear.y, clear.z, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -300,6 +302,7 @@ bool GlRenderer::Impl::copyBackdrop(GLuint target, bool multisampled, glm::vec4 
         glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         drawBackground();
         glBindFramebuffer(GL_FRAMEBUFFER, target);
+        if (scissored) glEnable(GL_SCISSOR_TEST);
     }
     glDisable(GL_BLEND);
     if (multisampled) {

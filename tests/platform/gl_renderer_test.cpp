@@ -622,6 +622,46 @@ TEST_F(GlRendererTest, DrawsOnlyWhatChangedAndTellsDecorationApart) {
     }
 }
 
+// When only a decoration moves, only the rectangle it covers is drawn again: the window must
+// still show, to the pixel, what a whole new frame would, wherever the decoration went.
+TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame) {
+    addCamera(kBackground);
+    registerSprite("test.backdrop", verticalGradient(36, 64, {1, 0, 0, 1}, {0, 0, 1, 1}));
+    renderer().setBackgroundSprite("test.backdrop");
+    addCube("still", {-1.5f, 0.0f, 0.0f}, {0.2f, 0.8f, 0.2f, 1.0f});
+    MeshRenderer& spun = addCube("spun", {1.0f, 0.0f, 0.0f}, {0.9f, 0.2f, 0.1f, 1.0f}, 1.5f);
+    spun.gameObject().decorative = true;
+    auto& over = uiObject("over", {200.0f, 0.0f}).addComponent<Sprite>();
+    over.width = 300.0f;
+    over.color = {1.0f, 1.0f, 0.0f, 0.5f};
+    auto window = [&] {
+        const int w = platform.drawableWidth(), hgt = platform.drawableHeight();
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(hgt) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, hgt, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        return raw;
+    };
+    h.frames(1);
+    for (int step = 1; step <= 6; ++step) {
+        spun.transform().setEulerAngles({10.0f * step, 25.0f * step, 0.0f});
+        spun.transform().setPosition({1.0f + 0.4f * step, 0.3f * step, 0.0f});
+        h.frames(1);
+        ASSERT_TRUE(renderer().stats().drawn);
+        ASSERT_FALSE(renderer().stats().steadyChange);
+        const auto part = window();
+        platform.present();
+        renderer().invalidate();
+        h.frames(1);
+        const auto whole = window();
+        platform.present();
+        ASSERT_EQ(part.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < part.size(); ++i) differing += part[i] != whole[i];
+        EXPECT_EQ(differing, 0u) << "step " << step;
+    }
+}
+
 // The backdrop is drawn once into a picture of the screen's size and copied in each frame: it
 // must follow its sprite, the camera's colour under it, the window's size, and the way the
 // frame is drawn (into the window, or multisampled into our buffers, where it is drawn over).
