@@ -245,9 +245,9 @@ void GlRenderer::Impl::warmUp() {
 
 void GlRenderer::render(Engine& engine) {
     auto& im = *impl_;
-    // A software rasteriser draws into our buffer, which keeps the last frame: a frame where
-    // only decorations moved then redraws just the rectangle they cover, then copies it all in.
-    im.lastFrameDirect = im.wantedSamples() == 0 && !im.software;
+    // Into our buffer, which keeps the last frame: a frame where only decorations moved then
+    // redraws just the rectangle they cover, and copies it all in.
+    im.lastFrameDirect = false;
     im.draw(engine, im.lastFrameDirect, true);
 }
 

@@ -38,9 +38,9 @@ struct RenderOptions {
     // A sprite drawn over the whole screen behind the 3D scene; empty: clear to the camera colour.
     std::string backgroundSprite;
     // Multisampling of the scene (0 or 1: off), clamped to what the GPU offers. -1 picks: 4 on a
-    // GPU, none on a software rasteriser, where it would cost most of the frame. Without it the
-    // scene is drawn straight into the window, saving a full-screen copy a frame, and the
-    // offscreen target is made only for captures.
+    // GPU, none on a software rasteriser, where it would cost most of the frame. Either way the
+    // frame is drawn into the renderer's own buffer, which keeps it: a frame where only
+    // decorations moved redraws just their rectangle, and captures read it back.
     int msaaSamples = -1;
     // Towards the light, in view space (x right, y up, z away from the viewer), so the board
     // stays lit the same way however the camera circles it.

@@ -196,9 +196,10 @@ struct SdlPlatform::Impl {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        // Without multisampling the scene draws straight in; with it, into the renderer's own
-        // buffers. A multisampled window costs a software driver twice as long to set up.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        // The renderer draws into its own buffers and copies the frame in, so the window needs
+        // no depth buffer (2 MB at 540x960 on a software driver) nor multisampling (which costs
+        // a software driver twice as long to set up).
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const bool launch = options.launchColor >= 0 && !options.offscreen;
