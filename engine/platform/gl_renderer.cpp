@@ -463,8 +463,9 @@ Image GlRenderer::capture() {
     auto& im = *impl_;
     Image img;
     if (!im.ready) return img;
-    if (im.lastFrameDirect) {
-        // The window's frame is gone once shown; the scene hasn't moved since, so draw it again.
+    {
+        // Drawn again from the scene as it is: the frame shown may be one the scene has since
+        // moved from by less than a pixel, and a picture taken must be exact.
         Engine* engine = Engine::currentOrNull();
         if (!engine) return img;
         const RenderStats shown = im.stats;
