@@ -214,6 +214,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
+    // Whatever way main ends, the pictures drawn on a worker since the splash are done first.
+    struct FinishPictures {
+        ~FinishPictures() { pictures::finishPreparing(); }
+    } finishPictures;
     StartupTrace trace;
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the

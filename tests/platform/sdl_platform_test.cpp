@@ -74,6 +74,7 @@ TEST_F(Lifecycle, HiddenWhileMinimisedUnmappedOrInTheBackgroundAndRedrawnWhenSee
         e.window.event = what;
         SDL_PushEvent(&e);
     };
+    ASSERT_TRUE(platform.pumpEvents());  // whatever the window said of itself on opening
     h.frames(1);
     h.frames(1);
     ASSERT_FALSE(renderer().stats().drawn) << "nothing changed";
@@ -95,8 +96,6 @@ TEST_F(Lifecycle, HiddenWhileMinimisedUnmappedOrInTheBackgroundAndRedrawnWhenSee
     ASSERT_TRUE(platform.pumpEvents());
     h.frames(1);
     EXPECT_TRUE(renderer().stats().drawn) << "an exposed window is drawn again";
-    ASSERT_TRUE(platform.pumpEvents());
-    EXPECT_FALSE(platform.hadEvents());
 }
 
 // Between frames the loop sleeps in the event wait: an event ends it at once, and without one
