@@ -245,6 +245,10 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.quit = false;
     g_terminate = 0;
 
+    // Mesa's software rasteriser starts a thread per core; past four, at a phone's window
+    // size, they cost more in handing work round than they save (a drag frame on a full
+    // board: 11.8 ms of CPU with 15, 9.8 with 4). GPU drivers don't read it.
+    setenv("LP_NUM_THREADS", "4", 0);
     std::thread driver(loadMesa);
     // SDL complains on every start without a runtime folder (CI, containers).
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
