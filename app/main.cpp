@@ -1,4 +1,6 @@
 // zentrel: the game. Opens its window, or runs headless; plays a script when given one.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -11,12 +13,16 @@
 #include <malloc.h>
 #endif
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "app/game_replay.h"
 #include "app/options.h"
 #include "app/script_runner.h"
+#include "engine/app.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
@@ -28,6 +34,7 @@
 #include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/version.h"
+#include "game/meta/analytics_sink.h"
 #include "game/pieces/main_control.h"
 #include "game/scenes/main_scene.h"
 
@@ -165,17 +172,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zentrel: %s\n", error.c_str());
         return 2;
     }
-    const Options& o = *parsed;
-    if (o.help) {
+    if (parsed->help) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    if (o.version) {
+    if (parsed->version) {
         std::printf("zentrel %s\n", zentrel::version());
         return 0;
     }
-    if (o.icon) {
-        const auto& [size, file] = *o.icon;
+    if (parsed->icon) {
+        const auto& [size, file] = *parsed->icon;
         if (!engine::platform::writePng(pictures::appIcon(size, themes::colors(1)), file)) {
             std::fprintf(stderr, "zentrel: cannot write the icon to %s\n", file.c_str());
             return 1;
@@ -191,6 +197,32 @@ int main(int argc, char** argv) {
             return false;
         });
     }
+
+    Options o = *parsed;
+    std::optional<std::filesystem::path> replayDir;
+    if (o.replay) {
+        const auto seed = replaySeed(*o.replay);
+        if (!seed) {
+            std::fprintf(stderr, "zentrel: %s is not a recorded game\n", o.replay->c_str());
+            return 2;
+        }
+        // Played in a folder of its own: the player's store is never touched.
+        std::error_code tmpError;
+        replayDir = std::filesystem::temp_directory_path(tmpError) /
+                    ("zentrel-replay-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(*replayDir, tmpError);
+        o.seed = *seed;
+        o.script = *o.replay;
+        if (!o.dataDir) o.dataDir = replayDir->string();
+        if (!o.screenshot) o.headless = true;
+    }
+    struct RemoveReplayDir {
+        std::optional<std::filesystem::path>& dir;
+        ~RemoveReplayDir() {
+            std::error_code ec;
+            if (dir) std::filesystem::remove_all(*dir, ec);
+        }
+    } removeReplayDir{replayDir};
 
     std::ifstream scriptFile;
     if (o.script && *o.script != "-") {
@@ -218,6 +250,7 @@ int main(int argc, char** argv) {
     struct FinishPictures {
         ~FinishPictures() { pictures::finishPreparing(); }
     } finishPictures;
+    if (!dir.empty()) analytics::setFolder(dir / "analytics");
     StartupTrace trace;
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the
@@ -231,7 +264,12 @@ int main(int argc, char** argv) {
     std::signal(SIGINT, onSignal);
 
     // A script runs the same in a window as headless: on the fixed frame time.
-    const bool fixedTime = o.headless || o.script || o.dtGiven;
+    // A replay brings each frame's own time.
+    const bool fixedTime = (o.headless || o.script || o.dtGiven) && !o.replay;
+    // Such a run replays the same, dates included: its calendar starts at noon on 2026-01-01,
+    // the same day in every time zone; a replay's at the moment its recording began.
+    if (fixedTime) engine::fixWallClockStart(1767268800);
+    if (o.replay) engine::fixWallClockStart(replayClock(*o.replay).value_or(1767268800));
     engine::EngineConfig cfg;
     cfg.fixedDeltaTime = fixedTime ? o.dt : 0.0;
     cfg.developerKeys = o.dev;
@@ -254,12 +292,27 @@ int main(int argc, char** argv) {
             return 1;
         }
         trace.mark("window");
+        // Links open for real only in a window a player sees; an offscreen one is a test's.
+        if (!wo.offscreen) engine.setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
+    }
+    // Test-only: every link fails to open, as on a desktop without a browser.
+    if (std::getenv("ZENTREL_TEST_LINKS_FAIL")) {
+        auto failing = std::make_unique<engine::RecordingUrlOpener>();
+        failing->failing = true;
+        engine.setUrlOpener(std::move(failing));
     }
     engine::setPrefs(store.get());
     trace.mark("store");
     registerScenes(engine);
     engine.loadSceneNow(names::kSplash);
     trace.mark("splash");
+
+    // A player's own games are recorded; scripts and replays are recordings already.
+    std::unique_ptr<GameRecorder> recorder;
+    // (Test-only: ZENTREL_TEST_RECORD records a scripted run too.)
+    if ((!o.script && !o.headless) || (std::getenv("ZENTREL_TEST_RECORD") && !o.replay))
+        recorder = std::make_unique<GameRecorder>(dir, cfg.seed);
+    std::optional<double> scriptDt;
 
     FrameStats stats, dragStats;
     dragStats.what = "while a piece is dragged";
@@ -305,7 +358,9 @@ int main(int argc, char** argv) {
         last = start;
         const bool first = !launched;
         launched = true;
-        engine.frame(first ? real : std::min(real, 0.1));
+        const double dt = scriptDt ? *scriptDt : first ? real : std::min(real, 0.1);
+        if (recorder) recorder->frame(cfg.fixedDeltaTime > 0 ? cfg.fixedDeltaTime : dt);
+        engine.frame(dt);
         if (first) {
             trace.mark("drawn");
             if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().wallMs;
@@ -365,7 +420,9 @@ int main(int argc, char** argv) {
     } printStats{stats, dragStats, o.frameStats, firstFrameMs, menuMs, trace, window};
 
     if (o.script) {
-        ScriptRunner runner({frame, shot}, std::cout, std::cerr);
+        ScriptRunner::Host host{frame, shot, nullptr};
+        if (o.replay) host.frameTime = [&scriptDt](double dt) { scriptDt = dt; };
+        ScriptRunner runner(host, std::cout, std::cerr);
         const auto end = runner.run(o.script && *o.script == "-" ? std::cin : scriptFile);
         switch (end) {
             case ScriptRunner::End::Kill:
@@ -374,6 +431,7 @@ int main(int argc, char** argv) {
             case ScriptRunner::End::Error:
                 return 2;
             default:
+                if (recorder) recorder->finish();
                 return finish(engine, o);
         }
     }
@@ -385,5 +443,6 @@ int main(int argc, char** argv) {
         while (frame()) {
         }
     }
+    if (recorder) recorder->finish();
     return finish(engine, o);
 }

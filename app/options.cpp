@@ -19,6 +19,7 @@ const char* usageText() {
     return "usage: zentrel [options]\n"
            "  --headless          no window: null renderer and audio, fixed frame time\n"
            "  --script FILE|-     run a script of commands (\"-\": read standard input)\n"
+           "  --replay FILE       play a recorded game again (DATA/replays/game-*.script)\n"
            "  --seed N            make every random draw repeatable\n"
            "  --data-dir DIR      where the saved game and settings live\n"
            "                      (default $XDG_DATA_HOME/zentrel or ~/.local/share/zentrel)\n"
@@ -50,6 +51,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             const char* v = value("--script");
             if (!v) return std::nullopt;
             o.script = v;
+        } else if (a == "--replay") {
+            const char* v = value("--replay");
+            if (!v) return std::nullopt;
+            o.replay = v;
         } else if (a == "--seed") {
             const char* v = value("--seed");
             if (!v) return std::nullopt;

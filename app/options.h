@@ -8,6 +8,9 @@
 struct Options {
     bool headless = false;
     std::optional<std::string> script;  // a file, or "-" for standard input
+    // A recorded game played again: its seed and store, in a folder of its own, headless
+    // unless a screenshot is asked for.
+    std::optional<std::string> replay;
     std::optional<unsigned long long> seed;
     std::optional<std::string> dataDir;
     double dt = 1.0 / 60.0;

@@ -255,6 +255,86 @@ bool ScriptRunner::execute(const std::string& raw) {
         in.key(k, false);
         return frames(1);
     }
+    if (cmd == "dt") {
+        double s = 0;
+        if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > 10)
+            return fail("dt needs a frame time in seconds from 0 to 10");
+        if (!host_.frameTime) return fail("dt needs --replay");
+        host_.frameTime(s);
+        return true;
+    }
+    if (cmd == "raw") {
+        // Device events as a recording wrote them: fed in, no frame run.
+        auto num = [&](size_t i, double& v) { return i < w.size() && toDouble(w[i], v); };
+        auto whole = [&](size_t i, long& v) { return i < w.size() && toLong(w[i], v); };
+        const std::string what = w.size() > 1 ? w[1] : "";
+        double x = 0, y = 0, z = 0;
+        long id = 0, flag = 0;
+        if (what == "screen" && argc(3, 3) && whole(2, id) && whole(3, flag) && id > 0 &&
+            flag > 0 && id <= 16384 && flag <= 16384) {
+            in.setScreenSize(static_cast<int>(id), static_cast<int>(flag));
+        } else if (what == "mouse" && argc(3, 3) && num(2, x) && num(3, y)) {
+            in.mouseMoveTo({float(x), float(y)});
+        } else if (what == "button" && argc(3, 3) && whole(2, id) && whole(3, flag)) {
+            in.mouseButton(static_cast<int>(id), flag != 0);
+        } else if (what == "wheel" && argc(2, 2) && num(2, x)) {
+            in.mouseWheel(float(x));
+        } else if ((what == "touch-down" || what == "touch-move") && argc(4, 4) && whole(2, id) &&
+                   num(3, x) && num(4, y) && id >= 0 && id < 64) {
+            if (what == "touch-down")
+                in.touchDown(static_cast<int>(id), {float(x), float(y)});
+            else
+                in.touchMove(static_cast<int>(id), {float(x), float(y)});
+        } else if (what == "touch-up" && argc(3, 3) && whole(2, id) && whole(3, flag)) {
+            in.touchUp(static_cast<int>(id), flag != 0);
+        } else if (what == "key" && argc(3, 3) && whole(2, id) && whole(3, flag) && id > 0 &&
+                   id < 1024) {
+            in.key(static_cast<engine::Key>(id), flag != 0);
+        } else if (what == "axis" && argc(3, 3) && num(3, x)) {
+            in.setAxis(w[2], float(x));
+        } else if (what == "accel" && argc(4, 4) && num(2, x) && num(3, y) && num(4, z)) {
+            in.setAcceleration({float(x), float(y), float(z)});
+        } else {
+            return fail(
+                "raw needs screen W H, mouse X Y, button B 0|1, wheel N, touch-down|"
+                "touch-move ID X Y, touch-up ID 0|1, key CODE 0|1, axis NAME V or "
+                "accel X Y Z");
+        }
+        return true;
+    }
+    if (cmd == "pad") {
+        // A gamepad press of one frame, as `key` does for a key.
+        static const struct {
+            const char* name;
+            int button;  // -1: a direction of the cross
+            const char* axis;
+            float value;
+        } pads[] = {
+            {"y", 0, nullptr, 0},           {"b", 1, nullptr, 0},
+            {"a", 2, nullptr, 0},           {"x", 3, nullptr, 0},
+            {"l1", 4, nullptr, 0},          {"r1", 5, nullptr, 0},
+            {"select", 8, nullptr, 0},      {"start", 9, nullptr, 0},
+            {"up", -1, "Joystick_Y", 1},    {"down", -1, "Joystick_Y", -1},
+            {"left", -1, "Joystick_X", -1}, {"right", -1, "Joystick_X", 1},
+        };
+        if (!argc(1, 1))
+            return fail("pad needs a button: a b x y l1 r1 select start up down left right");
+        for (const auto& p : pads) {
+            if (w[1] != p.name) continue;
+            if (p.axis) {
+                in.setAxis(p.axis, p.value);
+                if (!frames(1)) return false;
+                in.setAxis(p.axis, 0.0f);
+                return frames(1);
+            }
+            in.key(engine::joystickButton(p.button), true);
+            if (!frames(1)) return false;
+            in.key(engine::joystickButton(p.button), false);
+            return frames(1);
+        }
+        return fail("unknown pad button \"" + w[1] +
+                    "\" (a b x y l1 r1 select start up down left right)");
+    }
     if (cmd == "camera") {
         double pitch = 0, yaw = 0;
         if (!argc(2, 2) || !toDouble(w[1], pitch) || !toDouble(w[2], yaw))
@@ -278,6 +358,38 @@ bool ScriptRunner::execute(const std::string& raw) {
         bool open = true;
         play::dragSlot([&] { open = open && frames(1); }, static_cast<int>(slot),
                        static_cast<int>(cell));
+        return open;
+    }
+    if (cmd == "hold-slot") {
+        long slot = 0, cell = 0;
+        if (!argc(2, 2) || !toLong(w[1], slot) || slot < 1 || slot > 3 || !toLong(w[2], cell) ||
+            cell < 0)
+            return fail("hold-slot needs a slot 1..3 and a cell index");
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("hold-slot: no board cell " + std::to_string(cell));
+        if (!play::slotPoint(static_cast<int>(slot)))
+            return fail("hold-slot: slot " + std::to_string(slot) + " is not on screen");
+        if (!play::pointerForCell(static_cast<int>(cell)))
+            return fail("hold-slot: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        bool open = true;
+        play::holdSlot([&] { open = open && frames(1); }, static_cast<int>(slot),
+                       static_cast<int>(cell));
+        return open;
+    }
+    if (cmd == "move-held") {
+        long cell = 0;
+        if (!argc(1, 1) || !toLong(w[1], cell) || cell < 0)
+            return fail("move-held needs a cell index");
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("move-held: no board cell " + std::to_string(cell));
+        if (!play::pointerForCell(static_cast<int>(cell)))
+            return fail("move-held: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        bool open = true;
+        play::moveHeld([&] { open = open && frames(1); }, static_cast<int>(cell));
         return open;
     }
     if (cmd == "pref") {

@@ -14,6 +14,8 @@ class ScriptRunner {
         std::function<bool()> frame;
         // Writes the current frame as a PNG; false when there is no picture to write.
         std::function<bool(const std::string&)> screenshot;
+        // Sets the time of the frames that follow (a recorded game's own); none: refused.
+        std::function<void(double)> frameTime;
     };
     enum class End { Finished, Quit, Kill, Error, Closed };
 

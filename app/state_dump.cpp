@@ -16,8 +16,10 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
+#include "game/model/preview.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/rules/match_control.h"
@@ -111,6 +113,34 @@ std::string dumpState() {
     j.endObject();
     j.key("face").value(MainControl::OrientationFor(holder.x, holder.y).face);
     j.key("inHand").value(control && control->pieceInHand() != nullptr);
+    // What releasing now would do: only while a piece is in hand.
+    if (control && control->pieceInHand()) {
+        const model::DropPreview& p = control->preview();
+        j.key("preview").beginObject();
+        j.key("cells").beginArray();
+        for (int k : p.cells) j.value(k);
+        j.endArray();
+        j.key("valid").value(p.valid());
+        j.key("refusal").value(model::logLineOf(p.refusal));
+        j.key("lines").beginArray();
+        for (const model::Line& l : p.lines) {
+            j.beginArray();
+            for (int i = 0; i < session.size(); ++i) j.value(l.start + i * l.stride);
+            j.endArray();
+        }
+        j.endArray();
+        j.endObject();
+    }
+    // For each slot, the faces its shape still fits on.
+    j.key("fitMap").beginArray();
+    const std::array<unsigned, 3> fits = shown ? model::fitMap(session) : std::array<unsigned, 3>{};
+    for (unsigned faces : fits) {
+        j.beginArray();
+        for (int f = 1; f <= 6; ++f)
+            if (faces & (1u << (f - 1))) j.value(f);
+        j.endArray();
+    }
+    j.endArray();
 
     j.key("powerups").beginObject();
     j.key("hammerUse").value(prefs.getInt("hammerUse"));
@@ -123,6 +153,10 @@ std::string dumpState() {
     j.key("events").beginArray();
     for (const auto& ev : AnalyticsEventControl::consumed.get()) j.value(ev);
     AnalyticsEventControl::consumed->clear();
+    j.endArray();
+
+    j.key("urls").beginArray();
+    for (const auto& u : MainButtons::requestedUrls.get()) j.cappedValue(u, kOutsideTextCap);
     j.endArray();
 
     // Only when there is one, so that every run without a notice dumps as before.

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -24,34 +25,77 @@ bool isOpenableUrl(const std::string& url) {
     return url.size() < 8192;
 }
 
-bool RecordingUrlOpener::open(const std::string& url) {
+void UrlOpener::open(const std::string& url, Done done) {
+    const uint64_t ticket = ++next_;
+    waiting_.emplace_back(ticket, std::move(done));
     if (!isOpenableUrl(url)) {
         log("URL REFUSED: " + url.substr(0, 80));
-        return false;
+        inbox_->post(ticket, false);
+        return;
     }
-    opened.push_back(url);
-    return true;
+    start(ticket, url);
 }
 
-bool SystemUrlOpener::open(const std::string& url) {
-    if (!isOpenableUrl(url)) {
-        log("URL REFUSED: " + url.substr(0, 80));
-        return false;
+void UrlOpener::deliver() {
+    std::vector<std::pair<uint64_t, bool>> results;
+    {
+        std::lock_guard lock(inbox_->m);
+        results.swap(inbox_->results);
     }
+    for (const auto& [ticket, ok] : results) {
+        const auto it = std::find_if(waiting_.begin(), waiting_.end(),
+                                     [t = ticket](const auto& w) { return w.first == t; });
+        if (it == waiting_.end()) continue;
+        Done done = std::move(it->second);
+        waiting_.erase(it);
+        if (done) done(ok);  // may open another link
+    }
+}
+
+void RecordingUrlOpener::start(uint64_t ticket, const std::string& url) {
+    opened.push_back(url);
+    inbox_->post(ticket, !failing);
+}
+
+void SystemUrlOpener::start(uint64_t ticket, const std::string& url) {
     std::string prog = "xdg-open";
     std::vector<char*> argv{prog.data(), const_cast<char*>(url.c_str()), nullptr};
     pid_t pid = 0;
     const int rc = posix_spawnp(&pid, prog.c_str(), nullptr, nullptr, argv.data(), environ);
     if (rc != 0) {
         log("could not start xdg-open to open a link");
-        return false;
+        inbox_->post(ticket, false);
+        return;
     }
-    // Reap it off the main thread so no zombie is left behind.
-    std::thread([pid] {
+    // Its exit status is the answer, waited for off the main thread (which also reaps it).
+    std::thread([inbox = inbox_, pid, ticket] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        const bool ok =
+            waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        inbox->post(ticket, ok);
     }).detach();
-    return true;
+}
+
+namespace {
+std::function<void(const std::string&)>& clipboardBackend() {
+    static std::function<void(const std::string&)> b;
+    return b;
+}
+std::string& clipboardKept() {
+    static std::string s;
+    return s;
+}
+}  // namespace
+
+void setClipboardBackend(std::function<void(const std::string&)> backend) {
+    clipboardBackend() = std::move(backend);
+}
+void setClipboardText(const std::string& text) {
+    clipboardKept() = text;
+    if (clipboardBackend()) clipboardBackend()(text);
+}
+const std::string& clipboardText() {
+    return clipboardKept();
 }
 
 namespace {

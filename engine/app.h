@@ -1,7 +1,10 @@
 // The app's outside world: opening links, and what the device is.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,23 +12,55 @@ namespace engine {
 
 class UrlOpener {
   public:
+    using Done = std::function<void(bool opened)>;
     virtual ~UrlOpener() = default;
-    // Opens a web page, store page or mail link. Returns false for a link it refuses.
-    virtual bool open(const std::string& url) = 0;
+    // Asks for a web page, store page or mail link to be opened. `done` learns whether it was,
+    // always on the main thread, from deliver() in a later frame (never inside this call).
+    void open(const std::string& url, Done done = {});
+    // Runs the `done` of every open that has finished: the engine calls it once a frame.
+    void deliver();
+
+  protected:
+    // Where outcomes arrive, from any thread; it outlives the opener for a late answer.
+    struct Inbox {
+        std::mutex m;
+        std::vector<std::pair<uint64_t, bool>> results;
+        void post(uint64_t ticket, bool ok) {
+            std::lock_guard lock(m);
+            results.emplace_back(ticket, ok);
+        }
+    };
+    // Starts opening; posts (ticket, ok) to inbox_ when it knows the outcome.
+    virtual void start(uint64_t ticket, const std::string& url) = 0;
+    std::shared_ptr<Inbox> inbox_ = std::make_shared<Inbox>();
+
+  private:
+    uint64_t next_ = 0;
+    std::vector<std::pair<uint64_t, Done>> waiting_;  // main thread only
 };
 
-// Keeps the links instead of opening them: headless runs and tests.
+// Keeps the links instead of opening them: headless runs and tests. Each open succeeds unless
+// `failing` is set.
 class RecordingUrlOpener : public UrlOpener {
   public:
-    bool open(const std::string& url) override;
     std::vector<std::string> opened;
+    bool failing = false;
+
+  protected:
+    void start(uint64_t ticket, const std::string& url) override;
 };
 
-// Hands the link to the desktop's opener (xdg-open) as one argument; no shell is involved.
+// Hands the link to the desktop's opener (xdg-open) as one argument vector, no shell; its exit
+// status tells whether the link opened.
 class SystemUrlOpener : public UrlOpener {
-  public:
-    bool open(const std::string& url) override;
+  protected:
+    void start(uint64_t ticket, const std::string& url) override;
 };
+
+// The clipboard: a window puts its own in; without one the text is only kept (tests read it).
+void setClipboardBackend(std::function<void(const std::string&)> backend);
+void setClipboardText(const std::string& text);
+const std::string& clipboardText();
 
 // Only http, https and mailto links, without control characters, are ever opened.
 bool isOpenableUrl(const std::string& url);

@@ -442,8 +442,9 @@ void Engine::frame(double realDelta) {
     t.realtimeSinceStartup += dt;
     t.frameCount += 1;
 
-    // 1. input poll
+    // 1. input poll, and the answers of links asked to open
     input().beginFrame();
+    im.urlOpener->deliver();
 
     // 2. pending starts (a start may add components; they start in this pass too)
     for (size_t i = 0; i < im.components.size(); ++i) {
@@ -512,6 +513,12 @@ void Engine::registerScene(const std::string& name, std::function<void()> builde
             return;
         }
     impl_->scenes.push_back({name, std::move(builder)});
+}
+
+bool Engine::hasScene(const std::string& name) const {
+    for (const auto& s : impl_->scenes)
+        if (s.name == name) return true;
+    return false;
 }
 
 void Engine::loadScene(const std::string& name) {

@@ -94,6 +94,7 @@ class Engine {
     // --- Scenes ---
     // Scenes in registration order have build indices 0, 1, ...
     void registerScene(const std::string& name, std::function<void()> builder);
+    bool hasScene(const std::string& name) const;
     void loadScene(const std::string& name);  // takes effect at the end of the frame
     void loadScene(int buildIndex);
     void reloadScene();

@@ -53,6 +53,7 @@ Image icon(char32_t codepoint, int size, glm::vec4 color = glm::vec4(1.0f));
 namespace icons {
 constexpr char32_t kHome = 0xE88A;
 constexpr char32_t kPause = 0xE034;
+constexpr char32_t kPlay = 0xE037;  // play_arrow
 constexpr char32_t kSettings = 0xE8B8;
 constexpr char32_t kStar = 0xE838;
 constexpr char32_t kShare = 0xE80D;

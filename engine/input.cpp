@@ -109,15 +109,18 @@ bool Input::getKeyUp(Key k) const {
 }
 
 void Input::setScreenSize(int w, int h) {
+    if (tap_) tap_({FedEvent::Kind::ScreenSize, w, false, {float(h), 0, 0}, {}});
     screenWidth_ = std::max(1, w);
     screenHeight_ = std::max(1, h);
 }
 
 void Input::mouseMoveTo(glm::vec2 p) {
+    if (tap_) tap_({FedEvent::Kind::MouseMove, 0, false, {p, 0}, {}});
     pendingMouse_ = p;
 }
 
 void Input::mouseButton(int b, bool down) {
+    if (tap_) tap_({FedEvent::Kind::MouseButton, b, down, {}, {}});
     if (b < 0 || b >= kButtons) return;
     if (down && !pendingHeld_[b]) pendingPressed_[b] = true;
     if (!down && pendingHeld_[b]) pendingReleased_[b] = true;
@@ -125,10 +128,12 @@ void Input::mouseButton(int b, bool down) {
 }
 
 void Input::mouseWheel(float notches) {
+    if (tap_) tap_({FedEvent::Kind::Wheel, 0, false, {notches, 0, 0}, {}});
     pendingWheel_ += notches;
 }
 
 void Input::touchDown(int fingerId, glm::vec2 p) {
+    if (tap_) tap_({FedEvent::Kind::TouchDown, fingerId, false, {p, 0}, {}});
     for (auto& t : pendingTouches_) {
         if (t.fingerId == fingerId && t.down) {  // a repeated down is a move
             t.position = p;
@@ -140,6 +145,7 @@ void Input::touchDown(int fingerId, glm::vec2 p) {
 }
 
 void Input::touchMove(int fingerId, glm::vec2 p) {
+    if (tap_) tap_({FedEvent::Kind::TouchMove, fingerId, false, {p, 0}, {}});
     for (auto& t : pendingTouches_) {
         if (t.fingerId == fingerId && t.down) {
             t.moved = t.moved || t.position != p;
@@ -150,6 +156,7 @@ void Input::touchMove(int fingerId, glm::vec2 p) {
 }
 
 void Input::touchUp(int fingerId, bool cancelled) {
+    if (tap_) tap_({FedEvent::Kind::TouchUp, fingerId, cancelled, {}, {}});
     for (auto& t : pendingTouches_) {
         if (t.fingerId == fingerId && t.down) {
             t.down = false;
@@ -161,6 +168,7 @@ void Input::touchUp(int fingerId, bool cancelled) {
 }
 
 void Input::key(Key k, bool down) {
+    if (tap_) tap_({FedEvent::Kind::Key, static_cast<int>(k), down, {}, {}});
     const int i = keyIndex(k);
     if (i < 0) return;
     if (down && !pendingKeyHeld_[i]) pendingKeyPressed_[i] = true;
@@ -169,6 +177,7 @@ void Input::key(Key k, bool down) {
 }
 
 void Input::setAxis(const std::string& name, float value) {
+    if (tap_) tap_({FedEvent::Kind::Axis, 0, false, {value, 0, 0}, name});
     axes_[name] = value;
 }
 
@@ -233,9 +242,11 @@ void Input::beginFrame() {
 
 void Input::reset() {
     const int w = screenWidth_, h = screenHeight_;
+    auto tap = std::move(tap_);
     *this = Input();
     screenWidth_ = w;
     screenHeight_ = h;
+    tap_ = std::move(tap);
 }
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // game code only reads the per-frame state. Positions are pixels from the bottom-left corner.
 #pragma once
 
+#include <functional>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <map>
@@ -131,15 +132,42 @@ class Input {
     void touchUp(int fingerId, bool cancelled = false);
     void key(Key key, bool down);
     void setAxis(const std::string& name, float value);
-    void setAcceleration(glm::vec3 a) { acceleration_ = a; }
+    void setAcceleration(glm::vec3 a) {
+        if (tap_) tap_({FedEvent::Kind::Acceleration, 0, false, a, {}});
+        acceleration_ = a;
+    }
 
     // Called by the frame loop at the top of every frame.
     void beginFrame();
+
+    // Every device event as it is fed in, for a recorder of the game's input: the same calls
+    // in the same frames give the same game.
+    struct FedEvent {
+        enum class Kind {
+            ScreenSize,
+            MouseMove,
+            MouseButton,
+            Wheel,
+            TouchDown,
+            TouchMove,
+            TouchUp,
+            Key,
+            Axis,
+            Acceleration
+        };
+        Kind kind;
+        int id = 0;         // button, finger, key code; width for ScreenSize
+        bool flag = false;  // down; cancelled for TouchUp
+        glm::vec3 v{0.0f};  // position, notches, axis value, acceleration; height in v.x
+        std::string axis;
+    };
+    void setTap(std::function<void(const FedEvent&)> tap) { tap_ = std::move(tap); }
 
     // Forget every device state (a fresh process).
     void reset();
 
   private:
+    std::function<void(const FedEvent&)> tap_;
     static constexpr int kButtons = 3;
     static constexpr int kKeys = 600;
 

@@ -18,6 +18,14 @@ struct Material {
     glm::vec4 color{1.0f};
     std::string texture;  // "_MainTex"
     glm::vec2 textureOffset{0.0f};
+    // Which faces of a cube draw their edge lines: bit k for the face whose normal is +x, -x,
+    // +y, -y, +z, -z (k = 0..5). A glass board outlines its outer surface only; the lines of
+    // the faces inside stay faint, or the grid of a big board tangles.
+    unsigned edgeFaces = 0x3F;
+    // Scales the lit colour, so cubes deep in a stack read darker than those on its surface.
+    float tone = 1.0f;
+    // How strongly a solid cube's dark rim is drawn (0 none, 1 full).
+    float rim = 1.0f;
 };
 
 class MeshRenderer : public Behaviour<MeshRenderer> {
@@ -26,10 +34,21 @@ class MeshRenderer : public Behaviour<MeshRenderer> {
     Mesh mesh = Mesh::Cube;
     // Drawn with alpha blending, after every opaque object.
     bool translucent = false;
+    // Where something stands in front of it, it still shows faintly through: a piece in hand is
+    // never lost inside the board.
+    bool seeThrough = false;
+    // Drawn at this scale of its object, about the object's centre; its colliders and children
+    // keep the object's own. For looks only (a board opening outward).
+    float drawScale = 1.0f;
 
     MeshRenderer() : material_(std::make_shared<Material>()) {}
     MeshRenderer(const MeshRenderer& o)
-        : Behaviour(o), mesh(o.mesh), translucent(o.translucent), material_(o.material_) {}
+        : Behaviour(o),
+          mesh(o.mesh),
+          translucent(o.translucent),
+          seeThrough(o.seeThrough),
+          drawScale(o.drawScale),
+          material_(o.material_) {}
 
     // The material shared with every renderer that was given the same one.
     const std::shared_ptr<Material>& sharedMaterial() const { return material_; }

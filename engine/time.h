@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -17,6 +18,13 @@ struct Time {
 
 // The one clock of the running game. Reset by the engine when it starts.
 Time& time();
+
+// The calendar: seconds since the epoch. The real clock unless a run fixes where it starts (a
+// run on the fixed frame time does, so that it replays the same); then it follows game time.
+int64_t wallClock();
+void fixWallClockStart(int64_t secondsSinceEpoch);
+// The day of wallClock() in local time, "YYYY-MM-DD".
+std::string today();
 
 // CPU time the calling thread has used, in ms: what a frame costs, without the waits.
 double threadCpuMs();

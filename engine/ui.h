@@ -186,8 +186,13 @@ class UiSystem {
 
     Handle pressed() const { return pressed_; }
 
+    // Every label is drawn this much larger (a player's text size); 1 by default.
+    float textScale() const { return textScale_; }
+    void setTextScale(float s) { textScale_ = s > 0.0f ? s : 1.0f; }
+
   private:
     Handle pressed_;
+    float textScale_ = 1.0f;
 };
 
 UiSystem& ui();

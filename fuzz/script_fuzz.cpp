@@ -1,10 +1,11 @@
 // Script lines against the headless game with a small budget of frames, so a `wait 86400` or an
 // endless `until-built` costs no more than the budget. Building an engine takes milliseconds, so
 // one serves every run; each run starts from a blank scene, a fresh store, class-wide fields and
-// input as a new process has them. The first byte picks the setting: odd plays the lines in the
-// main scene (a real game), even in the blank scene, where the lines are read and their errors
-// reported many times faster. Checks that a script ends in one of its ways and that an error
-// says which line.
+// input as a new process has them. Built twice: fuzz_script reads and runs the lines in the blank
+// scene, where commands that need a game report their errors, about a hundred times faster;
+// fuzz_script_game (ZENTREL_FUZZ_IN_GAME) plays them in the main scene, a real game. One target
+// choosing by a byte spent nearly all its time building games. Checks that a script ends in one of
+// its ways and that an error says which line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,11 +52,11 @@ engine::Harness& bench() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::Harness& h = bench();
-    const bool game = size > 0 && (data[0] & 1);
-    if (size > 0) {
-        ++data;
-        --size;
-    }
+#ifdef ZENTREL_FUZZ_IN_GAME
+    constexpr bool game = true;
+#else
+    constexpr bool game = false;
+#endif
 
     // Tear the last run's scene down first: its objects may still write as they go.
     if (h.engine.appPaused()) h.engine.pauseApp(false);

@@ -32,14 +32,17 @@ struct GlRenderer::Impl {
         bool cull = true;
     };
 
-    // One instance of a mesh: model matrix, colour, texture rectangle, (offset, textured, -).
+    // One instance of a mesh: model matrix, colour, texture rectangle, (offset, textured, -),
+    // (edge faces, tone, rim, -).
     struct MeshInstance {
         glm::mat4 model;
         glm::vec4 color;
         glm::vec4 uvRect;
         glm::vec4 params;
+        glm::vec4 look;
     };
-    static_assert(sizeof(MeshInstance) == 28 * sizeof(float));
+    static_assert(sizeof(MeshInstance) == 32 * sizeof(float));
+    static constexpr int kInstanceVec4s = 8;
 
     struct UiInstance {
         glm::vec4 a;  // centre, x axis
@@ -71,7 +74,7 @@ struct GlRenderer::Impl {
 
     GLuint meshProgram = 0, uiProgram = 0;
     GLint uView = -1, uProj = -1, uLight = -1, uAmbient = -1, uEdgeMode = -1, uOpaque = -1,
-          uMeshTex = -1;
+          uMeshTex = -1, uGhost = -1;
     GLint uCanvasToNdc = -1, uSprite = -1, uGlyphs = -1;
 
     MeshGeometry meshes[kMeshKinds];
@@ -101,7 +104,7 @@ struct GlRenderer::Impl {
         MeshInstance inst;
         bool decor = false;  // under a decorative object
     };
-    std::vector<MeshItem> opaque, translucent;
+    std::vector<MeshItem> opaque, translucent, ghosts;
     std::vector<MeshInstance> meshData;
     std::vector<const Widget*> widgets;
     std::vector<UiInstance> uiData;
@@ -124,8 +127,9 @@ struct GlRenderer::Impl {
 
     void makeMeshes();
     void collect(GameObject& o, const glm::mat4& view, bool decor);
+    // `ghost` > 0 draws the items faintly, at that opacity and flat, for the see-through pass.
     void drawMeshes(std::vector<MeshItem>& items, bool opaquePass, const glm::mat4& view,
-                    const glm::mat4& proj);
+                    const glm::mat4& proj, float ghost = 0.0f);
 
     static GLuint makeTexture(GLenum internal, GLenum format, int w, int h, const void* data);
     void syncSprites();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstddef>
 #include <glm/gtc/constants.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 #include <utility>
 
@@ -101,7 +102,7 @@ void GlRenderer::Impl::makeMeshes() {
         glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<const void*>(offsetof(Vertex, uv)));
         glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
-        for (GLuint a = 3; a < 10; ++a) {
+        for (GLuint a = 3; a < 3 + kInstanceVec4s; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribPointer(
                 a, 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
@@ -121,12 +122,14 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view, bool decor)
             continue;
         }
         auto* mr = dynamic_cast<const MeshRenderer*>(c.get());
-        if (!mr || o.layer == kUiLayer) continue;
+        if (!mr || o.layer == kUiLayer || mr->drawScale <= 0.0f) continue;
         const Material& m = mr->currentMaterial();
         MeshItem item;
         item.mesh = std::clamp(static_cast<int>(mr->mesh), 0, kMeshKinds - 1);
         item.tex = whiteTex;
         item.inst.model = o.transform().localToWorld();
+        if (mr->drawScale != 1.0f)
+            item.inst.model = glm::scale(item.inst.model, glm::vec3(mr->drawScale));
         item.inst.color = m.color;
         item.inst.uvRect = glm::vec4(0, 0, 1, 1);
         item.inst.params = glm::vec4(m.textureOffset, 0, 0);
@@ -137,16 +140,17 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view, bool decor)
                 item.inst.uvRect = t->uv;
                 item.inst.params.z = 1.0f;
             }
+        item.inst.look = glm::vec4(static_cast<float>(m.edgeFaces & 0x3Fu), m.tone, m.rim, 0);
         item.viewDepth = (view * item.inst.model[3]).z;
         item.decor = decor;
         const bool glass = mr->translucent || m.color.w < 1.0f;
-        (glass ? translucent : opaque).push_back(item);
+        (mr->seeThrough ? ghosts : glass ? translucent : opaque).push_back(item);
     }
     for (GameObject* ch : o.children()) collect(*ch, view, decor);
 }
 
 void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
-                                  const glm::mat4& view, const glm::mat4& proj) {
+                                  const glm::mat4& view, const glm::mat4& proj, float ghost) {
     if (items.empty() || !ensureMeshProgram()) return;
     if (opaquePass) {
         // Near ones first inside each batch: what they hide then fails the depth test before
@@ -173,6 +177,7 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
     glUniform3fv(uLight, 1, glm::value_ptr(glm::normalize(opt.lightDirection)));
     glUniform1f(uAmbient, opt.ambient);
     glUniform1i(uOpaque, opaquePass ? 1 : 0);
+    glUniform1f(uGhost, ghost);
     glActiveTexture(GL_TEXTURE0);
 
     size_t start = 0;
@@ -192,7 +197,7 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
         glBindVertexArray(g.vao);
         glBindBuffer(GL_ARRAY_BUFFER, meshInstanceVbo);
         const auto base = static_cast<uintptr_t>(start * sizeof(MeshInstance));
-        for (int k = 0; k < 7; ++k)
+        for (int k = 0; k < kInstanceVec4s; ++k)
             glVertexAttribPointer(
                 static_cast<GLuint>(3 + k), 4, GL_FLOAT, GL_FALSE, sizeof(MeshInstance),
                 reinterpret_cast<const void*>(base + static_cast<uintptr_t>(k) * 16));

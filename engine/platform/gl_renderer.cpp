@@ -225,7 +225,8 @@ void GlRenderer::Impl::warmUp() {
     // A cube around the whole view, so that the pixel really is drawn.
     const glm::mat4 model = glm::scale(glm::mat4(1.0f), glm::vec3(4.0f, 4.0f, 0.5f));
     MeshItem one{static_cast<int>(MeshRenderer::Mesh::Cube), whiteTex, 0.0f,
-                 MeshInstance{model, glm::vec4(1.0f), glm::vec4(0, 0, 1, 1), glm::vec4(0)}};
+                 MeshInstance{model, glm::vec4(1.0f), glm::vec4(0, 0, 1, 1), glm::vec4(0),
+                              glm::vec4(63, 1, 1, 0)}};
     std::vector<MeshItem> items{one};
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 1, 1);
@@ -294,7 +295,7 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
         put(k.steady, view);
         put(k.steady, proj);
     }
-    for (const auto* list : {&opaque, &translucent}) {
+    for (const auto* list : {&opaque, &translucent, &ghosts}) {
         putCount(k.steady, list->size());
         for (const MeshItem& it : *list) {
             std::vector<float>& out = it.decor ? k.decor : k.steady;
@@ -315,7 +316,7 @@ std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
     glm::vec2 lo(1e9f), hi(-1e9f);
     bool any = false;
     const glm::mat4 viewProj = proj * view;
-    for (const auto* list : {&opaque, &translucent})
+    for (const auto* list : {&opaque, &translucent, &ghosts})
         for (const MeshItem& it : *list) {
             if (!it.decor) continue;
             any = true;
@@ -351,6 +352,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     Camera* cam = Camera::main();
     im.opaque.clear();
     im.translucent.clear();
+    im.ghosts.clear();
     im.widgets.clear();
     const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(1.0f);
     const glm::mat4 proj = cam ? cam->projectionMatrix() : glm::mat4(1.0f);
@@ -361,7 +363,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     im.uiData.clear();
     im.uiTextures.clear();
     for (const Widget* w : im.widgets) im.addWidget(*w, im.uiTextures);
-    im.stats.opaqueInstances = static_cast<int>(im.opaque.size());
+    im.stats.opaqueInstances = static_cast<int>(im.opaque.size() + im.ghosts.size());
     im.stats.translucentInstances = static_cast<int>(im.translucent.size());
     if (show) {
         FrameKey& key = im.nextKey;
@@ -427,7 +429,13 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         im.drawMeshes(im.opaque, true, view, proj);
         glDepthMask(GL_FALSE);
         im.drawMeshes(im.translucent, false, view, proj);
+        // What may be hidden shows faintly where the scene covers it, then is drawn over that
+        // wherever it is in front: last, so it never shows through itself.
+        glDepthFunc(GL_GREATER);
+        im.drawMeshes(im.ghosts, false, view, proj, 0.45f);
+        glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
+        im.drawMeshes(im.ghosts, true, view, proj);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
     }

@@ -20,6 +20,7 @@ layout(location = 6) in vec4 iModel3;
 layout(location = 7) in vec4 iColor;
 layout(location = 8) in vec4 iUvRect;
 layout(location = 9) in vec4 iParams;
+layout(location = 10) in vec4 iLook;
 uniform mat4 uView;
 uniform mat4 uProj;
 out vec3 vNormal;
@@ -27,7 +28,11 @@ out vec2 vUv;
 out vec4 vColor;
 out vec4 vUvRect;
 out vec4 vParams;
+out vec3 vLook;
 void main() {
+    int face = aNormal.x > 0.5 ? 0 : aNormal.x < -0.5 ? 1 : aNormal.y > 0.5 ? 2
+             : aNormal.y < -0.5 ? 3 : aNormal.z > 0.5 ? 4 : 5;
+    vLook = vec3(float((int(iLook.x + 0.5) >> face) & 1), iLook.y, iLook.z);
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     mat3 normalMatrix = mat3(uView) * transpose(inverse(mat3(model)));
     vNormal = normalMatrix * aNormal;
@@ -45,11 +50,13 @@ in vec2 vUv;
 in vec4 vColor;
 in vec4 vUvRect;
 in vec4 vParams;
+in vec3 vLook;  // this face draws its edges, tone, rim
 uniform sampler2D uTex;
 uniform vec3 uLight;
 uniform float uAmbient;
 uniform int uEdgeMode;   // 0 none, 1 bevelled solid, 2 outlined glass
 uniform int uOpaque;
+uniform float uGhost;    // > 0: the see-through pass, flat at this opacity
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
@@ -66,16 +73,25 @@ void main() {
     if (uOpaque == 1) alpha = 1.0;
     float e = min(min(vUv.x, 1.0 - vUv.x), min(vUv.y, 1.0 - vUv.y));
     float aa = fwidth(e);
-    vec3 lit = rgb * light;
+    vec3 lit = rgb * light * vLook.y;
+    if (uGhost > 0.0) {
+        fragColor = vec4(mix(rgb, vec3(1.0), 0.35) * uGhost, uGhost);
+        return;
+    }
     if (uEdgeMode == 1) {
         // A dark rim with a bright bevel inside keeps touching cubes of one colour apart.
         float rim = 1.0 - smoothstep(0.03, 0.03 + aa + 0.015, e);
         float bevel = smoothstep(0.045, 0.075, e) * (1.0 - smoothstep(0.075, 0.12, e));
-        lit = lit * (1.0 - 0.5 * rim) + rgb * 0.12 * bevel;
+        lit = lit * (1.0 - 0.5 * vLook.z * rim) + rgb * 0.12 * vLook.y * bevel;
     } else if (uEdgeMode == 2) {
-        float line = 1.0 - smoothstep(0.0, 0.015 + aa, e);
-        lit = mix(lit, mix(rgb, vec3(1.0), 0.5), line);
-        alpha = mix(alpha, max(alpha, 0.5), line);
+        // Outer faces: a crisp grid line; faces inside the glass: barely there, with a thinner
+        // fill, so the surface reads first.
+        float outer = vLook.x;
+        float line = (1.0 - smoothstep(0.0, 0.012 + 0.008 * outer + aa, e)) * mix(0.15, 1.0, outer);
+        alpha *= mix(0.4, 1.0, outer);
+        lit = rgb * light * vLook.y * mix(0.4, 1.0, outer);
+        lit = mix(lit, mix(rgb, vec3(1.0), 0.65), line);
+        alpha = mix(alpha, max(alpha, 0.75), line);
     }
     fragColor = vec4(lit * alpha, alpha);
 }
@@ -235,6 +251,7 @@ bool GlRenderer::Impl::ensureMeshProgram() {
     uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
     uEdgeMode = glGetUniformLocation(meshProgram, "uEdgeMode");
     uOpaque = glGetUniformLocation(meshProgram, "uOpaque");
+    uGhost = glGetUniformLocation(meshProgram, "uGhost");
     uMeshTex = glGetUniformLocation(meshProgram, "uTex");
     glUseProgram(meshProgram);
     glUniform1i(uMeshTex, 0);

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -310,6 +311,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.updateSizes();
     engine->setRenderer(std::make_unique<ForwardingRenderer>(im.renderer));
     engine->setWindowSettings(this);
+    setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     lap(im.timings.renderer);
 
     struct sigaction sa {};
@@ -411,6 +413,7 @@ void SdlPlatform::close() {
     auto& im = *impl_;
     if (Engine* e = Engine::currentOrNull(); e && &e->windowSettings() == this)
         e->setWindowSettings(nullptr);
+    setClipboardBackend(nullptr);
     // A window that failed to open may have left the font bake running; the process may be
     // about to exit and free what it reads.
     GlRenderer::finishFont();

@@ -1,4 +1,6 @@
-// A half-transparent plate on one face of a colour-mode board, in the face's colour.
+// The colour of one face of a colour-mode board: a solid band around that face's rim, just off
+// the surface. (A see-through plate over the whole face bled into the faces behind it.) The
+// plate object keeps the face's colour on its own, undrawn, renderer.
 #pragma once
 
 #include "engine/object.h"
@@ -7,6 +9,8 @@ class ColorPlane : public engine::Behaviour<ColorPlane> {
   public:
     int colorId = 1;
     float removeTimer = 1.0f;
+    // Which way the plate's local z points out of the board (+1 or -1), set where it is placed.
+    float outwardSign = -1.0f;
 
     void start() override;
     void update() override;
@@ -14,7 +18,14 @@ class ColorPlane : public engine::Behaviour<ColorPlane> {
     void Animate(float sizeOfPlane);
     // Shrinks the plate away and destroys it removeTimer seconds later.
     void RemovePlane();
+    // The face takes pieces now: its band is drawn wider.
+    void setMarked(bool marked);
+    // Shows the plate, with its symbol, only while colour help is on.
+    void showSymbol();
 
   private:
+    void fitBand();
     bool removing = false;
+    bool marked_ = false;
+    float size_ = 1.0f;
 };

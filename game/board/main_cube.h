@@ -15,8 +15,9 @@ class MainCube : public engine::Behaviour<MainCube> {
     void awake() override;
     void update() override;
 
-    // The cell's place on the board, set by the builder.
-    void setPosition(glm::ivec3 p) { position_ = p; }
+    // The cell's place on a board of `boardSize`, set by the builder: it outlines the faces of
+    // its box that lie on the board's surface, and shades its cube by how deep it lies.
+    void setPosition(glm::ivec3 p, int boardSize = 0);
     glm::ivec3 position() const { return position_; }
     // The model holds a cube at this cell.
     bool isOcuupied() const;
@@ -27,7 +28,13 @@ class MainCube : public engine::Behaviour<MainCube> {
     void showDrawing(bool shown);
     bool drawingShown() const;
 
+    // How many layers lie between the cell and the board's surface (0: on the surface).
+    int depth() const { return depth_; }
+
   private:
+    void shadeCube(engine::GameObject& unit) const;
     glm::ivec3 position_{0};
+    int depth_ = 0;
+    engine::Handle shaded_;  // the cube last shaded, so each is shaded once
     engine::Ref<engine::MeshRenderer> renderer_;
 };

@@ -1,6 +1,8 @@
 #include "game/board/main_cube_create.h"
 
+#include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <string>
 
 #include "engine/log.h"
@@ -10,6 +12,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "game/board/color_plane.h"
+#include "game/board/face_frame.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
@@ -92,7 +95,10 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
                 if (auto* box = cell.getComponent<engine::BoxCollider>()) box->isTrigger = true;
                 (*cells)[static_cast<size_t>(k)] = cell.handle();
                 auto* mc = cell.getComponent<MainCube>();
-                if (mc) mc->setPosition(glm::ivec3(i, -y, x));
+                if (mc) mc->setPosition(glm::ivec3(i, -y, x), size);
+                // A grown board shows its cells only once it stands, opening outward.
+                if (growth)
+                    if (auto* r = cell.getComponent<engine::MeshRenderer>()) r->drawScale = 0.0f;
 
                 if (growth) {
                     // A cube carried from the old board stands here: the new cell takes it.
@@ -115,12 +121,9 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
                         if (rend && r < static_cast<int>(themeColors.size()))
                             rend->material().color = themeColors[static_cast<size_t>(r)];
                     } else {
-                        glm::vec4 c;
-                        if (colors::ofNumber(s.board.colour(k), c)) {
-                            if (rend) rend->material().color = c;
-                            if (auto* gc = unit.getComponent<GameCube>())
-                                gc->colorNumber = s.board.colour(k);
-                        }
+                        if (rend) colors::dress(*rend, s.board.colour(k));
+                        if (auto* gc = unit.getComponent<GameCube>())
+                            gc->colorNumber = s.board.colour(k);
                     }
                     if (mc) mc->setPlaced();
                 }
@@ -137,6 +140,11 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
         CalculateAveragePos(*cells);
     carried_.clear();
     camera_link::aimAtBoard(centerObject.get(), 11.0f, size);
+    if (growth) {
+        if (engine::GameObject* shell = shell_.get()) engine::destroy(*shell);
+        shell_ = {};
+        startRoutine(OpenOutward());
+    }
     if (game::session().colour()) placeColorPlanes(size);
     engine::prefs().setInt("firstSave", 1);
     expandingNow = false;
@@ -146,6 +154,25 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
 engine::Routine MainCubeCreate::ExpandTheCube(int size) {
     busy_ = true;
     const CellArray old = allCubes;
+    // The old grid goes at once, and one outline of the old board stands in for it while the
+    // bigger one is built: no half-built grid around the cubes.
+    int oldSize = 0;
+    for (const engine::Handle& h : *old)
+        if (engine::GameObject* cell = h.get()) {
+            if (auto* r = cell->getComponent<engine::MeshRenderer>()) r->drawScale = 0.0f;
+            ++oldSize;
+        }
+    oldSize = static_cast<int>(std::lround(std::cbrt(static_cast<double>(oldSize))));
+    if (oldSize > 0) {
+        const float e = float(oldSize - 1) / 2.0f;
+        engine::GameObject& shell = engine::createObject("GrowthShell");
+        shell.transform().setPosition({e, -e, e});
+        shell.transform().setLocalScale(glm::vec3(float(oldSize)));
+        auto& r = shell.addComponent<engine::MeshRenderer>();
+        r.translucent = true;
+        r.material().color = {0.5f, 0.5f, 0.5f, 0.25f};
+        shell_ = shell.handle();
+    }
     for (size_t k = 0; k < old->size(); ++k) {
         if (engine::GameObject* cell = (*old)[k].get()) {
             // The placed cubes stay where they are; the grown board takes them by position.
@@ -159,6 +186,30 @@ engine::Routine MainCubeCreate::ExpandTheCube(int size) {
     expandingNow = true;
     cubeSize = size;
     startRoutine(CreateMainCube(createTimer, size));
+}
+
+engine::Routine MainCubeCreate::OpenOutward() {
+    constexpr float kSpread = 0.35f;  // seconds from the centre's cells to the corners'
+    constexpr float kEach = 0.2f;     // seconds one cell takes to open
+    const CellArray cells = allCubes;
+    const engine::GameObject* centreObject = centerObject.get();
+    const glm::vec3 centre = centreObject ? centreObject->transform().position() : glm::vec3(0);
+    float farthest = 1e-3f;
+    for (const engine::Handle& h : *cells)
+        if (const engine::GameObject* c = h.get())
+            farthest = std::max(farthest, glm::distance(c->transform().position(), centre));
+    for (float t = 0.0f;; t += engine::time().deltaTime) {
+        for (const engine::Handle& h : *cells) {
+            engine::GameObject* c = h.get();
+            auto* r = c ? c->getComponent<engine::MeshRenderer>() : nullptr;
+            if (!r) continue;
+            const float d = glm::distance(c->transform().position(), centre) / farthest;
+            const float f = std::clamp((t - kSpread * d) / kEach, 0.0f, 1.0f);
+            r->drawScale = f * f * (3.0f - 2.0f * f);
+        }
+        if (t >= kSpread + kEach) break;
+        co_await engine::wait(0.0f);
+    }
 }
 
 glm::vec3 MainCubeCreate::CalculateAveragePos(const std::vector<engine::Handle>& gridObjects) {
@@ -175,30 +226,38 @@ glm::vec3 MainCubeCreate::CalculateAveragePos(const std::vector<engine::Handle>&
 }
 
 void MainCubeCreate::placeColorPlanes(int size) {
-    const float m = float(size - 1) / 2.0f;
-    const float e = float(size - 1);
-    struct Plate {
-        glm::vec3 base;
-        glm::vec3 shift;
-        glm::vec3 turn;
-    };
-    const Plate table[6] = {
-        {{m, -m, 0}, {0, 0, -0.45f}, {0, 0, 0}}, {{m, -m, e}, {0, 0, 0.45f}, {0, 0, 0}},
-        {{e, -m, m}, {0.45f, 0, 0}, {0, 90, 0}}, {{0, -m, m}, {-0.45f, 0, 0}, {0, 90, 0}},
-        {{m, 0, m}, {0, 0.45f, 0}, {90, 0, 0}},  {{m, -e, m}, {0, -0.45f, 0}, {90, 0, 0}},
-    };
     colorPlanes.assign(6, engine::Handle());
     for (int p = 0; p < 6; ++p) {
-        const Plate& t = table[p];
-        engine::GameObject& plate = engine::instantiate(colorPlane, t.base, glm::quat(1, 0, 0, 0));
+        const face_frame::Pose pose = face_frame::poseOf(p + 1, size);
+        engine::GameObject& plate =
+            engine::instantiate(colorPlane, pose.centre, glm::quat(1, 0, 0, 0));
         colorPlanes[static_cast<size_t>(p)] = plate.handle();
         auto* cp = plate.getComponent<ColorPlane>();
         if (cp) cp->colorId = p + 1;
-        plate.transform().setPosition(t.base + t.shift);
-        plate.transform().setLocalEulerAngles(plate.transform().localEulerAngles() + t.turn);
-        glm::vec4 c;
-        if (colors::ofNumber(p + 1, c))
-            if (auto* r = plate.getComponent<engine::MeshRenderer>()) r->material().color = c;
+        plate.transform().setPosition(pose.centre + pose.outward * 0.45f);
+        plate.transform().setLocalEulerAngles(plate.transform().localEulerAngles() + pose.turn);
+        if (cp)
+            cp->outwardSign =
+                glm::dot(plate.transform().rotation() * glm::vec3(0, 0, 1), pose.outward) > 0.0f
+                    ? 1.0f
+                    : -1.0f;
+        if (auto* r = plate.getComponent<engine::MeshRenderer>()) colors::dress(*r, p + 1);
         if (cp) cp->Animate(float(size));
     }
+}
+
+void MainCubeCreate::refreshColourLook() {
+    for (const engine::Handle& h : colorPlanes)
+        if (engine::GameObject* plate = h.get())
+            if (auto* r = plate->getComponent<engine::MeshRenderer>())
+                if (auto* cp = plate->getComponent<ColorPlane>()) {
+                    colors::dress(*r, cp->colorId);
+                    cp->showSymbol();
+                }
+    for (const engine::Handle& h : *allCubes)
+        if (engine::GameObject* cell = h.get())
+            for (engine::GameObject* unit : cell->children())
+                if (auto* gc = unit->getComponent<GameCube>())
+                    if (auto* r = unit->getComponent<engine::MeshRenderer>())
+                        colors::dress(*r, gc->colorNumber);
 }

@@ -33,6 +33,8 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
 
     engine::Routine CreateMainCube(float timer, int size);
     engine::Routine ExpandTheCube(int size);
+    // After a growth: the new cells open out from the board's centre, nearest first.
+    engine::Routine OpenOutward();
     // Centre of the smallest box holding the origin and the objects; sets gameStarted.
     glm::vec3 CalculateAveragePos(const std::vector<engine::Handle>& gridObjects);
 
@@ -40,6 +42,8 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
     bool busy() const { return busy_; }
     // The game began from a saved game.
     bool resumed() const { return resumed_; }
+    // Plates and placed cubes take the palette and symbols now in use (colour help changed).
+    void refreshColourLook();
     // The builder of the running scene is showing an incomplete board.
     static bool boardBusy();
 
@@ -52,4 +56,6 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
     bool busy_ = false;
     // Cubes lifted off the old cells during a growth, waiting for the cell at their position.
     std::vector<engine::Handle> carried_;
+    // The old board's outline, standing in for its cells while the grown board is built.
+    engine::Handle shell_;
 };

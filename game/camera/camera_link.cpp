@@ -1,8 +1,13 @@
 #include "game/camera/camera_link.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/trigonometric.hpp>
+
 #include "engine/camera.h"
 #include "engine/class_wide.h"
 #include "engine/engine.h"
+#include "engine/time.h"
 #include "game/camera/h_camera.h"
 #include "game/core/names.h"
 
@@ -10,6 +15,8 @@ namespace camera_link {
 
 namespace {
 engine::ClassWide<bool> flipped{false};
+engine::ClassWide<bool> steered{false};
+engine::ClassWide<int64_t> backTakenAt{-1};
 
 H_camera* orbitOfMainCamera() {
     engine::Camera* cam = engine::Camera::main();
@@ -17,20 +24,41 @@ H_camera* orbitOfMainCamera() {
 }
 }  // namespace
 
+void setPieceSteered(bool on) {
+    steered = on;
+}
+bool pieceSteered() {
+    return steered;
+}
+void noteBackTaken() {
+    backTakenAt = engine::time().frameCount;
+}
+bool backTakenThisFrame() {
+    return backTakenAt.get() == engine::time().frameCount;
+}
+
 void setOrbitEnabled(bool enabled) {
     if (H_camera* c = orbitOfMainCamera()) c->setEnabled(enabled);
 }
 
 float fieldOfViewFor(int boardSize) {
-    // Zoom 11 is what every size gets after a build; a 5-cube's near corner is then 6.7 away.
+    // Narrow enough that near cubes don't balloon; the distance below keeps the board as big
+    // on screen as it was at zoom 11.
     switch (boardSize) {
         case 3:
-            return 62.0f;
+            return 48.0f;
         case 4:
-            return 68.0f;
+            return 52.0f;
         default:
-            return boardSize < 3 ? 62.0f : 76.0f;
+            return boardSize < 3 ? 48.0f : 56.0f;
     }
+}
+
+float zoomFor(int boardSize, float wideZoom) {
+    // The board's angular size at the old wide view (62, 68, 76 degrees) and zoom `wideZoom`.
+    const float wide = boardSize == 3 ? 62.0f : boardSize == 4 ? 68.0f : 76.0f;
+    const float half = glm::radians(0.5f);
+    return wideZoom * std::tan(wide * half) / std::tan(fieldOfViewFor(boardSize) * half);
 }
 
 void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
@@ -41,8 +69,11 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
     c->Rot_As_Fallow_object = centre ? centre->handle() : engine::Handle();
     c->Pan_As_Align_To_Object = centre ? centre->handle() : engine::Handle();
     c->Pan_As_Align_Active = true;
-    c->Zoom = zoom;
+    c->Zoom = zoomFor(boardSize, zoom);
     c->FOV = fieldOfViewFor(boardSize);
+    // Closer than this the near corner comes within two cells of the eye and swells.
+    c->Zoom_min = std::max(c->Zoom_min, 0.75f * c->Zoom);
+    c->Zoom_max = std::max(c->Zoom_max, 1.6f * c->Zoom);
 }
 
 bool upsideDown() {

@@ -12,6 +12,7 @@
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
 #include "game/core/names.h"
+#include "game/core/settings.h"
 
 namespace {
 
@@ -311,9 +312,18 @@ void H_camera::rotationInput() {
     if (Rot_By_RMB_or_TwoFingers && H_input::Moving[1]) rotateBy(H_input::Frame_delta[1]);
 
     float p = 0.0f, h = 0.0f;
+    // While keys steer a piece the arrows are the piece's; W A S D always turn the cube.
+    const bool steering = camera_link::pieceSteered();
     if (Rot_By_Keyboard) {
-        p = held(Rot_key_Down) ? 0.015f : held(Rot_key_Up) ? -0.015f : 0.0f;
-        h = held(Rot_key_Right) ? -0.015f : held(Rot_key_Left) ? 0.015f : 0.0f;
+        auto key = [&](engine::Key arrow, engine::Key letter) {
+            return (!steering && held(arrow)) || held(letter);
+        };
+        p = key(Rot_key_Down, engine::Key::S) ? 0.015f
+            : key(Rot_key_Up, engine::Key::W) ? -0.015f
+                                              : 0.0f;
+        h = key(Rot_key_Right, engine::Key::D)  ? -0.015f
+            : key(Rot_key_Left, engine::Key::A) ? 0.015f
+                                                : 0.0f;
         if (p != 0.0f && h != 0.0f) {
             p *= 0.75f;
             h *= 0.75f;
@@ -325,10 +335,11 @@ void H_camera::rotationInput() {
         h = x * -0.015f;
         p = y * 0.015f;
     };
-    if (Rot_By_Gamepad_LStick) stick(H_Gamepad::Input_LStick_X, H_Gamepad::Input_LStick_Y);
-    if (p == 0.0f && h == 0.0f && Rot_By_Gamepad_RStick)
+    if (Rot_By_Gamepad_LStick && !steering)
+        stick(H_Gamepad::Input_LStick_X, H_Gamepad::Input_LStick_Y);
+    if (p == 0.0f && h == 0.0f && (Rot_By_Gamepad_RStick || steering))
         stick(H_Gamepad::Input_RStick_X, H_Gamepad::Input_RStick_Y);
-    if (Rot_By_Gamepad_Arrows) {
+    if (Rot_By_Gamepad_Arrows && !steering) {
         if (H_Gamepad::L_Down_KeyDowned)
             p = 0.015f;
         else if (H_Gamepad::L_Up_KeyDowned)
@@ -451,7 +462,8 @@ void H_camera::lateUpdate() {
     // 8-10: rotation
     if (!LockCameraControl) rotationInput();
     limitRotation();
-    if (Smooth_Camera_Rotation) {
+    // Reduced motion: the cube turns as the input says, with no glide after it.
+    if (Smooth_Camera_Rotation && !settings::reducedMotion()) {
         const int m = SmoothPowerRotMin0;
         for (int pass = 0; pass < 2; ++pass) {
             if (Rot_Limited_Z)

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <glm/vec3.hpp>
 #include <mutex>
 #include <string>
 
 #include "engine/image.h"
 #include "engine/sprites.h"
+#include "game/content/themes.h"
+#include "game/core/colors.h"
 #include "game/model/shapes.h"
 
 namespace pictures {
@@ -86,11 +89,34 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     const glm::vec4 accent = theme.size() > 5 ? theme[5] : glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
     registerSprite("icon:home", iconOnDisc(engine::icons::kHome, accent));
     registerSprite("icon:pause", iconOnDisc(engine::icons::kPause, {1, 1, 1, 0.18f}));
+    {
+        // Dark sign on a white disc, so that a tint colours the disc and keeps the sign.
+        engine::Image play = engine::circle(128, kWhite);
+        engine::blendOver(play, engine::icon(engine::icons::kPlay, 96, {0.06f, 0.07f, 0.16f, 1}),
+                          16, 16);
+        registerSprite("icon:play", std::move(play));
+    }
     registerSprite("icon:gift", iconOnDisc(engine::icons::kGift, {1, 1, 1, 0.18f}));
     registerSprite("icon:settings", iconOnDisc(engine::icons::kSettings, {1, 1, 1, 0.18f}));
+    registerSprite("icon:share", iconOnDisc(engine::icons::kShare, {1, 1, 1, 0.18f}));
+    registerSprite("icon:like", iconOnDisc(0xE8DC, {1, 1, 1, 0.18f}));  // thumb_up
+    registerSprite("icon:palette", iconOnDisc(engine::icons::kPalette, {1, 1, 1, 0.18f}));
+    registerSprite("icon:daily", engine::icon(engine::icons::kCasino, 96, kWhite));
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
     registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
+    registerSprite("icon:block", engine::icon(0xE14B, 96, kWhite));
+    for (int c = 1; c <= 6; ++c) {
+        registerSprite(colors::symbolSprite(c), engine::icon(colors::symbolGlyph(c), 96, kWhite));
+        // A cube's side: white, tinted by the cube's colour, with the symbol in dark ink.
+        engine::RoundedRectStyle tileStyle;
+        tileStyle.fill = kWhite;
+        tileStyle.cornerRadius = 0;
+        engine::Image tile = engine::roundedRect(128, 128, tileStyle);
+        engine::blendOver(tile, engine::icon(colors::symbolGlyph(c), 96, {0.1f, 0.1f, 0.14f, 1}),
+                          16, 16);
+        registerSprite(colors::symbolTileSprite(c), tile);
+    }
     registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
     registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
     registerSprite("Cube-Score-rubic1-Icon",
@@ -98,17 +124,14 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("Cube-Score-rubic2-Icon",
                    engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
     registerSprite("Cube-Score-Light-Icon", engine::icon(engine::icons::kTrophy, 96, {1, 1, 1, 1}));
-    registerSprite("Cube-Score-Dark-Icon",
-                   engine::icon(engine::icons::kTrophy, 96, {0.2f, 0.2f, 0.28f, 1}));
+    {
+        // Dark, for light themes; on a pale disc so that it also reads on a dark bar.
+        engine::Image dark = engine::circle(96, {1, 1, 1, 0.85f});
+        engine::blendOver(dark, engine::icon(engine::icons::kTrophy, 72, {0.2f, 0.2f, 0.28f, 1}),
+                          12, 12);
+        registerSprite("Cube-Score-Dark-Icon", std::move(dark));
+    }
 
-    // The backdrop: a deep gradient with a soft glow, and its blurred twin for play.
-    const glm::vec4 top{0.13f, 0.20f, 0.42f, 1}, bottom{0.03f, 0.04f, 0.12f, 1};
-    engine::Image bg = engine::verticalGradient(270, 480, top, bottom);
-    engine::Image glow(270, 480);
-    engine::blendOver(glow, engine::circle(200, {accent.x, accent.y, accent.z, 0.18f}), 35, 130);
-    engine::blendOver(bg, engine::blur(glow, 28), 0, 0);
-    registerSprite(kBackdrop, bg);
-    registerSprite(kBackdropBlur, engine::blur(bg, 10));
     return out;
 }
 
@@ -149,7 +172,7 @@ void finishPreparing() {
 void registerAll(const std::vector<glm::vec4>& theme) {
     // A scene reload with the same theme keeps what the library already has.
     static std::vector<glm::vec4> drawnFor;
-    if (theme == drawnFor && engine::findSprite(kBackdropBlur)) return;
+    if (theme == drawnFor && engine::findSprite("panel")) return;
     drawnFor = theme;
     Pictures pics;
     {
@@ -159,6 +182,85 @@ void registerAll(const std::vector<glm::vec4>& theme) {
     }
     if (pics.empty()) pics = draw(theme);
     for (auto& [name, img] : pics) engine::registerSprite(name, std::move(img));
+}
+
+namespace {
+void paintPattern(engine::Image& img, const themes::Backdrop& b, int theme) {
+    using P = themes::Backdrop::Pattern;
+    const float w = float(img.width), h = float(img.height);
+    const float strength = b.patternColor.w;
+    if (b.pattern == P::None || strength <= 0.0f) return;
+    auto over = [&](int x, int y, float a) {
+        if (a <= 0.0f) return;
+        const glm::vec4 d = img.pixel(x, y);
+        const glm::vec4 c{glm::vec3(d) * (1.0f - a) + glm::vec3(b.patternColor) * a, d.w};
+        img.setPixel(x, y, c);
+    };
+    if (b.pattern == P::Dots) {
+        // The same stars every time: a small generator seeded by the theme.
+        uint32_t seed = 2654435761u * uint32_t(theme + 1);
+        auto next = [&seed] {
+            seed = seed * 1664525u + 1013904223u;
+            return float(seed >> 8) / float(1u << 24);
+        };
+        const int count = int(w * h / 900.0f);
+        for (int i = 0; i < count; ++i) {
+            const float cx = next() * w, cy = next() * h, r = 0.6f + 1.6f * next();
+            const float a = strength * (0.4f + 0.6f * next());
+            for (int y = int(cy - r - 1); y <= int(cy + r + 1); ++y)
+                for (int x = int(cx - r - 1); x <= int(cx + r + 1); ++x) {
+                    const float d = std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - cy);
+                    if (x >= 0 && y >= 0 && x < img.width && y < img.height)
+                        over(x, y, a * std::clamp(r + 0.5f - d, 0.0f, 1.0f));
+                }
+        }
+        return;
+    }
+    const float pi2 = 6.2831853f;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            float a = 0.0f;
+            if (b.pattern == P::Bands) {
+                a = 0.5f + 0.5f * std::sin((fx + fy) * pi2 / (w / 3.0f));
+            } else if (b.pattern == P::Rings) {
+                const float d = std::hypot(fx - 0.5f * w, fy - 0.85f * h);
+                a = std::pow(0.5f + 0.5f * std::cos(d * pi2 / (w / 5.0f)), 12.0f);
+            } else if (b.pattern == P::Grid) {
+                const float cell = w / 9.0f;
+                const float gx = std::abs(std::fmod(fx, cell) - cell / 2) - (cell / 2 - 1.0f);
+                const float gy = std::abs(std::fmod(fy, cell) - cell / 2) - (cell / 2 - 1.0f);
+                a = std::clamp(std::max(gx, gy), 0.0f, 1.0f);
+            }
+            over(x, y, strength * a);
+        }
+}
+}  // namespace
+
+engine::Image backdrop(int theme, int width, int height, bool blurred) {
+    const themes::Backdrop& b = themes::theme(theme).backdrop;
+    engine::Image img = engine::verticalGradient(width, height, b.top, b.bottom);
+    const float w = float(width), h = float(height);
+    for (const auto& g : b.glows) {
+        // Drawn on a layer and blurred there, so a glow has no edge.
+        engine::Image layer(width, height);
+        const int d = std::max(2, int(g.radius * w));
+        engine::blendOver(layer, engine::circle(d, g.color), int(g.at.x * w) - d / 2,
+                          int(g.at.y * h) - d / 2);
+        engine::blendOver(img, engine::blur(layer, float(d) / 7.0f), 0, 0);
+    }
+    paintPattern(img, b, theme);
+    if (blurred) img = engine::blur(img, float(width) / 27.0f);
+    return img;
+}
+
+void registerBackdrop(int theme) {
+    static int registeredFor = 0;
+    theme = themes::fromStored(theme);
+    if (theme == registeredFor && engine::findSprite(kBackdropBlur)) return;
+    registeredFor = theme;
+    engine::registerSprite(kBackdrop, backdrop(theme, kBackdropWidth, kBackdropHeight, false));
+    engine::registerSprite(kBackdropBlur, backdrop(theme, kBackdropWidth, kBackdropHeight, true));
 }
 
 engine::Image appIcon(int size, const std::vector<glm::vec4>& theme) {

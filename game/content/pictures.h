@@ -37,5 +37,14 @@ engine::Image appIcon(int size, const std::vector<glm::vec4>& theme);
 // Sprite names of the backdrop.
 inline constexpr const char* kBackdrop = "bg";
 inline constexpr const char* kBackdropBlur = "bg_blur";
+// The size it is drawn at: the renderer stretches it over the screen, and it is soft anyway.
+inline constexpr int kBackdropWidth = 270, kBackdropHeight = 480;
+
+// Theme t's backdrop at width x height pixels: sharp for the menus, or its blurred twin for
+// play. Depends on nothing else, so a cache may keep what it returns.
+engine::Image backdrop(int theme, int width, int height, bool blurred);
+// Registers theme t's backdrop pair under kBackdrop and kBackdropBlur (nothing when they are
+// already that theme's).
+void registerBackdrop(int theme);
 
 }  // namespace pictures

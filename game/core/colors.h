@@ -1,23 +1,40 @@
-// Colour numbers 1..6: the colours of colour mode, equal to the face numbers of the board.
+// Colour numbers 1..6: the colours of colour mode, equal to the face numbers of the board. Two
+// palettes: the game's own, bright enough on the dark backdrop, and the colour-help one, whose
+// six stay apart for players with any of the three kinds of colour blindness; with colour
+// help each colour also carries a symbol.
 #pragma once
 
+#include <array>
 #include <glm/vec4.hpp>
+
+namespace engine {
+class MeshRenderer;
+}
 
 namespace colors {
 
-// The colour of a colour number, or nothing for a number outside 1..6.
-inline bool ofNumber(int number, glm::vec4& out) {
-    static const glm::vec4 table[6] = {
-        {0, 1, 0, 1},                            // 1 green
-        {1, 0, 0, 1},                            // 2 red
-        {0, 0, 1, 1},                            // 3 blue
-        {0, 1, 1, 1},                            // 4 cyan
-        {1, 0, 1, 1},                            // 5 magenta
-        {1, 235.0f / 255.0f, 4.0f / 255.0f, 1},  // 6 yellow
-    };
-    if (number < 1 || number > 6) return false;
-    out = table[number - 1];
-    return true;
+using Palette = std::array<glm::vec4, 6>;
+const Palette& standardPalette();
+const Palette& helpPalette();
+
+// The colour of a colour number in the palette in use, or nothing for a number outside 1..6.
+bool ofNumber(int number, glm::vec4& out);
+// The same, white for a number outside 1..6.
+glm::vec4 ofNumberOr(int number);
+inline glm::vec4 paletteOf(int number) {
+    return ofNumberOr(number);
 }
+
+// The sprite of colour number n's symbol ("" outside 1..6): circle, heart, square, triangle,
+// star, plus.
+const char* symbolSprite(int number);
+// Material Icons code point of the same symbol (0 outside 1..6).
+char32_t symbolGlyph(int number);
+
+// Paints a cube or plate of colour number n as the palette in use has it: its colour, and with
+// colour help its symbol on every side. A number outside 1..6 is left as it is.
+void dress(engine::MeshRenderer& r, int number);
+// The sprite drawn on a dressed cube's sides: a white tile with the symbol in dark ink.
+const char* symbolTileSprite(int number);
 
 }  // namespace colors

@@ -65,6 +65,61 @@ void setVsync(bool on) {
     store(kVsync, on);
 }
 
+namespace {
+bool flag(const char* key, bool byDefault) {
+    return engine::prefs().getInt(key, byDefault ? 1 : 0) != 0;
+}
+}  // namespace
+
+bool landingPreview() {
+    return flag(kLandingPreview, true);
+}
+void setLandingPreview(bool on) {
+    store(kLandingPreview, on);
+}
+bool fitMap() {
+    return flag(kFitMap, true);
+}
+void setFitMap(bool on) {
+    store(kFitMap, on);
+}
+bool colourHelp() {
+    return flag(kColourHelp, false);
+}
+void setColourHelp(bool on) {
+    store(kColourHelp, on);
+}
+bool colourHelpOffered() {
+    return flag(kColourHelpOffered, false);
+}
+void setColourHelpOffered() {
+    store(kColourHelpOffered, true);
+}
+bool reducedMotion() {
+    return flag(kReducedMotion, false);
+}
+void setReducedMotion(bool on) {
+    store(kReducedMotion, on);
+}
+bool leftHanded() {
+    return flag(kLeftHanded, false);
+}
+void setLeftHanded(bool on) {
+    store(kLeftHanded, on);
+}
+int textSize() {
+    const int v = engine::prefs().getInt(kTextSize, 100);
+    return v == 125 || v == 150 ? v : 100;
+}
+void setTextSize(int percent) {
+    auto& p = engine::prefs();
+    p.setInt(kTextSize, percent == 125 || percent == 150 ? percent : 100);
+    p.save();
+}
+int nextTextSize(int percent) {
+    return percent == 100 ? 125 : percent == 125 ? 150 : 100;
+}
+
 void applyStored() {
     engine::setListenerVolume(soundVolume());
     engine::WindowSettings& w = window();

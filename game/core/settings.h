@@ -9,6 +9,14 @@ inline constexpr const char* kSoundVolume = "soundVolume";
 inline constexpr const char* kEffectsVolume = "effectsVolume";
 inline constexpr const char* kFullScreen = "fullScreen";
 inline constexpr const char* kVsync = "vsync";
+// Play aids and comfort (int 0/1, textSize in per cent).
+inline constexpr const char* kLandingPreview = "landingPreview";
+inline constexpr const char* kFitMap = "fitMap";
+inline constexpr const char* kColourHelp = "colourHelp";
+inline constexpr const char* kColourHelpOffered = "colourHelpOffered";
+inline constexpr const char* kReducedMotion = "reducedMotion";
+inline constexpr const char* kLeftHanded = "leftHanded";
+inline constexpr const char* kTextSize = "textSize";
 
 // All sound, as the listener hears it; 1 when never set.
 float soundVolume();
@@ -20,6 +28,30 @@ bool fullScreen();
 void setFullScreen(bool on);
 bool vsync();  // on when never set
 void setVsync(bool on);
+
+// Where a dragged piece would land, and the lines it would clear; on when never set.
+bool landingPreview();
+void setLandingPreview(bool on);
+// Beside each slot, the faces its shape still fits; on when never set.
+bool fitMap();
+void setFitMap(bool on);
+// A symbol with each of the six colours, and a palette told apart by every colour vision.
+bool colourHelp();
+void setColourHelp(bool on);
+// The question about colour help is asked once, at the first colour game.
+bool colourHelpOffered();
+void setColourHelpOffered();
+// No camera glide, no flying cups, no pulses.
+bool reducedMotion();
+void setReducedMotion(bool on);
+// The slots and the top bar mirrored for the left hand.
+bool leftHanded();
+void setLeftHanded(bool on);
+// Text at 100, 125 or 150 per cent; anything else stored reads as 100.
+int textSize();
+void setTextSize(int percent);
+// The next text size after this one, round from 150 back to 100.
+int nextTextSize(int percent);
 
 // At start: the stored volumes and window switches take effect, and F11 is remembered from
 // then on.

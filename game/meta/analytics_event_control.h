@@ -1,5 +1,6 @@
-// The analytics bridge: turns the game's events into analytics event names, none lost, and
-// counts the play-time milestones of the running game (saved with it).
+// The analytics bridge: turns the game's events into analytics event names, none lost, hands
+// them to the local sink, and counts the play-time milestones of the running game (saved with
+// it).
 #pragma once
 
 #include <string>
@@ -18,8 +19,13 @@ class AnalyticsEventControl : public engine::Behaviour<AnalyticsEventControl> {
     static void Raise(const std::string& name);
     // The analytics name of a game event, or "" when it has none.
     static std::string nameOf(const model::Event& e, bool colourMode);
-    void LogEvent(const std::string& eventNameText) { consumed->push_back(eventNameText); }
+    void LogEvent(const std::string& eventNameText);
 
     void awake() override;
     void update() override;
+    void onApplicationPause(bool paused) override;
+    void onApplicationQuit() override;
+
+  private:
+    double lastFlush_ = 0;
 };

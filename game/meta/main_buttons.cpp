@@ -11,9 +11,11 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
+#include "game/camera/camera_link.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/loading_ad_control.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
 #include "game/meta/theme_color_control.h"
@@ -65,8 +67,7 @@ void MainButtons::awake() {
         applySoundMute();
         setSprite(soundIcon, "Sound-Icon_Off");
     }
-    if (!thisIsLabel && (n == "btnSettings_Sound" || n == "btnSettings_RateUs" ||
-                         n == "btnSettings_FBLikeUS" || n == "btnSettings_TwitterFollow"))
+    if (!thisIsLabel && lowersItself(n))
         transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
     if (n == "btnPlay" && prefs.getInt("restartButton") == 1) {
         if (prefs.getInt("startVornMode") == 1) {
@@ -97,10 +98,20 @@ void MainButtons::awake() {
     }
 }
 
+bool MainButtons::lowersItself(const std::string& n) {
+    return n == "btnSettings_Sound" || n == "btnSettings_RateUs" || n == "btnSettings_FBLikeUS" ||
+           n == "btnSettings_TwitterFollow";
+}
+
 void MainButtons::showMode() {
     const bool colour = MainSingleton::colorGameMode();
     setText(lblDificulty, colour ? "Rubic" : "Normal");
     setShown(colorBars, colour);
+    if (bestLine.get()) {
+        // Whole points, no separators: the same in every locale.
+        const float best = engine::prefs().getFloat(colour ? "highscoreRubic" : "highScore");
+        setText(bestLine, best > 0 ? "BEST " + std::to_string(static_cast<long long>(best)) : "");
+    }
 }
 
 MainButtons::Action MainButtons::raising(std::string event) {
@@ -113,6 +124,7 @@ void MainButtons::play() {
 
 void MainButtons::playColour() {
     MainSingleton::setColorGameMode(true);
+    ThemeColorControl::toggleBG = true;  // play shows the blurred backdrop, as from Play
     if (startPlaySequence) startPlaySequence(true);
 }
 
@@ -138,8 +150,19 @@ void MainButtons::home() {
 }
 
 void MainButtons::mainMenu() {
-    engine::prefs().setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+    // In one step: the writer stops, the game is dropped and that is on disk. A pause or quit
+    // while the overlay shows would otherwise write the abandoned game back.
+    engine::GameObject* s = script();
+    auto* saver = s ? s->getComponent<SaveGameSystem>() : nullptr;
+    if (saver) {
+        saver->setEnabled(false);
+        saver->ResetNow();
+    } else {
+        engine::prefs().setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
+        engine::prefs().save();
+    }
     nextGameSize(3);
+    LoadingAdControl::mainmenu = true;
     // Without the loading overlay the scene is reloaded at once.
     if (engine::GameObject* o = loadingAdScreen.get())
         o->setActive(true);
@@ -196,28 +219,69 @@ void MainButtons::requestDouble() {
     Powerups::useDouble() = true;
 }
 
+namespace {
+// The dice scene comes with a later version; until then the button says so.
+bool rollScene() {
+    if (engine::Engine::current().hasScene("RollScene")) return true;
+    if (MainButtons::tell)
+        MainButtons::tell("Coming soon", "The daily roll comes in a later version.");
+    return false;
+}
+}  // namespace
+
 void MainButtons::daily() {
     AnalyticsEventControl::Raise("button_daily_clicked");
-    if (MainSingleton::canGetDaily) engine::loadScene("RollScene");
+    if (!MainSingleton::canGetDaily) {
+        if (tell) tell("Daily roll", "Your next roll is not ready yet.");
+        return;
+    }
+    if (rollScene()) engine::loadScene("RollScene");
 }
 void MainButtons::dailyOverride() {
-    engine::loadScene("RollScene");
+    if (rollScene()) engine::loadScene("RollScene");
+}
+
+void MainButtons::openLink(const std::string& url, std::function<void()> onOpened) {
+    if (url.empty()) return;
+    requestedUrls->push_back(url);
+    engine::Engine::current().urlOpener().open(url, [url, onOpened](bool opened) {
+        if (opened) {
+            if (onOpened) onOpened();
+            return;
+        }
+        // The player can still get there: the link is on the clipboard.
+        engine::setClipboardText(url);
+        engine::log("LINK NOT OPENED");
+        if (tell) tell("Link did not open", "It is copied: paste it into a browser.");
+    });
 }
 
 void MainButtons::openMakerSite() {
-    engine::Engine::current().urlOpener().open(makerSite);
+    openLink(makerSite);
 }
 void MainButtons::openSocialPage() {
-    engine::Engine::current().urlOpener().open(socialPage);
+    openLink(socialPage);
 }
 void MainButtons::openRateUs() {
-    if (!rateUsAddress.empty()) engine::Engine::current().urlOpener().open(rateUsAddress);
+    openLink(rateUsAddress);
+}
+void MainButtons::openFollowPage() {
+    openLink(followPage);
+}
+void MainButtons::leaderboard() {
+    AnalyticsEventControl::Raise("button_leaderboard_clicked");
+    if (openScreen) openScreen("LEADERBOARD");
 }
 
 void MainButtons::rate() {
-    engine::Engine::current().urlOpener().open(storePage);
-    hideParent(gameObject());
-    engine::prefs().setInt("rateus", 7);
+    // Only a page that really opened counts as rated; otherwise the prompt stays to choose again.
+    engine::GameObject* prompt = gameObject().parent();
+    const engine::Handle promptHandle = prompt ? prompt->handle() : engine::Handle{};
+    openLink(storePage, [promptHandle] {
+        if (engine::GameObject* p = promptHandle.get()) p->setActive(false);
+        engine::prefs().setInt("rateus", 7);
+        engine::prefs().save();
+    });
 }
 void MainButtons::cancelRate() {
     hideParent(gameObject());
@@ -267,15 +331,23 @@ void MainButtons::SendEmail() {
                     "\nCPU : " + d.processorType + "\nGPU : " + d.graphicsDeviceName +
                     "\nRAM : " + std::to_string(d.systemMemoryMB) +
                     "\nGPURAM : " + std::to_string(d.graphicsMemoryMB));
-    engine::Engine::current().urlOpener().open("mailto:" + contactAddress + "?subject=" + subject +
-                                               "&body=" + body);
+    openLink("mailto:" + contactAddress + "?subject=" + subject + "&body=" + body);
 }
 
 void AndroidHandleControl::update() {
     const auto& in = engine::input();
     if (!in.getKeyDown(engine::Key::Back)) return;
+    // Escape put a key-steered piece back: that was all it meant.
+    if (camera_link::pieceSteered() || camera_link::backTakenThisFrame()) return;
+    back();
+}
+
+void AndroidHandleControl::back() {
     engine::GameObject* dialog = backMenu.get();
     if (dialog && !dialog->activeInHierarchy()) {
+        if (engine::GameObject* t = backMenuTitle.get())
+            if (auto* l = t->getComponent<engine::Label>())
+                l->text = MainCubeCreate::gameStarted ? "Leave this game?" : "Quit Zentrel?";
         dialog->setActive(true);
         return;
     }

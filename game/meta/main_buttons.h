@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "engine/class_wide.h"
 #include "engine/object.h"
 
 class MainButtons : public engine::Behaviour<MainButtons> {
@@ -15,6 +17,7 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     engine::Handle soundIcon2;
     bool thisIsLabel = false;
     engine::Handle loadingAdScreen;
+    engine::Handle bestLine;  // the main menu's best score of the selected mode
 
     // What a click does, bound where the button is built: one of the actions below, or any
     // other function of the button.
@@ -48,6 +51,8 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     void openMakerSite();
     void openSocialPage();
     void openRateUs();
+    void openFollowPage();
+    void leaderboard();
     void rate();
     void laterRate();
     void cancelRate();
@@ -55,8 +60,17 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     void watchAd();
     void gift();
 
+    // The buttons whose set-up lowers them by 211 units (unless they sit on a label).
+    static bool lowersItself(const std::string& name);
+
     // A stored "soundMute" silences the main camera: at the scene's start, before any button.
     static void applySoundMute();
+
+    // Asks the system to open a link; `onOpened` runs once it really did. When it did not, the
+    // player is told and the link is put on the clipboard. Every link asked for is listed in
+    // requestedUrls.
+    static void openLink(const std::string& url, std::function<void()> onOpened = {});
+    static inline engine::ClassWide<std::vector<std::string>> requestedUrls{};
 
     // Percent-encodes a query value, with spaces as "%20".
     static std::string MyEscapeURL(const std::string& url);
@@ -67,11 +81,17 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     static inline std::string makerSite = "https://zentrel.games";
     static inline std::string socialPage = "https://zentrel.games/social";
     static inline std::string storePage = "https://zentrel.games/store";
-    static inline std::string rateUsAddress;  // empty: nothing opens
+    static inline std::string followPage = "https://zentrel.games/follow";
+    // Empty would open nothing from a button the player can see: the store page it is.
+    static inline std::string rateUsAddress = storePage;
 
     // The start-play sequence, bound by the scene that enables the game's components.
     static inline std::function<void(bool colourSequence)> startPlaySequence;
     static inline std::function<void(bool colourMode)> startPlay;
+    // Opens a screen by its name ("LEADERBOARD", "THEMEMENU"), bound by the scene that builds it.
+    static inline std::function<void(const std::string& screen)> openScreen;
+    // Tells the player something on screen (a link that did not open, what comes later).
+    static inline std::function<void(const std::string& title, const std::string& text)> tell;
 
   private:
     void showMode();
@@ -81,7 +101,10 @@ class MainButtons : public engine::Behaviour<MainButtons> {
 class AndroidHandleControl : public engine::Behaviour<AndroidHandleControl> {
   public:
     engine::Handle backMenu;
+    engine::Handle backMenuTitle;  // says what its yes does: leave the game, or quit the app
     void update() override;
+    // What the back key does, also for the pad's B button.
+    void back();
 };
 
 // The return-to-menu sequence of "btnHome" (and of the back key in a game).

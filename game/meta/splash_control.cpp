@@ -8,6 +8,8 @@ void SplashControl::awake() {
 }
 
 void SplashControl::update() {
+    if (++frames_ == 3)
+        if (engine::GameObject* m = mark.get()) m->setActive(true);
     timer -= engine::time().deltaTime;
     if (timer <= 0.0f) {
         engine::Engine& e = engine::Engine::current();

@@ -17,6 +17,7 @@ enum class EventType {
     EndCheckPassed,   // an offered shape still fits: the game goes on
     GameOver,         // no offered shape fits (extra: 1 when ended by the developer key)
     NewBest,          // a best score was beaten (value: the score, extra: 1 in colour mode)
+    Finished,         // the game-over screen shows a game's end (value: its score, extra: 1 colour)
     Saved,            // the game in progress was stored
     Analytics,        // an analytics event raised by a screen or control (name)
 };

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "game/model/footprints.h"
+#include "game/model/preview.h"
 
 namespace model {
 
@@ -267,6 +268,18 @@ bool shapeFits(const Board& b, int shape, int colorId, bool colourMode) {
     for (int face : kFaceOrder)
         if (fitsAmong(b, placementsOf(b.size(), shape, face))) return true;
     return false;
+}
+
+unsigned fitFaces(const Board& b, int shape, int colorId, bool colourMode) {
+    if (!validSize(b.size()) || shape < 0 || shape >= shapes::kCount) return 0;
+    if (colourMode) {
+        if (colorId < 1 || colorId > 6) return 0;
+        return fitsAmong(b, placementsOf(b.size(), shape, colorId)) ? 1u << (colorId - 1) : 0;
+    }
+    unsigned faces = 0;
+    for (int face = 1; face <= 6; ++face)
+        if (fitsAmong(b, placementsOf(b.size(), shape, face))) faces |= 1u << (face - 1);
+    return faces;
 }
 
 bool patternFits(const Board& b, const std::string& pattern, int colorId, bool colourMode) {

@@ -1,16 +1,22 @@
 #include "game/pieces/main_control.h"
 
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/pointer.h"
 #include "engine/store.h"
+#include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
+#include "game/camera/h_gamepad.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
@@ -29,6 +35,10 @@ void playOnMainCamera(const engine::ClipRef& clip) {
 
 void tintUnit(engine::GameObject& unit, const glm::vec4& c) {
     if (auto* r = unit.getComponent<engine::MeshRenderer>()) r->material().color = c;
+}
+
+void setSeeThrough(engine::GameObject& unit, bool on) {
+    if (auto* r = unit.getComponent<engine::MeshRenderer>()) r->seeThrough = on;
 }
 
 }  // namespace
@@ -69,11 +79,33 @@ void MainControl::update() {
         checkForMatchNow = false;
     }
 
-    // 3. spawn the piece of a pressed slot
-    for (const engine::Handle& h : swipeButtons) {
+    // 2b. a press on a slot while the board is built or grown: kept from the camera, which it
+    // would turn, and served once the board stands if still held
+    const engine::Gesture& g = engine::pointer().slot(0);
+    if (waitForLeveling() && g.pressed && (heldSlot_ = slotUnder(g.position)) >= 0)
+        engine::pointer().capture(0, engine::PointerOwner::Ui);
+    if (heldSlot_ >= 0 && !g.held) heldSlot_ = -1;
+    if (heldSlot_ >= 0 && !waitForLeveling()) {
+        if (engine::GameObject* o = swipeButtons[static_cast<size_t>(heldSlot_)].get())
+            if (auto* sb = o->getComponent<SwipeButton>()) sb->servePress();
+        heldSlot_ = -1;
+    }
+
+    // 3. spawn the piece of a pressed slot, or of a slot picked by key
+    int picked = 0;
+    if (in.getKeyDown(engine::Key::Alpha1) || H_Gamepad::L1_KeyDown) picked = 1;
+    if (in.getKeyDown(engine::Key::Alpha2) || H_Gamepad::R_Up_KeyDown) picked = 2;
+    if (in.getKeyDown(engine::Key::Alpha3) || H_Gamepad::R1_KeyDown) picked = 3;
+    if (picked && !slotOpenToKeys(picked)) picked = 0;
+    for (size_t i = 0; i < swipeButtons.size(); ++i) {
+        const engine::Handle& h = swipeButtons[i];
         engine::GameObject* o = h.get();
         auto* pressed = o ? o->getComponent<SwipeButton>() : nullptr;
-        if (!pressed || !pressed->takePress()) continue;
+        const bool byKey = picked == static_cast<int>(i) + 1;
+        if (!pressed || !(pressed->takePress() || byKey)) continue;
+        // One piece in hand at a time: the one held before goes back to its slot.
+        if (instanceCube) throwAway(nullptr);
+        keyHand_ = byKey;
         currentButton = h;
         randomColorNumber = pressed->randomColorId();
         gameCube = pressed->currentObject();
@@ -95,25 +127,26 @@ void MainControl::update() {
                 if (game::session().colour()) {
                     if (auto* gc = unit->getComponent<GameCube>())
                         gc->colorNumber = randomColorNumber;
-                    glm::vec4 c;
-                    if (colors::ofNumber(randomColorNumber, c)) tintUnit(*unit, c);
+                    if (auto* r = unit->getComponent<engine::MeshRenderer>())
+                        colors::dress(*r, randomColorNumber);
                 } else {
                     tintUnit(*unit, shapeColor);
                 }
+                setSeeThrough(*unit, true);
             }
         }
-        const glm::vec3 holder = camera_link::holderAngles();
-        const Orientation o = OrientationFor(holder.x, holder.y);
-        glm::vec3 euler = o.euler;
-        currentColorPlane_ = o.face;
-        if (flipTheShape()) {
-            euler.z += 180;
-            engine::log("FLIPPING NOW");
-        }
-        piece.transform().setLocalEulerAngles(euler);
+        orientPiece(piece);
         instanceCube = piece.handle();
         instantiateNow = false;
+        if (keyHand_) standAtStart();
     }
+    if (keyHand_) {
+        keyInput();
+        camera_link::setPieceSteered(steeredByKeys());
+        refreshPreview();
+        return;
+    }
+    camera_link::setPieceSteered(false);
 
     // 4. drag: the piece holds the gesture its slot was pressed with
     const engine::Gesture& p = engine::pointer().slot(0);
@@ -121,17 +154,23 @@ void MainControl::update() {
         mousebuttonupfix = false;
         engine::pointer().capture(0, engine::PointerOwner::Hand);
         hit = engine::RaycastHit{};
-        if (engine::Camera* cam = engine::Camera::main()) {
-            hit = engine::raycast(cam->screenPointToRay(p.position + glm::vec2(0, 80)), 500.0f);
+        engine::Ray ray;
+        engine::Camera* cam = engine::Camera::main();
+        if (cam) {
+            ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
+            hit = engine::raycast(ray, 500.0f);
         }
         engine::GameObject* piece = instanceCube.get();
         if (engine::GameObject* target = hit.object.get()) {
             if (target->tag == tags::kMainCube)
                 piece->transform().setPosition(target->transform().position());
             else
-                piece->transform().setPosition(hit.point);
+                piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
         }
     }
+
+    // What a release now would do, shown before it is done.
+    refreshPreview();
 
     // 5. and 6. the release, and a release the edge test missed
     if (p.released) MouseButtonUpEvent();
@@ -141,13 +180,203 @@ void MainControl::update() {
     }
 }
 
+int MainControl::slotUnder(glm::vec2 screen) const {
+    for (size_t i = 0; i < swipeButtons.size(); ++i) {
+        const engine::GameObject* o = swipeButtons[i].get();
+        const auto* sp = o ? o->getComponent<engine::Sprite>() : nullptr;
+        if (!sp) continue;
+        // Where the slot stands on its screen, whatever the screen's own scale is doing now.
+        const glm::vec3 at = o->transform().localPosition();
+        const glm::vec2 lo =
+            engine::ui().canvasToScreen({at.x - sp->width / 2.0f, at.y - sp->height / 2.0f});
+        const glm::vec2 hi =
+            engine::ui().canvasToScreen({at.x + sp->width / 2.0f, at.y + sp->height / 2.0f});
+        if (screen.x >= lo.x && screen.x <= hi.x && screen.y >= lo.y && screen.y <= hi.y)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+float MainControl::hoverDistance(glm::vec3 eye) const {
+    // Off the board the piece rides the ray just in front of the board's bounding sphere: as big
+    // as over the board, and clear of every cell.
+    const auto* builder = getComponent<MainCubeCreate>();
+    const engine::GameObject* centre = builder ? builder->centerObject.get() : nullptr;
+    if (!centre) return 8.0f;
+    const int n = game::session().size();
+    const float radius = 0.5f * std::sqrt(3.0f) * static_cast<float>(n) + 0.5f;
+    return std::max(1.5f, glm::distance(eye, centre->transform().position()) - radius);
+}
+
+void MainControl::orientPiece(engine::GameObject& piece) {
+    const glm::vec3 holder = camera_link::holderAngles();
+    const Orientation o = OrientationFor(holder.x, holder.y);
+    glm::vec3 euler = o.euler;
+    currentColorPlane_ = o.face;
+    flipped_ = flipTheShape();
+    if (flipped_) {
+        euler.z += 180;
+        engine::log("FLIPPING NOW");
+    }
+    piece.transform().setLocalEulerAngles(euler);
+}
+
+bool MainControl::slotOpenToKeys(int slot) const {
+    if (waitForLeveling() || game::session().gameover) return false;
+    engine::GameObject* o = swipeButtons[static_cast<size_t>(slot - 1)].get();
+    auto* sb = o ? o->getComponent<SwipeButton>() : nullptr;
+    if (!sb || sb->didUsed() || !sb->currentObject()) return false;
+    // Not while a screen or dialog lies over the slots.
+    const glm::vec3 p = o->transform().position();
+    const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
+    return top && &top->gameObject() == o;
+}
+
+bool MainControl::standOn(glm::ivec3 cell) {
+    auto* builder = getComponent<MainCubeCreate>();
+    engine::GameObject* piece = instanceCube.get();
+    const int n = game::session().size();
+    if (!builder || !piece || !model::insideBoard(n, cell)) return false;
+    const size_t k = static_cast<size_t>(model::cellIndex(n, cell));
+    engine::GameObject* target =
+        k < builder->allCubes->size() ? (*builder->allCubes)[k].get() : nullptr;
+    if (!target) return false;
+    piece->transform().setPosition(target->transform().position());
+    // The release reads the cell under the piece from the last cast: this stands in for it.
+    hit = engine::RaycastHit{};
+    hit.object = target->handle();
+    hit.point = target->transform().position();
+    anchor_ = cell;
+    return true;
+}
+
+void MainControl::standAtStart() {
+    const int n = game::session().size();
+    steeredFace_ = currentColorPlane_;
+    std::vector<engine::GameObject*> units;
+    std::vector<glm::ivec3> positions;
+    int first = -1;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c) {
+            const int k = model::faceCell(steeredFace_, n, r, c);
+            if (k < 0) continue;
+            if (first < 0) first = k;
+            if (!standOn(model::cellPosition(n, k)) || !dropPositions(units, positions)) continue;
+            if (model::checkDrop(game::session(), positions, randomColorNumber, currentColorPlane_)
+                    .refusal == model::Refusal::None)
+                return;
+        }
+    if (first >= 0) standOn(model::cellPosition(n, first));
+}
+
+void MainControl::keyInput() {
+    engine::GameObject* piece = instanceCube.get();
+    if (!piece) {
+        keyHand_ = false;
+        return;
+    }
+    const auto& in = engine::input();
+    // Back first: Escape is also the back key, which must not leave the game meanwhile.
+    if (in.getKeyDown(engine::Key::Escape) || in.getKeyDown(engine::Key::Back) ||
+        H_Gamepad::R_Right_KeyDown) {
+        camera_link::noteBackTaken();
+        keyHand_ = false;
+        throwAway(nullptr);
+        return;
+    }
+    if (waitForLeveling()) return;
+    // The cube turned to another face: the piece follows, as a new pick would.
+    const glm::vec3 holder = camera_link::holderAngles();
+    if (OrientationFor(holder.x, holder.y).face != steeredFace_ || flipTheShape() != flipped_) {
+        orientPiece(*piece);
+        standAtStart();
+    }
+    if (in.getKeyDown(engine::Key::Return) || H_Gamepad::R_Down_KeyDown) {
+        keyHand_ = false;
+        MouseButtonUpEvent();
+        return;
+    }
+    // A step on screen becomes the board axis of the face that runs most along it.
+    glm::vec2 step{0.0f};
+    if (in.getKeyDown(engine::Key::RightArrow) || H_Gamepad::L_Right_KeyDown) step.x += 1;
+    if (in.getKeyDown(engine::Key::LeftArrow) || H_Gamepad::L_Left_KeyDown) step.x -= 1;
+    if (in.getKeyDown(engine::Key::UpArrow) || H_Gamepad::L_Up_KeyDown) step.y += 1;
+    if (in.getKeyDown(engine::Key::DownArrow) || H_Gamepad::L_Down_KeyDown) step.y -= 1;
+    const glm::vec2 stick{H_Gamepad::Input_LStick_X.get(), H_Gamepad::Input_LStick_Y.get()};
+    const double now = engine::time().time;
+    if (step == glm::vec2(0.0f) && glm::length(stick) > 0.5f && now >= stickReadyAt_) {
+        step = std::abs(stick.x) > std::abs(stick.y) ? glm::vec2(stick.x > 0 ? 1 : -1, 0)
+                                                     : glm::vec2(0, stick.y > 0 ? 1 : -1);
+        stickReadyAt_ = now + 0.18;  // a held stick walks on, a cell at a time
+    }
+    if (glm::length(stick) <= 0.5f) stickReadyAt_ = 0.0;
+    engine::Camera* cam = engine::Camera::main();
+    if (step == glm::vec2(0.0f) || !cam) return;
+    const glm::vec3 want = cam->transform().right() * step.x + cam->transform().up() * step.y;
+    const int n = game::session().size();
+    glm::ivec3 best{0};
+    float bestDot = 0.0f;
+    for (const glm::ivec3 d : {glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
+                               glm::ivec3(0, -1, 0), glm::ivec3(0, 0, 1), glm::ivec3(0, 0, -1)}) {
+        const glm::ivec3 to = anchor_ + d;
+        if (!model::insideBoard(n, to) || !model::onFace(n, steeredFace_, to)) continue;
+        const float dot = glm::dot(glm::vec3(d), want);
+        if (dot > bestDot + 1e-3f) {
+            bestDot = dot;
+            best = d;
+        }
+    }
+    if (bestDot > 0.3f) standOn(anchor_ + best);
+}
+
 void MainControl::throwAway(const char* message) {
+    ghost_.hide();
     if (engine::GameObject* piece = instanceCube.get()) engine::destroy(*piece);
     if (engine::GameObject* s = currentButton.get())
         if (auto* slot = s->getComponent<SwipeButton>()) slot->EnableSprite();
     if (message) engine::log(message);
     instanceCube = engine::Handle();
     playOnMainCamera(removeSound);
+}
+
+bool MainControl::dropPositions(std::vector<engine::GameObject*>& units,
+                                std::vector<glm::ivec3>& positions) const {
+    units.clear();
+    positions.clear();
+    engine::GameObject* piece = instanceCube.get();
+    engine::GameObject* target = hit.object.get();
+    // A piece released where the last cast found nothing would be stranded in the scene; and
+    // no drop goes onto a board the model is still rebuilding.
+    if (!piece || !target || target->tag != tags::kMainCube || waitForLeveling()) return false;
+    if (auto* root = piece->getComponent<GameCube>())
+        for (auto& h : root->gameCubes)
+            if (engine::GameObject* u = h.get()) units.push_back(u);
+    // Snapped onto a cell, every unit cube stands on a board position: the model decides.
+    for (auto* u : units) positions.push_back(glm::ivec3(glm::round(u->transform().position())));
+    return true;
+}
+
+void MainControl::refreshPreview() {
+    std::vector<engine::GameObject*> units;
+    std::vector<glm::ivec3> positions;
+    const model::Session& session = game::session();
+    if (!instanceCube || !dropPositions(units, positions)) {
+        preview_ = {};
+        preview_.refusal = model::Refusal::Outside;
+        previewFrom_.clear();
+    } else if (positions != previewFrom_ || session.board.cells() != previewBoard_) {
+        // Worked out again only when the piece moved to other cells or the board changed.
+        preview_ = model::previewDrop(session, positions, randomColorNumber, currentColorPlane_);
+        previewFrom_ = positions;
+        previewBoard_ = session.board.cells();
+    }
+    if (!instanceCube || !settings::landingPreview()) {
+        ghost_.hide();
+        return;
+    }
+    auto* builder = getComponent<MainCubeCreate>();
+    ghost_.show(preview_, builder ? &*builder->allCubes : nullptr, session.size(),
+                session.colour() ? colors::ofNumberOr(randomColorNumber) : shapeColor);
 }
 
 void MainControl::MouseButtonUpEvent() {
@@ -157,27 +386,12 @@ void MainControl::MouseButtonUpEvent() {
         justRefreshed = false;
         return;
     }
-    engine::GameObject* target = hit.object.get();
-    // A piece released where the last cast found nothing would be stranded in the scene.
-    if (!target || target->tag != tags::kMainCube) {
-        throwAway(nullptr);
-        return;
-    }
-
-    // No drop onto a board the model is still rebuilding.
-    if (waitForLeveling()) {
-        throwAway(nullptr);
-        return;
-    }
-    auto* root = piece->getComponent<GameCube>();
     std::vector<engine::GameObject*> units;
-    if (root)
-        for (auto& h : root->gameCubes)
-            if (engine::GameObject* u = h.get()) units.push_back(u);
-
-    // Snapped onto a cell, every unit cube stands on a board position: the model decides.
     std::vector<glm::ivec3> positions;
-    for (auto* u : units) positions.push_back(glm::ivec3(glm::round(u->transform().position())));
+    if (!dropPositions(units, positions)) {
+        throwAway(nullptr);
+        return;
+    }
     model::Session& session = game::session();
     const model::Drop drop =
         model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
@@ -211,12 +425,14 @@ void MainControl::MouseButtonUpEvent() {
     }
     playOnMainCamera(placeSound);
     for (size_t i = 0; i < units.size(); ++i) {
+        setSeeThrough(*units[i], false);
         units[i]->detachChildren();
         units[i]->setParent(cells[i], true);
     }
     // The emptied root has done its job.
     engine::destroy(*piece);
     instanceCube = engine::Handle();
+    ghost_.hide();
     checkForMatchNow = true;
     justRefreshed = false;
 }

@@ -16,6 +16,8 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "game/model/footprints.h"
+#include "game/model/preview.h"
+#include "game/pieces/landing_ghost.h"
 
 class MainControl : public engine::Behaviour<MainControl> {
   public:
@@ -49,10 +51,46 @@ class MainControl : public engine::Behaviour<MainControl> {
     }
 
     engine::GameObject* pieceInHand() const { return instanceCube.get(); }
+    // What releasing the piece in hand now would do; empty cells and Outside while it is
+    // over no cell of the board (a release there only throws it away).
+    const model::DropPreview& preview() const { return preview_; }
+    // The piece in hand is steered by keys or a gamepad, not a pointer.
+    bool steeredByKeys() const { return keyHand_ && instanceCube; }
     int currentColorPlane() const { return currentColorPlane_; }
 
   private:
     void throwAway(const char* message);
+    // The slot (0..2) whose picture lies under a screen point, or -1.
+    int slotUnder(glm::vec2 screen) const;
+    // A slot pressed while the board was busy, served if still held once it stands; -1 for none.
+    int heldSlot_ = -1;
+    // How far along the pointer ray a piece held off the board floats, from the eye at `eye`.
+    float hoverDistance(glm::vec3 eye) const;
+    // The board positions the unit cubes would land on, read as the release reads them;
+    // false when the release would only throw the piece away.
+    bool dropPositions(std::vector<engine::GameObject*>& units,
+                       std::vector<glm::ivec3>& positions) const;
+    void refreshPreview();
+    // Keys 1 2 3 (pad L1, Y, R1) pick a slot; arrows, the pad's cross or its left stick move
+    // the piece a cell at a time over the face in view; Enter (A) drops it, Escape (B) puts it
+    // back. Steps 4 to 6 are the pointer's and sit out meanwhile.
+    void keyInput();
+    bool slotOpenToKeys(int slot) const;
+    // Turns the piece onto the face in view, as a spawn does.
+    void orientPiece(engine::GameObject& piece);
+    // Stands the steered piece's root on this board position (one of the face's cells).
+    bool standOn(glm::ivec3 cell);
+    // The first cell of the face in view where the piece fits, else the face's first cell.
+    void standAtStart();
+    bool keyHand_ = false;
+    glm::ivec3 anchor_{0};
+    int steeredFace_ = 0;
+    bool flipped_ = false;  // the piece in hand was turned over for an upside-down camera
+    double stickReadyAt_ = 0.0;
+    model::DropPreview preview_;
+    std::vector<glm::ivec3> previewFrom_;  // the positions preview_ was worked out for
+    model::CellSet previewBoard_;
+    LandingGhost ghost_;
     engine::RaycastHit hit;
     engine::Handle instanceCube;
     int currentColorPlane_ = 1;

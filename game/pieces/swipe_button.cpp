@@ -100,13 +100,18 @@ void SwipeButton::OnPress(bool isPress) {
         pressOnce = false;
         return;
     }
-    // No piece while the board is being built or grown.
+    // No piece while the board is being built or grown: the placement controller keeps such a
+    // press and serves it when the board stands.
     if (pressOnce || MainCubeCreate::boardBusy()) return;
+    servePress();
+    pressOnce = true;
+}
+
+void SwipeButton::servePress() {
     pressWaiting_ = true;
     const auto idx = static_cast<size_t>(currentSelected_);
     if (idx < objectSprites.size())
         if (engine::GameObject* o = objectSprites[idx].get()) o->setActive(false);
-    pressOnce = true;
 }
 
 void SwipeButton::offerShape(int shapeIndex) {

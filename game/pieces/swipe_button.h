@@ -36,6 +36,8 @@ class SwipeButton : public engine::Behaviour<SwipeButton> {
     void EnableSprite();
     void DisableAllSprites();
     void OnPress(bool isPress);
+    // Serves a press that came while the board was busy and is still held now it stands.
+    void servePress();
 
     // A press waiting for the placement controller, which takes it once.
     bool takePress() {

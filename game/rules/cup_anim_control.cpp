@@ -12,16 +12,18 @@ void CupAnimControl::start() {
     cup1or2 = engine::random().range(0, 2);
     const int theme = engine::prefs().getInt("selectedTheme");
     auto* sprite = getComponent<engine::Sprite>();
-    float endX = -194.0f;
     engine::Engine& e = engine::Engine::current();
     if (cup1or2 == 1) {
         cup = e.findIncludingInactive("Cup_Score2");
-        endX = 194.0f;
         if (theme <= 1 && sprite) sprite->spriteName = "Cube-Score-rubic2-Icon";
     } else {
         cup = e.findIncludingInactive("Cup_Score");
     }
-    if (auto* flight = getComponent<engine::TweenPosition>()) flight->to = {endX, 867.0f, 0.0f};
+    // It lands on its icon, wherever the bar has put it, and lives as long as its flight.
+    if (auto* flight = getComponent<engine::TweenPosition>()) {
+        if (engine::GameObject* icon = cup.get()) flight->to = icon->transform().position();
+        flightLeft_ = flight->delay + flight->duration;
+    }
     if (!sprite) return;
     switch (theme) {
         case 3:
@@ -46,19 +48,25 @@ void CupAnimControl::start() {
 }
 
 void CupAnimControl::update() {
-    timer -= engine::time().deltaTime;
+    const float dt = engine::time().deltaTime;
+    timer -= dt;
+    flightLeft_ -= dt;
     if (timer > 0.0f) return;
-    if (!getSounds.empty())
+    // The sound is drawn when the timer runs out, as it always was, so that seeded games draw
+    // the same; the cup itself lands only when its flight is over (up to 1.5 s).
+    if (sound_ < 0 && !getSounds.empty())
+        sound_ = engine::random().range(0, static_cast<int>(getSounds.size()));
+    if (flightLeft_ > 0.0f) return;
+    if (sound_ >= 0)
         if (engine::Camera* cam = engine::Camera::main())
             if (auto* src = cam->getComponent<engine::AudioSource>())
-                src->playOneShot(getSounds[static_cast<size_t>(engine::random().range(
-                                     0, static_cast<int>(getSounds.size())))],
-                                 settings::effectsVolume());
+                src->playOneShot(getSounds[static_cast<size_t>(sound_)], settings::effectsVolume());
     if (engine::GameObject* icon = cup.get())
-        if (auto* pulse = icon->getComponent<engine::TweenScale>()) {
+        if (auto* pulse = icon->getComponent<engine::TweenScale>();
+            pulse && !settings::reducedMotion()) {
             pulse->resetToBeginning();
             pulse->playForward();
         }
     engine::destroy(gameObject());
-    timer = 1e9f;  // one arrival
+    timer = flightLeft_ = 1e9f;  // one arrival
 }

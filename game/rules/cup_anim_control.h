@@ -9,7 +9,7 @@
 
 class CupAnimControl : public engine::Behaviour<CupAnimControl> {
   public:
-    float timer = 1.0f;  // seconds until the cup arrives
+    float timer = 1.0f;  // seconds until its arrival sound is chosen; it arrives with its flight
     std::vector<engine::ClipRef> getSounds;
     int cup1or2 = 0;  // 0: "Cup_Score", 1: "Cup_Score2"
 
@@ -18,4 +18,6 @@ class CupAnimControl : public engine::Behaviour<CupAnimControl> {
 
   private:
     engine::Handle cup;
+    float flightLeft_ = 0.0f;  // seconds of its position tween still to go
+    int sound_ = -1;           // the arrival sound, once chosen
 };

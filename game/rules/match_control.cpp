@@ -22,6 +22,7 @@
 #include "game/core/settings.h"
 #include "game/model/rules.h"
 #include "game/pieces/main_control.h"
+#include "game/rules/cup_anim_control.h"
 
 namespace {
 
@@ -70,6 +71,23 @@ void MatchControl::start() {
     // its game by now.
     if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed())
         resumeAfterLoadGame = true;
+    // The best only moves at the game's end, when the bar is gone.
+    bestAtStart_ =
+        engine::prefs().getFloat(game::session().colour() ? "highscoreRubic" : "highScore");
+    if (engine::GameObject* o = lblBestTop.get())
+        if (auto* l = o->getComponent<engine::Label>()) l->text = formatN0(bestAtStart_);
+    linesShown_ = -1;
+}
+
+void MatchControl::showTopBarNumbers() {
+    const model::Session& s = game::session();
+    // At the last size there is no next growth to count down to.
+    const int left = s.size() >= 5 ? 0 : std::max(0, s.neededLineForNextLevel - s.successCounter);
+    if (left == linesShown_) return;
+    linesShown_ = left;
+    if (engine::GameObject* o = lblLinesTop.get())
+        if (auto* l = o->getComponent<engine::Label>())
+            l->text = left > 0 ? std::to_string(left) : "MAX";
 }
 
 void MatchControl::update() {
@@ -87,6 +105,7 @@ void MatchControl::update() {
         GameOverPresentation();
         return;
     }
+    showTopBarNumbers();
 
     if (!s.colour())
         countUp(tempScore, temptempScore, s.score, kResumeCountUpPerSize);
@@ -163,6 +182,9 @@ void MatchControl::GameOverPresentation() {
         text("lblHighGameOver", plain(bestColour));
         text("lblCurrentGameOver", plain(s.scoreRubic));
     }
+    // The best shown is the one before this game: say so when this game beat it.
+    const bool beaten = s.colour() ? s.scoreRubic > bestColour : s.score > best;
+    text("lblBestCaption", beaten ? "PREVIOUS BEST" : "BEST");
     if (s.score > best) {
         text("lblGameOverVsHighScore", "New Highscore");
         prefs.setFloat("highScore", s.score);
@@ -173,6 +195,9 @@ void MatchControl::GameOverPresentation() {
         prefs.setFloat("highscoreRubic", s.scoreRubic);
         game::events().push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
     }
+    game::events().push({model::EventType::Finished,
+                         static_cast<int>(s.colour() ? s.scoreRubic : s.score),
+                         s.colour() ? 1 : 0});
     const int n = prefs.getInt("rateus");
     prefs.setInt("rateus", n + 1);
     if (n == 4)
@@ -191,6 +216,9 @@ void MatchControl::LaunchCup() {
             flight->duration = engine::random().range(0.5f, 1.5f);
             flight->playForward();
         }
+        // Reduced motion: the cup is not seen flying (its draws stay, so seeded games agree).
+        if (settings::reducedMotion())
+            if (auto* s = cup.getComponent<engine::Sprite>()) s->color.w = 0.0f;
         if (game::session().powerups.scoreDoubler > 1)
             if (auto* spin = cup.getComponent<engine::TweenRotation>()) spin->playForward();
     }

@@ -24,6 +24,9 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     bool resumeAfterLoadGame = false;
     engine::Handle topBar, powerups, button1, button2, button3;
     engine::Handle gameOverMenu, rateMenu;
+    // The top bar's numbers: the best of the mode (by the trophy) and the lines still needed
+    // for the next growth (by the star).
+    engine::Handle lblBestTop, lblLinesTop;
 
     // The session's scores and state, as the screens and the dump read them.
     float score() const;
@@ -58,6 +61,7 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     void hidePlayControls();
     void endGame(bool byKey);
     void showClearedCell(int k);
+    void showTopBarNumbers();
 
     float tempScore = 0.0f;
     bool levelingUp = false;
@@ -66,4 +70,6 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     bool rateCountOnce = false;
     float tempScoreRubic = 0.0f;
     float temptempScoreRubic = 0.0f;
+    float bestAtStart_ = 0.0f;
+    int linesShown_ = -1;
 };

@@ -52,6 +52,6 @@ void SaveGameSystem::onApplicationPause(bool paused) {
 }
 
 void SaveGameSystem::onApplicationQuit() {
-    SaveNow();
-    game::raiseAnalytics("application_quit");
+    // Switched off: no game is on, or it was abandoned and must not come back.
+    if (enabled()) SaveNow();
 }

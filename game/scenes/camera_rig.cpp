@@ -44,6 +44,7 @@ void configureOrbit(H_camera& c) {
     c.Rot_key_Left = engine::Key::LeftArrow;
     c.Rot_key_Right = engine::Key::RightArrow;
     c.Rot_By_Gamepad_LStick = true;
+    c.Rot_By_Gamepad_Arrows = true;  // a pad's buttons alone can turn the cube
 
     // Pinch and wheel (applied by the pointer input) and the "+"/"-" keys. The near bound keeps
     // the camera outside the largest board (a 5-cube reaches 4.3 from its centre).

@@ -11,7 +11,9 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/store.h"
+#include "engine/time.h"
 #include "engine/ui.h"
+#include "game/board/face_frame.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/decor.h"
 #include "game/content/pictures.h"
@@ -24,25 +26,31 @@
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/fade_when_shown.h"
 #include "game/meta/game_center_control.h"
+#include "game/meta/loading_ad_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
+#include "game/meta/menu_keys.h"
+#include "game/meta/share_control.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/store_notice.h"
 #include "game/meta/theme_color_control.h"
 #include "game/model/shapes.h"
+#include "game/pieces/fit_net.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/shape_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/rules/match_control.h"
 #include "game/rules/save_game_system.h"
 #include "game/scenes/camera_rig.h"
+#include "game/scenes/later_screens.h"
+#include "game/scenes/leaderboard_menu.h"
+#include "game/scenes/pause_menu.h"
+#include "game/scenes/settings_menu.h"
 #include "game/scenes/templates.h"
+#include "game/scenes/theme_menu.h"
+#include "game/scenes/ui_kit.h"
 
-namespace {
-
-void openSettings(engine::GameObject* from);
-void closeSettings();
-void openPause();
+namespace kit {
 
 engine::GameObject& uiObject(const std::string& name, engine::GameObject* parent, glm::vec2 pos) {
     engine::GameObject& o = engine::createObject(name, parent);
@@ -90,7 +98,7 @@ engine::Label& label(engine::GameObject& o, const std::string& text, float size,
 // A rounded button with a caption.
 engine::GameObject& menuButton(const std::string& name, engine::GameObject* parent, glm::vec2 pos,
                                glm::vec2 size, glm::vec4 tint, const std::string& caption,
-                               float captionSize = 64, int depth = 5) {
+                               float captionSize, int depth) {
     engine::GameObject& b = uiObject(name, parent, pos);
     auto& sp = sprite(b, "button", size.x, size.y, depth);
     sp.sliceScale = size.y / pictures::kButtonPixelHeight;
@@ -119,28 +127,6 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
     return d;
 }
 
-// The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
-// so that three faces show while it spins about its own axis.
-void addMenuCube(const std::vector<glm::vec4>& theme) {
-    engine::GameObject& tilt = engine::createObject("MenuCubeTilt");
-    tilt.transform().setPosition({1, -0.8f, 1});
-    tilt.transform().setEulerAngles({20, 0, 0});
-    tilt.transform().setLocalScale(glm::vec3(0.8f));
-    engine::GameObject& spin = engine::createObject("MenuCube", &tilt);
-    spin.transform().setLocalEulerAngles({35, 45, 0});
-    spin.addComponent<MainMenuCube>().rotSpeed = 18.0f;
-    int i = 0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            for (int z = -1; z <= 1; ++z, ++i) {
-                engine::GameObject& c = engine::createObject("MenuCubePart", &spin);
-                c.transform().setLocalPosition({float(x), float(y), float(z)});
-                c.transform().setLocalScale(glm::vec3(0.94f));
-                auto& r = c.addComponent<engine::MeshRenderer>();
-                r.material().color = theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
-            }
-}
-
 // Lifts a dialog and all on it by `by` depths: a dialog that comes over another must be drawn
 // above it, and its dim must take the taps meant for what lies under it.
 void raise(engine::GameObject& o, int by) {
@@ -164,6 +150,52 @@ void dialogButton(const std::string& name, engine::GameObject& dialog, float y, 
          std::move(action));
 }
 
+engine::GameObject* uiRoot() {
+    return engine::Engine::current().findIncludingInactive(names::kUiRoot);
+}
+
+}  // namespace kit
+
+namespace {
+
+using namespace kit;
+
+// Hides its object a while after it was shown.
+class HideAfter : public engine::Behaviour<HideAfter> {
+  public:
+    float seconds = 5.0f;
+    void onEnable() override { left_ = seconds; }
+    void update() override {
+        left_ -= engine::time().deltaTime;
+        if (left_ <= 0.0f) gameObject().setActive(false);
+    }
+
+  private:
+    float left_ = 0.0f;
+};
+
+// The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
+// so that three faces show while it spins about its own axis.
+void addMenuCube(const std::vector<glm::vec4>& theme) {
+    engine::GameObject& tilt = engine::createObject("MenuCubeTilt");
+    tilt.transform().setPosition({1, -0.8f, 1});
+    tilt.transform().setEulerAngles({20, 0, 0});
+    tilt.transform().setLocalScale(glm::vec3(0.8f));
+    engine::GameObject& spin = engine::createObject("MenuCube", &tilt);
+    spin.transform().setLocalEulerAngles({35, 45, 0});
+    spin.addComponent<MainMenuCube>().rotSpeed = 18.0f;
+    int i = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z, ++i) {
+                engine::GameObject& c = engine::createObject("MenuCubePart", &spin);
+                c.transform().setLocalPosition({float(x), float(y), float(z)});
+                c.transform().setLocalScale(glm::vec3(0.94f));
+                auto& r = c.addComponent<engine::MeshRenderer>();
+                r.material().color = theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
+            }
+}
+
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
 // so a piece released off the board is thrown away. It travels with the camera.
 void addBackdrop() {
@@ -175,136 +207,22 @@ void addBackdrop() {
     box.size = {1000, 1000, 1};
 }
 
-// Settings and pause are built the first time they open: a run that never opens them pays
-// nothing for them at start.
-engine::GameObject* uiRoot() {
-    return engine::Engine::current().findIncludingInactive(names::kUiRoot);
-}
-
-std::string percent(float v) {
-    return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%";
-}
-std::string onOff(const std::string& what, bool on) {
-    return what + (on ? ": ON" : ": OFF");
-}
-void setCaption(engine::GameObject& button, const std::string& text) {
-    if (engine::GameObject* cap =
-            engine::Engine::current().findIncludingInactive("lbl" + button.name))
-        if (auto* l = cap->getComponent<engine::Label>()) l->text = text;
-}
-
-// A row of the settings: a caption, "-", the value in per cent, "+".
-void volumeRow(engine::GameObject& screen, const std::string& name, const std::string& caption,
-               float y, float (*get)(), void (*set)(float)) {
-    engine::GameObject& cap = uiObject("lblCaption" + name, &screen, {-230, y});
-    label(cap, caption, 52, true, 22).width = 360;
-    engine::GameObject& value = uiObject("lbl" + name, &screen, {230, y});
-    label(value, percent(get()), 52, true, 22).width = 160;
-    const engine::Handle valueHandle = value.handle();
-    auto step = [get, set, valueHandle](float by) {
-        // Whole tenths, so that ten presses always reach 0 or 100 %.
-        set(std::clamp(std::round((get() + by) * 10.0f) / 10.0f, 0.0f, 1.0f));
-        if (engine::GameObject* v = valueHandle.get())
-            if (auto* l = v->getComponent<engine::Label>()) l->text = percent(get());
-    };
-    bind(menuButton("btn" + name + "Down", &screen, {70, y}, {130, 110}, {1, 1, 1, 0.85f}, "-", 64,
-                    25),
-         [step](MainButtons&) { step(-0.1f); });
-    bind(menuButton("btn" + name + "Up", &screen, {390, y}, {130, 110}, {1, 1, 1, 0.85f}, "+", 64,
-                    25),
-         [step](MainButtons&) { step(0.1f); });
-}
-
-// "SETTINGS": sound, the two volumes, full screen and vsync. `back` is shown again when it
-// closes (the pause menu it was opened from), or nothing.
-engine::GameObject& buildSettings(engine::GameObject& root) {
-    const std::vector<glm::vec4>& theme = themes::colors(1);
-    engine::GameObject& d = dialog("SETTINGS", &root, 1400, "Settings");
-
-    // The sound button's own set-up lowers it by 211 units.
-    engine::GameObject& sound =
-        menuButton("btnSettings_Sound", &d, {0, 400 + 211}, {600, 120}, theme[0], "SOUND", 56, 25);
-    engine::GameObject& icon = uiObject("soundIcon", &sound, {-220, 0});
-    const bool muted = engine::prefs().getInt("soundMute") == 1;
-    sprite(icon, muted ? "Sound-Icon_Off" : "Sound-Icon", 80, 80, 27).color = {0.06f, 0.07f, 0.16f,
-                                                                               1};
-    auto& soundButton = sound.addComponent<MainButtons>();
-    soundButton.soundIcon = icon.handle();
-    soundButton.action = &MainButtons::toggleSound;
-
-    volumeRow(d, "Volume", "VOLUME", 250, settings::soundVolume, settings::setSoundVolume);
-    volumeRow(d, "Effects", "EFFECTS", 110, settings::effectsVolume, settings::setEffectsVolume);
-
-    engine::GameObject& full = menuButton("btnFullScreen", &d, {0, -50}, {680, 120}, theme[3],
-                                          onOff("FULL SCREEN", settings::fullScreen()), 52, 25);
-    bind(full, [](MainButtons& b) {
-        settings::setFullScreen(!settings::fullScreen());
-        setCaption(b.gameObject(), onOff("FULL SCREEN", settings::fullScreen()));
-    });
-    engine::GameObject& vsync = menuButton("btnVsync", &d, {0, -200}, {680, 120}, theme[3],
-                                           onOff("VSYNC", settings::vsync()), 52, 25);
-    bind(vsync, [](MainButtons& b) {
-        settings::setVsync(!settings::vsync());
-        setCaption(b.gameObject(), onOff("VSYNC", settings::vsync()));
-    });
-    bind(menuButton("btnSettingsBack", &d, {0, -420}, {600, 120}, {1, 1, 1, 0.85f}, "BACK", 56, 25),
-         [](MainButtons&) { closeSettings(); });
-    return d;
-}
-
-engine::Handle g_settingsReturn;  // the screen the settings go back to
-
-void openSettings(engine::GameObject* from) {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
-    if (!s) s = &buildSettings(*root);
-    // F11 may have changed it since the screen was last open.
-    if (engine::GameObject* full = engine::Engine::current().findIncludingInactive("btnFullScreen"))
-        setCaption(*full, onOff("FULL SCREEN", settings::fullScreen()));
-    g_settingsReturn = from ? from->handle() : engine::Handle{};
-    if (from) from->setActive(false);
-    s->setActive(true);
-}
-
-void closeSettings() {
-    if (engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS"))
-        s->setActive(false);
-    if (engine::GameObject* back = g_settingsReturn.get()) back->setActive(true);
-    g_settingsReturn = {};
-}
-
-// The pause menu: the clock goes on, the board waits under it.
-void openPause() {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* p = engine::Engine::current().findIncludingInactive("PAUSEMENU");
-    if (!p) {
-        const std::vector<glm::vec4>& theme = themes::colors(1);
-        p = &dialog("PAUSEMENU", root, 760, "Paused");
-        dialogButton("btnPlayP", *p, 60, {600, 130}, theme[3], "CONTINUE", 60, [](MainButtons& b) {
-            AnalyticsEventControl::Raise("pause_continue_clicked");
-            b.closeDialog();
-        });
-        dialogButton("btnPauseSettings", *p, -100, {600, 120}, {1, 1, 1, 0.85f}, "SETTINGS", 56,
-                     [](MainButtons& b) {
-                         AnalyticsEventControl::Raise("button_settings_clicked");
-                         openSettings(b.gameObject().parent());
-                     });
-    }
-    p->setActive(true);
-}
-
 // The main menu: title, the play button and the mode switch.
 void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& menu = screen(names::kMainMenu, &uiRoot, true);
-    label(uiObject("lblTitle", &menu, {0, 640}), "Zentrel", 170, true, 3);
+    engine::GameObject& title = uiObject("lblTitle", &menu, {0, 640});
+    label(title, "Zentrel", 170, true, 3);
+    title.addComponent<LabelColorControl>();
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
-    label(sub, "a 3D block puzzle", 48, false, 3).color = {1, 1, 1, 0.7f};
+    label(sub, "a 3D block puzzle", 48, false, 3);
+    sub.addComponent<LabelColorControl>();
+    engine::GameObject& best = uiObject("lblBestMenu", &menu, {0, 400});
+    label(best, "", 52, true, 3);
+    best.addComponent<LabelColorControl>();
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
     engine::GameObject& modeBtn =
-        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, theme[0], "");
+        menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
     auto& modeCaption = label(modeLbl, "Normal", 60, true, 6);
     modeCaption.color = {0.06f, 0.07f, 0.16f, 1};
@@ -319,15 +237,42 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     auto& modeButtons = bind(modeBtn, &MainButtons::switchMode);
     modeButtons.lblDificulty = modeLbl.handle();
     modeButtons.colorBars = bars.handle();
+    modeButtons.bestLine = best.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
-    label(hint, "tap to switch mode", 38, false, 3).color = {1, 1, 1, 0.55f};
+    label(hint, "tap to switch mode", 38, false, 3);
+    hint.addComponent<LabelColorControl>();
     engine::GameObject& gear = uiObject("btnSettings", &menu, {440, 860});
-    sprite(gear, "icon:settings", 110, 110, 3).color = theme[6];
+    // Its tint, like the mode button's and the palette's, comes from the theme as it wakes.
+    sprite(gear, "icon:settings", 110, 110, 3);
     gear.addComponent<engine::Button>();
     bind(gear, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_settings_clicked");
-        openSettings(nullptr);
+        settings_menu::open(nullptr);
     });
+    engine::GameObject& palette = uiObject("btnTheme", &menu, {-440, 860});
+    sprite(palette, "icon:palette", 110, 110, 3);
+    palette.addComponent<engine::Button>();
+    bind(palette, [](MainButtons&) {
+        AnalyticsEventControl::Raise("button_theme_clicked");
+        theme_menu::open();
+    });
+    // The daily roll's button on a disc of the theme's daily colour.
+    engine::GameObject& daily = uiObject("btnDaily", &menu, {-440, 720});
+    engine::GameObject& dailyBG = uiObject("dailyrewardBG", &daily, {0, 0});
+    sprite(dailyBG, "disc", 110, 110, 3).color = theme[8];
+    sprite(daily, "icon:daily", 80, 80, 4).color = kInk;
+    daily.addComponent<engine::Button>();
+    bind(daily, &MainButtons::daily);
+    // The first free roll's button: the daily roll shows it when that roll is due.
+    engine::GameObject& firstRoll =
+        menuButton("btnDailyOverride", &menu, {-250, 720}, {260, 100}, theme[8], "FREE ROLL", 40);
+    bind(firstRoll, &MainButtons::dailyOverride);
+    firstRoll.setActive(false);
+    // Straight into a colour game, whatever mode is selected.
+    engine::GameObject& colourPlay = uiObject("btnPlayColor", &menu, {410, -560});
+    sprite(colourPlay, "icon:play", 130, 130, 4).color = theme[4];
+    colourPlay.addComponent<engine::Button>();
+    bind(colourPlay, &MainButtons::playColour);
 }
 
 // What of the play screen the controllers are handed.
@@ -338,15 +283,20 @@ struct PlayScreen {
     engine::GameObject* slots[3];
     engine::GameObject* finger;
     engine::GameObject* rotateHint;
+    engine::GameObject* bestNumber;
+    engine::GameObject* linesNumber;
 };
 
 // The play screen: the top bar with the score, the three slots and the tutorial hints.
 PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     PlayScreen out{};
+    // White hints and slot frames vanish on a light backdrop: there they are drawn in ink.
+    const glm::vec4 ink =
+        themes::theme(ThemeColorControl::appliedNumber()).light ? kInk : glm::vec4(1.0f);
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
 
-    engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 860});
-    sprite(topBar, "panel", 1040, 150, 1);
+    engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 850});
+    sprite(topBar, "panel", 1040, 170, 1);
     engine::GameObject& lbl = uiObject("lblScore", &topBar, {0, 0});
     auto& scoreLabel = lbl.addComponent<engine::Label>();
     scoreLabel.text = "0";
@@ -355,25 +305,33 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     scoreLabel.width = 600;
     scoreLabel.height = 120;
     scoreLabel.depth = 2;
-    engine::GameObject& cup1 = uiObject("Cup_Score", &topBar, {-194, 0});
-    sprite(cup1, "Cup_Score", 84, 84, 3);
-    engine::GameObject& cup2 = uiObject("Cup_Score2", &topBar, {194, 0});
-    sprite(cup2, "Cube-Score-rubic2-Icon", 84, 84, 3);
-    for (engine::GameObject* c : {&cup1, &cup2}) {
-        auto& pulse = c->addComponent<engine::TweenScale>();
+    // The trophy carries the best, the star the lines left to the next growth.
+    engine::GameObject& cup1 = uiObject("Cup_Score", &topBar, {-250, 20});
+    sprite(cup1, "Cup_Score", 70, 70, 3);
+    engine::GameObject& cup2 = uiObject("Cup_Score2", &topBar, {250, 20});
+    sprite(cup2, "Cube-Score-rubic2-Icon", 70, 70, 3);
+    const char* numberNames[2] = {"lblBestTop", "lblLinesTop"};
+    engine::GameObject* numbers[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        engine::GameObject* icon = i == 0 ? &cup1 : &cup2;
+        auto& pulse = icon->addComponent<engine::TweenScale>();
         pulse.from = glm::vec3(1.35f);
         pulse.to = glm::vec3(1.0f);
         pulse.duration = 0.25f;
+        numbers[i] = &uiObject(numberNames[i], &topBar, {icon->transform().localPosition().x, -45});
+        auto& l = label(*numbers[i], i == 0 ? "0" : "", 34, true, 3);
+        l.width = 200;
+        l.color = theme[9];
     }
     engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
-    sprite(pause, "icon:pause", 110, 110, 3);
+    sprite(pause, "icon:pause", 100, 100, 3);
     pause.addComponent<engine::Button>();
     bind(pause, [](MainButtons&) {
         AnalyticsEventControl::Raise("button_pause_clicked");
-        openPause();
+        pause_menu::open();
     });
     engine::GameObject& gift = uiObject("btnGift", &topBar, {440, 0});
-    sprite(gift, "icon:gift", 110, 110, 3);
+    sprite(gift, "icon:gift", 100, 100, 3);
     gift.addComponent<engine::Button>();
     bind(gift, &MainButtons::gift);
     engine::GameObject& notice = uiObject("lblStoreNotice", &gameplay, {0, 755});
@@ -382,6 +340,17 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     noticeLabel.height = 44;
     noticeLabel.color = {1, 0.85f, 0.6f, 0.9f};
     notice.addComponent<StoreNotice>();
+    // Colour help is offered at the start of a colour game until the player answers.
+    engine::GameObject& offer = menuButton("btnColourHelpOffer", &gameplay, {0, 690}, {900, 110},
+                                           {1, 1, 1, 0.9f}, "COLOUR HELP? TAP FOR SYMBOLS", 44, 8);
+    bind(offer, [](MainButtons& b) {
+        settings::setColourHelp(true);
+        settings::setColourHelpOffered();
+        applyComfort();
+        b.gameObject().setActive(false);
+    });
+    offer.addComponent<HideAfter>().seconds = 8.0f;
+    offer.setActive(false);
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
 
@@ -392,10 +361,11 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     for (int s = 0; s < 3; ++s) {
         engine::GameObject& slot = uiObject(slotNames[s], &gameplay, {slotX[s], -785});
         slot.tag = tags::kSwipeButton;
-        sprite(slot, "slot", 300, 300, 1);
+        sprite(slot, "slot", 300, 300, 1).color = ink;
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.slotIndex = s;
+        slot.addComponent<FitNet>().slotIndex = s;
         sb.themeColors = theme;
         sb.level1Objects = pieceTemplates;
         for (int i = 0; i < shapes::kCount; ++i) {
@@ -414,14 +384,18 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     }
 
     engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -500});
-    sprite(finger, "icon:touch_app", 160, 160, 10).raycastTarget = false;
+    auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
+    fingerSprite.raycastTarget = false;
+    fingerSprite.color = ink;
     auto& fade = finger.addComponent<engine::TweenAlpha>();
     fade.from = 1.0f;
     fade.to = 0.0f;
     fade.duration = 0.5f;
     finger.setActive(false);
     engine::GameObject& rotateHint = uiObject("TutorialRotate", &uiRoot, {0, 300});
-    sprite(rotateHint, "icon:screen_rotation", 160, 160, 10).raycastTarget = false;
+    auto& rotateSprite = sprite(rotateHint, "icon:screen_rotation", 160, 160, 10);
+    rotateSprite.raycastTarget = false;
+    rotateSprite.color = ink;
     auto& rotateFade = rotateHint.addComponent<engine::TweenAlpha>();
     rotateFade.from = 1.0f;
     rotateFade.to = 0.0f;
@@ -435,6 +409,8 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     out.powerupsBar = &powerupsBar;
     out.finger = &finger;
     out.rotateHint = &rotateHint;
+    out.bestNumber = numbers[0];
+    out.linesNumber = numbers[1];
     return out;
 }
 
@@ -445,20 +421,39 @@ struct Dialogs {
 
 // Game over, the rate prompt and the quit dialog (with the back key that opens it).
 Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
-    engine::GameObject& over = dialog("GAMEOVER", &uiRoot, 1260, "GAME OVER");
-    label(uiObject("lblScoreCaption", &over, {0, 330}), "SCORE", 44, false, 22).color = {1, 1, 1,
-                                                                                         0.6f};
-    label(uiObject("lblCurrentGameOver", &over, {0, 220}), "0", 130, true, 22);
-    label(uiObject("lblBestCaption", &over, {0, 70}), "BEST", 44, false, 22).color = {1, 1, 1,
-                                                                                      0.6f};
-    label(uiObject("lblHighGameOver", &over, {0, -20}), "0", 80, true, 22);
-    auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, -130}), "", 56, true, 22);
-    vs.color = theme[1];
-    label(uiObject("lblPoints", &over, {0, -190}), "", 40, false, 22);
-    dialogButton("btnGAMEOVER", over, -250, {640, 160}, theme[3], "PLAY AGAIN", 70,
+    // Two cards, one above and one below the board, so the board that ended the game stays in
+    // sight between them; a light dim still keeps taps off it. Rows are evenly spaced.
+    engine::GameObject& over = uiObject("GAMEOVER", &uiRoot, {0, 0});
+    sprite(over, "", 4000, 4000, 20).color = {0.01f, 0.02f, 0.06f, 0.25f};
+    sprite(uiObject("GAMEOVER_card", &over, {0, 675}), "panel", 900, 470, 21);
+    sprite(uiObject("GAMEOVER_card2", &over, {0, -705}), "panel", 900, 400, 21);
+    label(uiObject("GAMEOVER_title", &over, {0, 835}), "GAME OVER", 76, true, 22);
+    const glm::vec4 caption = {theme[9].x, theme[9].y, theme[9].z, 0.75f};
+    // Score and best side by side, each a caption over its number.
+    auto column = [&](const char* captionName, const char* text, const char* numberName, float x) {
+        auto& c = label(uiObject(captionName, &over, {x, 745}), text, 44, false, 22);
+        c.color = caption;
+        c.width = 420;
+        label(uiObject(numberName, &over, {x, 640}), "0", 120, true, 22).width = 420;
+    };
+    column("lblScoreCaption", "SCORE", "lblCurrentGameOver", -210);
+    column("lblBestCaption", "BEST", "lblHighGameOver", 210);
+    auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, 515}), "", 56, true, 22);
+    vs.color = theme[2];
+    label(uiObject("lblPoints", &over, {0, -470}), "", 40, false, 22);
+    dialogButton("btnGAMEOVER", over, -610, {640, 150}, theme[3], "PLAY AGAIN", 70,
                  &MainButtons::playAgain);
-    dialogButton("btnHome", over, -400, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
+    dialogButton("btnHome", over, -800, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
                  &MainButtons::home);
+    // Sharing, on the button card beside the buttons.
+    engine::GameObject& share = uiObject("btnShareTwit", &over, {375, -705});
+    sprite(share, "icon:share", 84, 84, 25);
+    share.addComponent<engine::Button>();
+    bind(share, [](MainButtons&) { ShareControl::twitShare = true; });
+    engine::GameObject& like = uiObject("btnShareFB", &over, {-375, -705});
+    sprite(like, "icon:like", 84, 84, 25);
+    like.addComponent<engine::Button>();
+    bind(like, &MainButtons::openSocialPage);
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");
@@ -470,14 +465,26 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     raise(rate, 20);  // it comes over the game-over screen
     rate.setActive(false);
 
-    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Leave Zentrel?");
+    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Quit Zentrel?");
     dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], "YES", 60,
                  &MainButtons::quitOrHome);
     dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56,
                  &MainButtons::closeDialog);
     raise(quit, 40);  // the back key opens it over any screen
     quit.setActive(false);
-    engine::createObject("BackKey").addComponent<AndroidHandleControl>().backMenu = quit.handle();
+    engine::GameObject& backKey = engine::createObject("BackKey");
+    auto& back = backKey.addComponent<AndroidHandleControl>();
+    back.backMenu = quit.handle();
+    for (engine::GameObject* c : quit.children())
+        if (c->name == "QUITMENU_title") back.backMenuTitle = c->handle();
+    engine::createObject("MenuKeys").addComponent<MenuKeys>().backKey = backKey.handle();
+
+    // Covers everything, taps included, until the scene reloads.
+    engine::GameObject& loading = uiObject("LOADING", &uiRoot, {0, 0});
+    sprite(loading, "", 4000, 4000, 90).color = {0.02f, 0.03f, 0.08f, 0.96f};
+    label(uiObject("lblLoading", &loading, {0, 0}), "Loading...", 64, true, 91);
+    loading.addComponent<LoadingAdControl>();
+    loading.setActive(false);
     return {&over, &rate};
 }
 
@@ -485,8 +492,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
 // the start-play sequence.
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
                       const PlayScreen& play, const Dialogs& dialogs) {
-    engine::GameObject& script = engine::createObject(names::kScript);
-    script.addComponent<ThemeColorControl>();
+    engine::GameObject& script = *engine::find(names::kScript);
     auto& catalogue = script.addComponent<ShapeControl>();
     catalogue.shapes.assign(shapes::patterns().begin(), shapes::patterns().end());
 
@@ -502,6 +508,9 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     builder.cubeSize = 3;
     builder.gameCube = templates::unitCube();
     builder.themeColors = theme;
+    glm::vec4 mark = theme[9];
+    mark.w = 0.9f;
+    script.addComponent<FaceMarker>().color = mark;
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
@@ -519,6 +528,8 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.cupAnim = templates::scoreCup({sounds::cup(1)});
     match.fingerRotate = play.rotateHint->handle();
     match.topBar = play.topBar->handle();
+    match.lblBestTop = play.bestNumber->handle();
+    match.lblLinesTop = play.linesNumber->handle();
     match.powerups = play.powerupsBar->handle();
     match.button1 = play.slots[0]->handle();
     match.button2 = play.slots[1]->handle();
@@ -527,21 +538,15 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.rateMenu = dialogs.rate->handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
+    script.addComponent<RewardedStandIn>();
+    script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
-        if (e.type == model::EventType::NewBest) {
-            if (e.extra == 1) {
-                GameCenterControl::scoreToReportColor = e.value;
-                GameCenterControl::reportScoreColor = true;
-            } else {
-                GameCenterControl::scoreToReport = e.value;
-                GameCenterControl::reportScore = true;
-            }
-        }
     });
+    script.addComponent<GameCenterControl>();
 
     builder.setEnabled(false);
     control.setEnabled(false);
@@ -560,15 +565,43 @@ void buildMainScene() {
     engine::GameObject& centre = engine::createObject("CubeCenter");
     centre.transform().setPosition({1, -1, 1});
 
+    // The theme first: components wake in the order they are made, and every button and label
+    // after it reads the colours it applied.
+    engine::createObject(names::kScript).addComponent<ThemeColorControl>();
+
     engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
-    const std::vector<glm::vec4>& theme = themes::colors(1);
-    pictures::registerAll(theme);
+    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+    // The menus' own pictures are the same for every theme: drawn once a run.
+    pictures::registerAll(themes::colors(1));
 
     buildMainMenu(uiRoot, theme);
     const PlayScreen play = buildPlayScreen(uiRoot, theme);
     addMenuCube(theme);
     const Dialogs dialogs = buildDialogs(uiRoot, theme);
+    later_screens::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
+    applyComfort();
+}
+
+void applyComfort() {
+    engine::ui().setTextScale(static_cast<float>(settings::textSize()) / 100.0f);
+    engine::Engine& e = engine::Engine::current();
+    // Left-handed: the slots run from the right and the pause button sits under the right thumb.
+    const float side = settings::leftHanded() ? -1.0f : 1.0f;
+    auto placeX = [&](const char* name, float x) {
+        if (engine::GameObject* o = e.findIncludingInactive(name)) {
+            glm::vec3 p = o->transform().localPosition();
+            p.x = x * side;
+            o->transform().setLocalPosition(p);
+        }
+    };
+    placeX(names::kSlot1, -337);
+    placeX(names::kSlot2, 0);
+    placeX(names::kSlot3, 337);
+    placeX("btnPause", -440);
+    placeX("btnGift", 440);
+    if (engine::GameObject* script = e.findIncludingInactive(names::kScript))
+        if (auto* b = script->getComponent<MainCubeCreate>()) b->refreshColourLook();
 }
 
 void startPlaySequence(bool colourSequence) {
@@ -584,6 +617,10 @@ void startPlaySequence(bool colourSequence) {
         if (auto* t = g->getComponent<engine::TweenScale>()) t->playReverse();
     // The board takes the menu cube's place.
     if (engine::GameObject* cube = engine::find("MenuCubeTilt")) cube->setActive(false);
+    if (colourSequence && !settings::colourHelpOffered() && !settings::colourHelp())
+        if (engine::GameObject* o =
+                engine::Engine::current().findIncludingInactive("btnColourHelpOffer"))
+            o->setActive(true);
     if (colourSequence)
         for (engine::GameObject* o : engine::findWithTag(tags::kSwipeButton))
             if (auto* sb = o->getComponent<SwipeButton>()) sb->GiveColors();
@@ -606,15 +643,39 @@ void buildSplashScene() {
         static_cast<float>((kSplashColor >> 16) & 255) / 255.0f,
         static_cast<float>((kSplashColor >> 8) & 255) / 255.0f,
         static_cast<float>(kSplashColor & 255) / 255.0f, 1.0f};
+    cam.transform().setPosition({0, 0, -10});
+    const std::vector<glm::vec4>& theme = themes::colors(1);
     engine::GameObject& root = uiObject("SPLASH", nullptr, {0, 0});
-    engine::GameObject& title = uiObject("lblSplash", &root, {0, 80});
+    engine::GameObject& title = uiObject("lblSplash", &root, {0, -120});
     auto& l = title.addComponent<engine::Label>();
     l.text = "Zentrel";
     l.fontSize = 160;
     l.bold = true;
     l.width = 1000;
     l.height = 200;
-    root.addComponent<SplashControl>();
+    l.color = theme[9];
+    engine::GameObject& tagline = uiObject("lblSplashTagline", &root, {0, -260});
+    label(tagline, "a 3D block puzzle", 48, false, 0).color = theme[4];
+    // The mark: a small cube of the theme's colours, turning above the name.
+    engine::GameObject& mark = engine::createObject("SplashMark");
+    mark.transform().setPosition({0, 1.1f, 0});
+    mark.transform().setEulerAngles({20, 0, 0});
+    engine::GameObject& spin = engine::createObject("SplashMarkSpin", &mark);
+    spin.transform().setLocalEulerAngles({35, 45, 0});
+    spin.transform().setLocalScale(glm::vec3(0.42f));
+    spin.addComponent<MainMenuCube>().rotSpeed = 60.0f;
+    int i = 0;
+    for (int x = -1; x <= 1; ++x)
+        for (int y = -1; y <= 1; ++y)
+            for (int z = -1; z <= 1; ++z, ++i) {
+                engine::GameObject& c = engine::createObject("SplashMarkPart", &spin);
+                c.transform().setLocalPosition({float(x), float(y), float(z)});
+                c.transform().setLocalScale(glm::vec3(0.92f));
+                c.addComponent<engine::MeshRenderer>().material().color =
+                    theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
+            }
+    mark.setActive(false);
+    root.addComponent<SplashControl>().mark = mark.handle();
     settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
     pictures::prepare(themes::colors(1));
@@ -624,6 +685,11 @@ void buildSplashScene() {
 void registerScenes(engine::Engine& engine) {
     MainButtons::startPlaySequence = startPlaySequence;
     MainButtons::startPlay = startPlay;
+    MainButtons::openScreen = [](const std::string& name) {
+        if (name == "THEMEMENU") theme_menu::open();
+        if (name == "LEADERBOARD") leaderboard_menu::open();
+    };
+    MainButtons::tell = later_screens::notice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
 }

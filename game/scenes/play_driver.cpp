@@ -68,7 +68,7 @@ void setCamera(float pitch, float yaw) {
     if (H_camera* c = boardCamera()) c->SetRotationNow(pitch, yaw);
 }
 
-bool dragSlot(const std::function<void()>& frame, int slot, int cell, Pointer with) {
+bool holdSlot(const std::function<void()>& frame, int slot, int cell, Pointer with) {
     const auto from = slotPoint(slot);
     const auto to = pointerForCell(cell);
     if (!from || !to) return false;
@@ -87,12 +87,32 @@ bool dragSlot(const std::function<void()>& frame, int slot, int cell, Pointer wi
         in.mouseMoveTo(*to);
     frame();
     frame();
-    frame();
-    if (touch)
-        in.touchUp(0);
+    return true;
+}
+
+bool moveHeld(const std::function<void()>& frame, int cell, Pointer with) {
+    const auto to = pointerForCell(cell);
+    if (!to) return false;
+    if (with == Pointer::Touch)
+        engine::input().touchMove(0, *to);
     else
-        in.mouseButton(0, false);
+        engine::input().mouseMoveTo(*to);
+    frame();
+    return true;
+}
+
+void releaseHeld(const std::function<void()>& frame, Pointer with) {
+    if (with == Pointer::Touch)
+        engine::input().touchUp(0);
+    else
+        engine::input().mouseButton(0, false);
     frame();  // the release is handled in this frame; the line check runs in the next
+}
+
+bool dragSlot(const std::function<void()>& frame, int slot, int cell, Pointer with) {
+    if (!holdSlot(frame, slot, cell, with)) return false;
+    frame();
+    releaseHeld(frame, with);
     return true;
 }
 

@@ -30,6 +30,15 @@ inline bool dragSlot(engine::Harness& h, int slot, int cell, Pointer with = Poin
     return dragSlot([&h] { h.frames(1); }, slot, cell, with);
 }
 
+// Presses slot i and moves the pointer over cell k, leaving the piece in hand (two frames
+// after the move, so the piece stands where it was taken). False as dragSlot.
+bool holdSlot(const std::function<void()>& frame, int slot, int cell,
+              Pointer with = Pointer::Mouse);
+// Moves the pointer that holds a piece over cell k and lets it rest one frame there.
+bool moveHeld(const std::function<void()>& frame, int cell, Pointer with = Pointer::Mouse);
+// Lets go of a held piece: the release is handled in this frame.
+void releaseHeld(const std::function<void()>& frame, Pointer with = Pointer::Mouse);
+
 // A legal move for the offered shapes, found the way a player would: a slot, a camera angle
 // that turns the piece onto a face, and the cell under the piece's root.
 struct Move {

@@ -87,7 +87,7 @@ engine::Template scoreCup(std::vector<engine::ClipRef> arrivalSounds) {
         auto& sp = root.addComponent<engine::Sprite>();
         sp.spriteName = "Cup_Score";
         sp.width = sp.height = 64;
-        sp.depth = 30;
+        sp.depth = 15;  // under any dialog: a cup in flight never crosses the game-over card
         sp.raycastTarget = false;
         auto& flight = root.addComponent<engine::TweenPosition>();
         flight.duration = 1.0f;

@@ -243,7 +243,8 @@ class ScriptedPlay(unittest.TestCase):
         g = Game(self.dir)
         g.send("until-scene Scene1", "click btnSettings", "frames 2",
                "click btnVolumeDown", "click btnVolumeDown", "click btnEffectsDown",
-               "click btnFullScreen", "click btnVsync", "click btnSettings_Sound", "click btnSettingsBack")
+               "click btnFullScreen", "click btnVsync", "click btnSettings_Sound", "click btnAnalytics",
+               "click btnSettingsBack", "click btnTheme", "click btnThemeSelect7", "frames 2")
         code, _, err = g.close("kill")  # each change is on disk at once, without a clean quit
         self.assertEqual(code, 0, err)
         g = Game(self.dir)
@@ -253,6 +254,133 @@ class ScriptedPlay(unittest.TestCase):
         self.assertAlmostEqual(prefs["soundVolume"], 0.8, places=5)
         self.assertAlmostEqual(prefs["effectsVolume"], 0.9, places=5)
         self.assertEqual((prefs["fullScreen"], prefs["vsync"], prefs["soundMute"]), (1, 0, 1))
+        self.assertEqual((prefs["analyticsOptOut"], prefs["selectedTheme"]), (1, 7))
+
+    # Every menu button the player can reach, from the screen it is on: the event it raises,
+    # the screen it opens and what else it leaves behind.
+    MENU_BUTTONS = [
+        # (how to get there, button, event, screen shown after, check)
+        ("menu", "btnPlay", "button_play_clicked", "GAMEPLAY", None),
+        ("menu", "btnPlayColor", None, "GAMEPLAY", lambda s: s["mode"] == "colour"),
+        ("menu", "btnDifficulty", None, "MAINMENU", lambda s: s["mode"] == "colour"),
+        ("menu", "btnSettings", "button_settings_clicked", "SETTINGS", None),
+        ("menu", "btnTheme", "button_theme_clicked", "THEMEMENU", None),
+        ("menu", "btnDaily", "button_daily_clicked", "NOTICE", None),
+        ("settings", "btnSettings_Sound", None, "SETTINGS", lambda s: s["prefs"]["soundMute"] == 1),
+        ("settings", "btnLight", None, "SETTINGS", None),
+        ("settings", "btnAnalytics", None, "SETTINGS", lambda s: s["prefs"]["analyticsOptOut"] == 1),
+        ("settings", "btnSettings_Contact", None, "SETTINGS",
+         lambda s: s["urls"][-1].startswith("mailto:") and "?subject=Hello&body=INFO%0D%0ADevice%20%3A%20" in s["urls"][-1]),
+        ("settings", "btnSettings_RateUs", None, "SETTINGS", lambda s: s["urls"][-1].startswith("https://")),
+        ("settings", "btnSettings_Halvane", None, "SETTINGS", lambda s: s["urls"][-1].startswith("https://")),
+        ("settings", "btnSettings_FBLikeUS", None, "SETTINGS", lambda s: s["urls"][-1].startswith("https://")),
+        ("settings", "btnSettings_TwitterFollow", None, "SETTINGS", lambda s: s["urls"][-1].startswith("https://")),
+        ("settings", "btnLeaderboard", "button_leaderboard_clicked", "LEADERBOARD", None),
+        ("settings", "btnSettingsBack", None, "MAINMENU", lambda s: not s["screens"]["SETTINGS"]),
+        ("game", "btnPause", "button_pause_clicked", "PAUSEMENU", None),
+        ("game", "btnGift", "gift_clicked", "NOTICE", None),
+        ("pause", "btnPlayP", "pause_continue_clicked", "GAMEPLAY", lambda s: not s["screens"]["PAUSEMENU"]),
+        ("pause", "btnPlayContinue", "button_continue_clicked", "GAMEPLAY",
+         lambda s: not s["screens"]["PAUSEMENU"]),
+        ("pause", "btnPauseSettings", "button_settings_clicked", "SETTINGS", None),
+        ("pause", "btnMainMenu", None, "LOADING", lambda s: s["prefs"]["savedSize"] == 0),
+        ("over", "btnGAMEOVER", "button_gameover_clicked", "GAMEPLAY", None),
+        ("over", "btnHome", None, "MAINMENU", None),
+        ("over", "btnShareTwit", None, "GAMEOVER",
+         lambda s: s["urls"][-1].startswith("https://twitter.com/intent/tweet?text=Here%20is%20my%20score%20on%20Zentrel%20%3A%200&url=https%3A%2F%2F")
+         and s["urls"][-1].endswith("&related=&lang=en")),
+        ("over", "btnShareFB", None, "GAMEOVER", lambda s: s["urls"][-1].startswith("https://")),
+        ("quit", "btnCancelMain", None, "MAINMENU", lambda s: not s["screens"]["QUITMENU"]),
+        ("themes", "btnThemeSelect5", None, "MAINMENU", lambda s: s["prefs"]["selectedTheme"] == 5),
+        ("themes", "btnThemeBack", None, "MAINMENU", lambda s: not s["screens"]["THEMEMENU"]),
+    ]
+    ROUTES = {
+        "menu": [],
+        "settings": ["click btnSettings"],
+        "themes": ["click btnTheme"],
+        "quit": ["key back"],
+        "game": ["start normal", "until-built"],
+        "pause": ["start normal", "until-built", "drag-slot 1 0", "wait 0.5", "click btnPause"],
+        "over": ["start normal", "until-built", "key G", "wait 1"],
+    }
+
+    def test_every_menu_button_reaches_its_screen_and_raises_its_event(self):
+        for route, button, event, screen, check in self.MENU_BUTTONS:
+            with self.subTest(button=button), tempfile.TemporaryDirectory() as data:
+                g = Game(data, extra=["--dev"])
+                g.send("until-scene Scene1", *self.ROUTES[route])
+                g.dump()  # the events of getting there
+                g.send("click " + button, "frames 3")
+                s = g.dump()
+                code, _, err = g.close()
+                self.assertEqual(code, 0, err)
+                # The first game on a device also starts the tutorial.
+                events = [e for e in s["events"] if e != "tutorial_start"]
+                self.assertEqual(events, [event] if event else [])
+                self.assertTrue(s["screens"].get(screen), s["screens"])
+                if check:
+                    self.assertTrue(check(s), {k: s[k] for k in ("urls", "mode", "screens")})
+
+    def test_leaving_a_game_by_the_pause_menu_starts_the_next_one_afresh(self):
+        # Paused, or killed, while the loading overlay shows: the abandoned game stays gone.
+        for last in (["pause", "kill"], ["kill"], ["frames 90", "quit"]):
+            with self.subTest(last=last), tempfile.TemporaryDirectory() as data:
+                g = Game(data)
+                g.send("until-scene Scene1", "start normal", "until-built", "drag-slot 1 0", "wait 0.5")
+                self.assertEqual(g.dump()["prefs"]["savedSize"], 3)
+                g.send("click btnPause", "click btnMainMenu", "frames 5")
+                g.send(*last[:-1])
+                code, _, err = g.close(last[-1])
+                self.assertEqual(code, 0, err)
+                g = Game(data)
+                g.send("until-scene Scene1", "click btnPlay", "until-built")
+                s = g.dump()
+                g.close()
+                self.assertEqual(sum(s["cells"]), 0, "a new game")
+                self.assertEqual(s["score"], 0)
+
+    def test_a_link_that_does_not_open_leaves_the_rating_and_says_so(self):
+        for failing in (False, True):
+            with self.subTest(failing=failing), tempfile.TemporaryDirectory() as data:
+                env = dict(os.environ)
+                if failing:
+                    env["ZENTREL_TEST_LINKS_FAIL"] = "1"
+                g = Game(data, extra=["--dev"], env=env)
+                g.send("pref rateus int 4", "until-scene Scene1", "start normal", "until-built", "key G", "wait 1")
+                self.assertTrue(g.dump()["screens"]["RATEMENU"])
+                g.send("click btnRate", "frames 3")
+                s = g.dump()
+                g.close()
+                self.assertEqual(s["prefs"]["rateus"], 5 if failing else 7)
+                self.assertEqual(s["screens"]["RATEMENU"], failing, "the prompt stays to choose again")
+                self.assertEqual(s["screens"]["NOTICE"], failing)
+                self.assertEqual("LINK NOT OPENED" in s["log"], failing)
+                self.assertEqual(len(s["urls"]), 1)
+
+    def test_the_event_log_holds_every_event_raised_and_the_quit(self):
+        g = Game(self.dir, extra=["--dev"])
+        g.send("until-scene Scene1", "click btnSettings", "click btnSettingsBack", "start normal", "until-built",
+               "click btnPause", "click btnPlayP", "key G", "wait 1")
+        raised = g.dump()["events"]
+        code, _, err = g.close()
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(self.dir, "analytics", "events.jsonl")) as f:
+            lines = [json.loads(l) for l in f]
+        self.assertEqual([l["event"] for l in lines], ["AppOpened", *raised, "application_quit"])
+        self.assertEqual([l["seq"] for l in lines], list(range(1, len(lines) + 1)))
+        self.assertEqual({l["session"] for l in lines}.__len__(), 1)
+
+    def test_a_theme_number_outside_the_table_starts_with_theme_one(self):
+        for stored in (99, -1, 15):
+            with self.subTest(stored=stored), tempfile.TemporaryDirectory() as data:
+                g = Game(data)
+                g.send(f"pref selectedTheme int {stored}", "until-scene Scene1", "start normal", "until-built",
+                       "drag-slot 1 0", "wait 1.5")
+                s = g.dump()
+                code, _, err = g.close()
+                self.assertEqual(code, 0, err)
+                self.assertIn("APPLY THEME 0", s["log"])
+                self.assertTrue(s["boardBuilt"])
 
     def test_a_relative_data_dir_is_under_the_starting_folder(self):
         with tempfile.TemporaryDirectory() as cwd:

@@ -246,6 +246,40 @@ TEST_F(GlRendererTest, GlassIsBlendedBackToFrontWhateverTheHierarchyOrder) {
     EXPECT_GT(px.x, kBackground.x + 0.05f) << "the far pane is missing";
 }
 
+// A see-through cube behind a wall shows faintly through it; where nothing covers it, it is drawn
+// as any solid cube, its own faces never showing through each other.
+TEST_F(GlRendererTest, SeeThroughCubeShowsFaintlyBehindWhatCoversIt) {
+    Camera& cam = addCamera(kBackground);
+    const glm::vec4 wall = {0.2f, 0.2f, 0.2f, 1.0f};
+    addCube("wall", {-1.0f, 0.0f, -2.0f}, wall, 2.0f);
+    for (const bool seeThrough : {false, true}) {
+        SCOPED_TRACE(seeThrough ? "see-through" : "plain");
+        MeshRenderer& held = addCube("held", {0.0f, 0.0f, 1.0f}, {1.0f, 0.8f, 0.0f, 1.0f}, 2.0f);
+        held.seeThrough = seeThrough;
+        const Image img = frame();
+        const glm::vec4 covered = at(img, glm::vec2(cam.worldToScreenPoint({-0.5f, 0, -3.0f})));
+        const glm::vec4 open = at(img, glm::vec2(cam.worldToScreenPoint({0.7f, 0, 0.0f})));
+        EXPECT_EQ(covered.x > covered.z + 0.1f, seeThrough) << "behind the wall";
+        EXPECT_GT(open.x, 0.4f) << "in the open";
+        EXPECT_LT(open.z, 0.2f) << "its own hidden faces don't show through";
+        engine::destroy(held.gameObject());
+        h.frames(1);
+    }
+}
+
+// Only the faces a glass cube is told to outline get the bright edge line.
+TEST_F(GlRendererTest, GlassOutlinesOnlyTheFacesItIsTold) {
+    Camera& cam = addCamera(kBackground);
+    MeshRenderer& glass = addCube("glass", {0, 0, 0}, {0.5f, 0.5f, 0.5f, 0.2f}, 4.0f);
+    glass.translucent = true;
+    // Just inside the edge of the face turned to the camera (-z).
+    const glm::vec2 edge = glm::vec2(cam.worldToScreenPoint({1.97f, 0, -2.0f}));
+    const glm::vec4 all = at(frame(), edge);
+    glass.material().edgeFaces = 0x3Fu & ~(1u << 5);
+    const glm::vec4 notFront = at(frame(), edge);
+    EXPECT_GT(all.x, notFront.x + 0.2f) << "outlined, then faint";
+}
+
 TEST_F(GlRendererTest, CubesAreSeenFromOutsideOnly) {
     // From inside a cube, every face turns its back to the camera.
     addCamera(kBackground, {0.0f, 0.0f, 0.0f});

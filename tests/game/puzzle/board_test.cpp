@@ -6,6 +6,7 @@
 #include "engine/ui.h"
 #include "game/board/color_plane.h"
 #include "game/board/game_cube.h"
+#include "game/camera/h_camera.h"
 #include "game/core/game_state.h"
 #include "game/meta/main_singleton.h"
 #include "puzzle_fixture.h"
@@ -54,6 +55,27 @@ TEST_F(Board, GrowthCarriesPlacedCubesAcrossByPosition) {
         ASSERT_EQ(c.childCount(), 1u) << k << " holds its carried cube";
         EXPECT_FALSE(cell(k).drawingShown());
     }
+}
+
+// A growth shows no half-built grid: the old cells go at once behind one outline of the old
+// board, and once the new board stands its cells open out from the centre, nearest first.
+TEST_F(Board, AGrowthOpensTheNewBoardOutwardFromTheCentre) {
+    startGame();
+    levelUpTo(4);
+    h.frames(2);
+    auto scaleOf = [&](int k) {
+        engine::GameObject* c = (*builder().allCubes)[static_cast<size_t>(k)].get();
+        return c ? c->getComponent<engine::MeshRenderer>()->drawScale : -1.0f;
+    };
+    for (int k = 0; k < 27; ++k) EXPECT_LE(scaleOf(k), 0.0f) << "old cell " << k << " drawn";
+    EXPECT_TRUE(h.object("GrowthShell").activeSelf());
+    ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    EXPECT_TRUE(h.engine.find("GrowthShell") == nullptr);
+    h.frames(8);
+    const int inner = 21, corner = 0;  // (1, -1, 1) and (0, 0, 0) of the 4-board
+    EXPECT_GT(scaleOf(inner), scaleOf(corner)) << "the middle opens first";
+    h.seconds(1.0);
+    for (int k = 0; k < 64; ++k) EXPECT_EQ(scaleOf(k), 1.0f) << "cell " << k;
 }
 
 // The cubes a growth carries are the model's from the level-up on: a pause at once keeps them,
@@ -175,6 +197,28 @@ TEST_F(Board, WholeBoardIsInViewFromEveryAngle) {
                         << " is off screen at " << s.x << ", " << s.y;
                 }
             }
+        h.engine.reloadScene();
+        h.frames(2);
+    }
+}
+
+// However far the player zooms in, the view stays narrow and the eye far enough out that the
+// board's near corner looks at most 1.6 times as big as its middle: no ballooning cubes.
+TEST_F(Board, ZoomAndFieldOfViewKeepTheBoardUndistorted) {
+    for (const bool colour : {false, true}) {
+        SCOPED_TRACE(colour ? "colour, 5" : "normal, 3");
+        startGame(colour);
+        const float radius = 0.5f * std::sqrt(3.0f) * float(game::session().size());
+        auto& orbit = h.component<H_camera>(names::kCameraRig);
+        for (int i = 0; i < 60; ++i) h.key(engine::Key::Equals);
+        h.seconds(2.0);
+        engine::Camera* cam = engine::Camera::main();
+        ASSERT_NE(cam, nullptr);
+        EXPECT_LE(cam->fieldOfView, 56.5f);
+        const float eye = glm::distance(cam->transform().position(),
+                                        h.object("CubeCenter").transform().position());
+        EXPECT_NEAR(eye, orbit.Zoom_min, 0.5f) << "zoomed all the way in";
+        EXPECT_LE(eye / (eye - radius), 1.6f);
         h.engine.reloadScene();
         h.frames(2);
     }

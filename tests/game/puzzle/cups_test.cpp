@@ -20,18 +20,44 @@ TEST_F(Cups, CountingUpSendsCupsThatArriveAtTheIconsAndGo) {
     engine::GameObject* cup = flying.front();
     const int side = cup->getComponent<CupAnimControl>()->cup1or2;
     auto* flight = cup->getComponent<engine::TweenPosition>();
-    EXPECT_EQ(flight->to, glm::vec3(side == 1 ? 194.0f : -194.0f, 867.0f, 0.0f));
+    engine::GameObject& icon = h.object(side == 1 ? "Cup_Score2" : "Cup_Score");
+    EXPECT_EQ(flight->to, icon.transform().position()) << "it lands on its icon";
     EXPECT_GE(flight->from.x, -250.0f);
     EXPECT_LT(flight->from.x, 250.0f);
-    engine::Handle gone = cup->handle();
-    h.seconds(1.1);
-    EXPECT_FALSE(gone) << "a cup lives one second";
-    auto* pulse =
-        h.object(side == 1 ? "Cup_Score2" : "Cup_Score").getComponent<engine::TweenScale>();
-    EXPECT_GT(pulse->factor(), 0.0f) << "the icon pulsed";
     h.seconds(3.0);
     for (auto* o : engine::findWithTag("Untagged"))
         EXPECT_EQ(o->getComponent<CupAnimControl>(), nullptr);
+}
+
+// A cup ends with its flight: a long one is not cut off on its way, a short one waits at the
+// icon until its second is over.
+TEST_F(Cups, ACupLandsWhenItsFlightIsOverAndTheIconPulsesThen) {
+    startGame();
+    struct Case {
+        float flight, stillThereAt, goneAt;
+    };
+    for (const Case c : {Case{1.45f, 1.35f, 1.55f}, Case{0.6f, 0.9f, 1.1f}}) {
+        SCOPED_TRACE(c.flight);
+        engine::GameObject& cup = engine::instantiate(match().cupAnim);
+        auto* flight = cup.getComponent<engine::TweenPosition>();
+        flight->duration = c.flight;
+        flight->playForward();
+        const engine::Handle handle = cup.handle();
+        const int side = [&] {
+            h.frames(1);
+            return cup.getComponent<CupAnimControl>()->cup1or2;
+        }();
+        auto* pulse =
+            h.object(side == 1 ? "Cup_Score2" : "Cup_Score").getComponent<engine::TweenScale>();
+        pulse->resetToBeginning();
+        h.seconds(c.stillThereAt);
+        ASSERT_TRUE(handle.get()) << "still flying or waiting";
+        EXPECT_EQ(pulse->factor(), 0.0f) << "no pulse before it lands";
+        h.seconds(c.goneAt - c.stillThereAt);
+        EXPECT_FALSE(handle.get());
+        EXPECT_GT(pulse->factor(), 0.0f) << "the icon pulsed";
+        h.seconds(0.5);
+    }
 }
 
 }  // namespace

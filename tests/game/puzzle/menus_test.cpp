@@ -91,8 +91,10 @@ TEST_F(Menus, HomeKeepsTheSavedGameAndSelectsNormalMode) {
 }
 
 TEST_F(Menus, BackKeyOpensTheDialogThenQuitsOrReturnsToTheMenu) {
+    auto title = [this] { return h.component<engine::Label>("QUITMENU_title").text; };
     h.key(engine::Key::Back);
     EXPECT_TRUE(h.object("QUITMENU").activeSelf());
+    EXPECT_EQ(title(), "Quit Zentrel?");
     EXPECT_FALSE(h.engine.quitRequested());
     h.key(engine::Key::Back);
     EXPECT_TRUE(h.engine.quitRequested()) << "no game on the board: the second press quits";
@@ -103,6 +105,7 @@ TEST_F(Menus, BackKeyOpensTheDialogThenQuitsOrReturnsToTheMenu) {
     h.frames(1);
     startGame();
     h.key(engine::Key::Back);
+    EXPECT_EQ(title(), "Leave this game?") << "yes goes back to the menu, not out of the app";
     h.key(engine::Key::Back);
     h.frames(2);
     EXPECT_FALSE(MainCubeCreate::gameStarted);
@@ -133,9 +136,35 @@ TEST_F(Menus, GameOverScreenShowsScoresKeepsTheBestAndAsksForARatingAtTheFifth) 
             << "the best as it was before this game";
         EXPECT_EQ(h.component<engine::Label>("lblGameOverVsHighScore").text,
                   c.newBest ? "New Highscore" : "");
+        EXPECT_EQ(h.component<engine::Label>("lblBestCaption").text,
+                  c.newBest ? "PREVIOUS BEST" : "BEST")
+            << "beside a new best, the old one says what it is";
         EXPECT_FLOAT_EQ(engine::prefs().getFloat("highScore"), c.newBest ? c.score : c.best);
         EXPECT_EQ(engine::prefs().getInt("rateus"), c.rateus + 1);
         EXPECT_EQ(h.object("RATEMENU").activeSelf(), c.prompt);
+    }
+}
+
+// The trophy carries the mode's best, the star the lines left before the board grows.
+TEST_F(Menus, TopBarNumbersShowTheBestAndTheLinesToTheNextGrowth) {
+    struct Case {
+        bool colour;
+        int linesDone;
+        const char* best;
+        const char* lines;
+    } cases[] = {{false, 0, "1,234", "8"}, {false, 3, "1,234", "5"}, {true, 0, "77", "MAX"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.colour ? "colour " : "normal ") + std::to_string(c.linesDone));
+        engine::resetAllClassWide();
+        engine::prefs().setFloat("highScore", 1234);
+        engine::prefs().setFloat("highscoreRubic", 77);
+        h.engine.loadScene(names::kScene1);
+        h.frames(1);
+        startGame(c.colour);
+        game::session().successCounter = c.linesDone;
+        h.frames(1);
+        EXPECT_EQ(h.component<engine::Label>("lblBestTop").text, c.best);
+        EXPECT_EQ(h.component<engine::Label>("lblLinesTop").text, c.lines);
     }
 }
 
@@ -146,6 +175,27 @@ namespace {
 void collectButtons(engine::GameObject& o, std::vector<MainButtons*>& out) {
     if (auto* b = o.getComponent<MainButtons>()) out.push_back(b);
     for (engine::GameObject* c : o.children()) collectButtons(*c, out);
+}
+
+// The screens of the power-up offer and of a won reward exist with their buttons; until videos
+// come, asking for one says so instead of doing nothing.
+TEST_F(Menus, TheVideoButtonsSayVideosComeLaterAndTheRewardPanelCloses) {
+    startGame();
+    for (const char* name : {"btnWatchAndWin", "btnWatchAd"}) {
+        SCOPED_TRACE(name);
+        h.object("MENU_BUYPOWER").setActive(true);
+        click(name);
+        h.frames(2);
+        EXPECT_FALSE(MainSingleton::showRewarded) << "the request was served";
+        ASSERT_TRUE(h.object("NOTICE").activeSelf());
+        EXPECT_EQ(h.component<engine::Label>("lblNotice").text, "Videos come in a later version.");
+        click("btnNoticeOk");
+        EXPECT_FALSE(h.object("NOTICE").activeSelf());
+        h.object("MENU_BUYPOWER").setActive(false);
+    }
+    h.object("MENU_RECEIVED").setActive(true);
+    click("confirmReceived");
+    EXPECT_FALSE(h.object("MENU_RECEIVED").activeSelf());
 }
 
 // A button built without its action would take the press and do nothing.

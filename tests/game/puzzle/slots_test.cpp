@@ -4,6 +4,7 @@
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/ui.h"
+#include "game/camera/camera_link.h"
 #include "game/meta/main_singleton.h"
 #include "game/pieces/shape_control.h"
 #include "puzzle_fixture.h"
@@ -78,6 +79,35 @@ TEST_F(Slots, AUsedSlotSpawnsNothingAndPressesWaitForTheBoard) {
     EXPECT_EQ(control().pieceInHand(), nullptr);
     EXPECT_TRUE(MainControl::instantiateNow) << "the request waits for a later press";
     h.pointerUp();
+}
+
+// A press on a slot while the board goes up neither turns the camera nor is lost: still held
+// when the board stands, it picks the piece up. Early on the play screen is still growing in, so
+// the press lands where the slot is going to be, not on its widget.
+TEST_F(Slots, APressWhileTheBoardGoesUpIsHeldForIt) {
+    for (const int framesIn : {2, 40}) {
+        SCOPED_TRACE(framesIn);
+        engine::resetAllClassWide();
+        h.engine.loadScene(names::kScene1);
+        h.frames(1);
+        startPlay(true);  // the 5-board takes a while
+        h.frames(framesIn);
+        ASSERT_TRUE(MainCubeCreate::boardBusy());
+        const glm::vec3 at = h.object(names::kSlot1).transform().localPosition();
+        const glm::vec2 press = engine::ui().canvasToScreen({at.x, at.y});
+        const glm::vec3 before = camera_link::holderAngles();
+        h.pointerDown(press);
+        for (int i = 1; i <= 10; ++i) h.pointerMove(press + glm::vec2(15.0f * i, 30.0f * i));
+        EXPECT_EQ(camera_link::holderAngles(), before) << "the camera turned";
+        EXPECT_EQ(control().pieceInHand(), nullptr);
+        ASSERT_TRUE(h.runUntil([] { return !MainCubeCreate::boardBusy(); }, 10.0));
+        h.frames(2);
+        EXPECT_NE(control().pieceInHand(), nullptr) << "the held press picked the piece up";
+        h.pointerUp();
+        h.frames(2);
+        EXPECT_EQ(control().pieceInHand(), nullptr) << "let go off the board: thrown away";
+        EXPECT_FALSE(slot(1).didUsed());
+    }
 }
 
 TEST_F(Slots, InvalidDropsSayWhyAndOfferTheShapeAgain) {

@@ -1,0 +1,75 @@
+#include "game/scenes/leaderboard_menu.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "game/meta/game_center_control.h"
+#include "game/meta/main_singleton.h"
+#include "game/meta/theme_color_control.h"
+#include "game/scenes/ui_kit.h"
+
+namespace leaderboard_menu {
+
+namespace {
+using namespace kit;
+
+bool g_colour = false;  // the mode shown
+
+void setText(const std::string& name, const std::string& text) {
+    if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(name))
+        if (auto* l = o->getComponent<engine::Label>()) l->text = text;
+}
+
+void fill() {
+    const model::Leaderboard b = GameCenterControl::load(g_colour);
+    const auto& e = b.entries();
+    for (size_t i = 0; i < model::Leaderboard::kKept; ++i) {
+        const std::string n = std::to_string(i + 1);
+        setText("lblRankScore" + n, i < e.size() ? n + ".  " + std::to_string(e[i].score) : "");
+        setText("lblRankDate" + n, i < e.size() ? e[i].date : "");
+    }
+    setText("lblLeaderboardEmpty", e.empty() ? "No finished game yet" : "");
+    setText("lblbtnLeaderboardMode", g_colour ? "RUBIC" : "NORMAL");
+}
+
+engine::GameObject& build(engine::GameObject& root) {
+    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+    engine::GameObject& d = dialog("LEADERBOARD", &root, 1500, "Best scores");
+    bind(menuButton("btnLeaderboardMode", &d, {0, 500}, {420, 110}, theme[0], "NORMAL", 50, 25),
+         [](MainButtons&) {
+             g_colour = !g_colour;
+             fill();
+         });
+    for (size_t i = 0; i < model::Leaderboard::kKept; ++i) {
+        const std::string n = std::to_string(i + 1);
+        const float y = 380 - 76 * float(i);
+        auto& s = label(uiObject("lblRankScore" + n, &d, {-120, y}), "", 48, true, 22);
+        s.width = 420;
+        auto& t = label(uiObject("lblRankDate" + n, &d, {230, y}), "", 40, false, 22);
+        t.width = 300;
+        t.color = {1, 1, 1, 0.75f};
+    }
+    label(uiObject("lblLeaderboardEmpty", &d, {0, 100}), "", 44, false, 22);
+    bind(menuButton("btnLeaderboardBack", &d, {0, 60 - 750 + 110}, {600, 120}, {1, 1, 1, 0.85f},
+                    "BACK", 56, 25),
+         [](MainButtons& b) { b.closeDialog(); });
+    raise(d, 10);  // over the settings it is opened from
+    return d;
+}
+}  // namespace
+
+void open() {
+    engine::GameObject* root = uiRoot();
+    if (!root) return;
+    engine::GameObject* d = engine::Engine::current().findIncludingInactive("LEADERBOARD");
+    if (!d) {
+        engine::Engine::current().beginConstruction();
+        d = &build(*root);
+        engine::Engine::current().endConstruction();
+    }
+    g_colour = MainSingleton::colorGameMode();
+    fill();
+    d->setActive(true);
+}
+
+}  // namespace leaderboard_menu

@@ -1,0 +1,59 @@
+#include "game/scenes/pause_menu.h"
+
+#include "engine/engine.h"
+#include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
+#include "game/meta/theme_color_control.h"
+#include "game/scenes/settings_menu.h"
+#include "game/scenes/ui_kit.h"
+
+namespace pause_menu {
+
+namespace {
+using namespace kit;
+
+engine::GameObject& build(engine::GameObject& root) {
+    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+    engine::GameObject& p = dialog("PAUSEMENU", &root, 980, "Paused");
+    // The big round play sign and the word below it both go back to the game.
+    engine::GameObject& play = uiObject("btnPlayP", &p, {0, 200});
+    sprite(play, "icon:play", 170, 170, 25).color = theme[3];
+    play.addComponent<engine::Button>();
+    bind(play, [](MainButtons& b) {
+        AnalyticsEventControl::Raise("pause_continue_clicked");
+        b.closeDialog();
+    });
+    dialogButton("btnPlayContinue", p, 20, {600, 130}, theme[3], "CONTINUE", 60,
+                 [](MainButtons& b) {
+                     AnalyticsEventControl::Raise("button_continue_clicked");
+                     b.closeDialog();
+                 });
+    dialogButton("btnPauseSettings", p, -130, {600, 120}, {1, 1, 1, 0.85f}, "SETTINGS", 56,
+                 [](MainButtons& b) {
+                     AnalyticsEventControl::Raise("button_settings_clicked");
+                     settings_menu::open(b.gameObject().parent());
+                 });
+    engine::GameObject& leave =
+        menuButton("btnMainMenu", &p, {0, -270}, {600, 120}, {1, 1, 1, 0.6f}, "END GAME", 56, 25);
+    bind(leave, &MainButtons::mainMenu).loadingAdScreen =
+        engine::Engine::current().findIncludingInactive("LOADING")
+            ? engine::Engine::current().findIncludingInactive("LOADING")->handle()
+            : engine::Handle{};
+    return p;
+}
+}  // namespace
+
+void open() {
+    engine::GameObject* root = uiRoot();
+    if (!root) return;
+    engine::GameObject* p = engine::Engine::current().findIncludingInactive("PAUSEMENU");
+    if (!p) {
+        // Every part is wired before any wakes, as in a scene being built.
+        engine::Engine::current().beginConstruction();
+        p = &build(*root);
+        engine::Engine::current().endConstruction();
+    }
+    p->setActive(true);
+}
+
+}  // namespace pause_menu

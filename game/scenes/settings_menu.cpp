@@ -1,0 +1,247 @@
+#include "game/scenes/settings_menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/store.h"
+#include "engine/ui.h"
+#include "game/core/settings.h"
+#include "game/meta/analytics_sink.h"
+#include "game/meta/theme_color_control.h"
+#include "game/scenes/main_scene.h"
+#include "game/scenes/ui_kit.h"
+
+namespace settings_menu {
+
+namespace {
+
+using namespace kit;
+
+std::string percent(float v) {
+    return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%";
+}
+std::string switchCaption(const Row& r) {
+    if (r.value) return r.caption + ": " + r.value();
+    return r.caption + (r.on && r.on() ? ": ON" : ": OFF");
+}
+void setText(const std::string& labelName, const std::string& text) {
+    if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(labelName))
+        if (auto* l = o->getComponent<engine::Label>()) l->text = text;
+}
+
+bool lightBackground() {
+    engine::Camera* c = engine::Camera::main();
+    return c && c->backgroundColor == glm::vec4(1);
+}
+
+std::vector<Row> makeRows() {
+    std::vector<Row> r;
+    Row sound = switchRow(
+        "btnSettings_Sound", "SOUND", [] { return engine::prefs().getInt("soundMute") != 1; },
+        nullptr);
+    sound.action = &MainButtons::toggleSound;
+    sound.setUp = [](engine::GameObject& button, MainButtons& code) {
+        engine::GameObject& icon = uiObject("soundIcon", &button, {-300, 0});
+        const bool muted = engine::prefs().getInt("soundMute") == 1;
+        sprite(icon, muted ? "Sound-Icon_Off" : "Sound-Icon", 72, 72, 27).color = kInk;
+        code.soundIcon = icon.handle();
+    };
+    r.push_back(std::move(sound));
+    r.push_back(stepperRow("Volume", "VOLUME", settings::soundVolume, settings::setSoundVolume));
+    r.push_back(
+        stepperRow("Effects", "EFFECTS", settings::effectsVolume, settings::setEffectsVolume));
+    Row light = switchRow("btnLight", "LIGHT", lightBackground, nullptr);
+    light.action = &MainButtons::toggleLight;
+    r.push_back(std::move(light));
+    r.push_back(
+        switchRow("btnFullScreen", "FULL SCREEN", settings::fullScreen, settings::setFullScreen));
+    r.push_back(switchRow("btnVsync", "VSYNC", settings::vsync, settings::setVsync));
+    r.push_back(switchRow("btnLandingPreview", "LANDING PREVIEW", settings::landingPreview,
+                          settings::setLandingPreview));
+    r.push_back(switchRow("btnFitMap", "FIT MAP", settings::fitMap, settings::setFitMap));
+    r.push_back(switchRow("btnColourHelp", "COLOUR HELP", settings::colourHelp, [](bool on) {
+        settings::setColourHelp(on);
+        applyComfort();
+    }));
+    r.push_back(switchRow("btnReducedMotion", "REDUCED MOTION", settings::reducedMotion,
+                          settings::setReducedMotion));
+    r.push_back(switchRow("btnLeftHanded", "LEFT-HANDED", settings::leftHanded, [](bool on) {
+        settings::setLeftHanded(on);
+        applyComfort();
+    }));
+    Row text = switchRow("btnTextSize", "TEXT SIZE", nullptr, nullptr);
+    text.value = [] { return std::to_string(settings::textSize()) + "%"; };
+    text.action = [](MainButtons&) {
+        settings::setTextSize(settings::nextTextSize(settings::textSize()));
+        applyComfort();
+    };
+    r.push_back(std::move(text));
+    r.push_back(switchRow(
+        "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
+        [](bool on) { analytics::setOptedOut(!on); }));
+
+    r.push_back(linkRow("btnSettings_Contact", "CONTACT", [](MainButtons& b) { b.SendEmail(); }));
+    r.push_back(linkRow("btnSettings_RateUs", "RATE US", &MainButtons::openRateUs));
+    r.push_back(linkRow("btnSettings_Halvane", "WEB SITE", &MainButtons::openMakerSite));
+    r.push_back(linkRow("btnSettings_FBLikeUS", "LIKE US", &MainButtons::openSocialPage));
+    r.push_back(linkRow("btnSettings_TwitterFollow", "FOLLOW US", &MainButtons::openFollowPage));
+    r.push_back(linkRow("btnLeaderboard", "BEST SCORES", &MainButtons::leaderboard));
+    return r;
+}
+
+engine::Handle g_return;  // the screen the settings go back to
+
+// Full size of a row and of a link; the card shrinks them together when the table grows past
+// what a portrait screen holds.
+constexpr float kRowHeight = 118, kLinkHeight = 112, kMaxCard = 1780;
+
+void stepLevel(const Row& row, float by) {
+    // Whole tenths, so that ten presses always reach 0 or 100 %.
+    row.setLevel(std::clamp(std::round((row.level() + by) * 10.0f) / 10.0f, 0.0f, 1.0f));
+    setText("lbl" + row.name, percent(row.level()));
+}
+
+engine::GameObject& build(engine::GameObject& root) {
+    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+    const auto& table = rows();
+    const auto links = std::count_if(table.begin(), table.end(),
+                                     [](const Row& r) { return r.kind == Row::Kind::Link; });
+    const auto lines = static_cast<long>(table.size()) - links;
+    const long linkLines = (links + 1) / 2;
+    const float fixed = 190 + 40 + 190;  // title, gap, back button
+    const float natural = float(lines) * kRowHeight + float(linkLines) * kLinkHeight;
+    const float scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
+    const float rowH = kRowHeight * scale, linkH = kLinkHeight * scale;
+    const float card = fixed + natural * scale;
+    const float font = 50 * std::max(scale, 0.8f);
+
+    engine::GameObject& d = dialog("SETTINGS", &root, card, "Settings");
+    const float top = 60 + card / 2 - 190;
+    float y = top - rowH / 2;
+    int linkIndex = 0;
+    float linkTop = 0;
+    for (size_t i = 0; i < table.size(); ++i) {
+        const Row& row = table[i];
+        switch (row.kind) {
+            case Row::Kind::Switch: {
+                // The spec'd set-up of a few buttons lowers them itself.
+                const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
+                engine::GameObject& b = menuButton(row.name, &d, {0, y + lift}, {760, rowH - 18},
+                                                   theme[3], switchCaption(row), font, 25);
+                auto& code = b.addComponent<MainButtons>();
+                code.action = [i](MainButtons& self) {
+                    const Row& r = rows()[i];
+                    if (r.action)
+                        r.action(self);
+                    else if (r.setOn)
+                        r.setOn(!r.on());
+                    setText("lbl" + r.name, switchCaption(r));
+                };
+                if (row.setUp) row.setUp(b, code);
+                y -= rowH;
+                break;
+            }
+            case Row::Kind::Stepper: {
+                engine::GameObject& cap = uiObject("lblCaption" + row.name, &d, {-230, y});
+                label(cap, row.caption, font, true, 22).width = 360;
+                engine::GameObject& value = uiObject("lbl" + row.name, &d, {230, y});
+                label(value, percent(row.level()), font, true, 22).width = 160;
+                const glm::vec2 size{130, rowH - 18};
+                bind(menuButton("btn" + row.name + "Down", &d, {70, y}, size, {1, 1, 1, 0.85f}, "-",
+                                64 * scale, 25),
+                     [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });
+                bind(menuButton("btn" + row.name + "Up", &d, {390, y}, size, {1, 1, 1, 0.85f}, "+",
+                                64 * scale, 25),
+                     [i](MainButtons&) { stepLevel(rows()[i], 0.1f); });
+                y -= rowH;
+                break;
+            }
+            case Row::Kind::Link: {
+                if (linkIndex == 0) linkTop = y - 20 + rowH / 2 - linkH / 2;
+                const float x = linkIndex % 2 == 0 ? -192 : 192;
+                const float ly = linkTop - float(linkIndex / 2) * linkH;
+                const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
+                engine::GameObject& b = menuButton(row.name, &d, {x, ly + lift}, {370, linkH - 18},
+                                                   {1, 1, 1, 0.85f}, row.caption, font * 0.8f, 25);
+                auto& code = bind(b, row.action);
+                if (row.setUp) row.setUp(b, code);
+                ++linkIndex;
+                break;
+            }
+        }
+    }
+    bind(menuButton("btnSettingsBack", &d, {0, 60 - card / 2 + 110}, {600, 120}, {1, 1, 1, 0.85f},
+                    "BACK", 56, 25),
+         [](MainButtons&) { close(); });
+    return d;
+}
+
+}  // namespace
+
+Row switchRow(std::string name, std::string caption, std::function<bool()> on,
+              std::function<void(bool)> setOn) {
+    Row r;
+    r.kind = Row::Kind::Switch;
+    r.name = std::move(name);
+    r.caption = std::move(caption);
+    r.on = std::move(on);
+    r.setOn = std::move(setOn);
+    return r;
+}
+Row stepperRow(std::string name, std::string caption, std::function<float()> level,
+               std::function<void(float)> setLevel) {
+    Row r;
+    r.kind = Row::Kind::Stepper;
+    r.name = std::move(name);
+    r.caption = std::move(caption);
+    r.level = std::move(level);
+    r.setLevel = std::move(setLevel);
+    return r;
+}
+Row linkRow(std::string name, std::string caption, MainButtons::Action action) {
+    Row r;
+    r.kind = Row::Kind::Link;
+    r.name = std::move(name);
+    r.caption = std::move(caption);
+    r.action = std::move(action);
+    return r;
+}
+
+const std::vector<Row>& rows() {
+    static const std::vector<Row> table = makeRows();
+    return table;
+}
+
+void refresh() {
+    for (const Row& r : rows()) {
+        if (r.kind == Row::Kind::Switch) setText("lbl" + r.name, switchCaption(r));
+        if (r.kind == Row::Kind::Stepper) setText("lbl" + r.name, percent(r.level()));
+    }
+}
+
+void open(engine::GameObject* from) {
+    engine::GameObject* root = uiRoot();
+    if (!root) return;
+    engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
+    if (!s) {
+        // Every part is wired before any wakes, as in a scene being built.
+        engine::Engine::current().beginConstruction();
+        s = &build(*root);
+        engine::Engine::current().endConstruction();
+    }
+    refresh();
+    g_return = from ? from->handle() : engine::Handle{};
+    if (from) from->setActive(false);
+    s->setActive(true);
+}
+
+void close() {
+    if (engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS"))
+        s->setActive(false);
+    if (engine::GameObject* back = g_return.get()) back->setActive(true);
+    g_return = {};
+}
+
+}  // namespace settings_menu

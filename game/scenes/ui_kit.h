@@ -1,0 +1,41 @@
+// The pieces every screen is built from: UI objects, sprites, labels, buttons, screens and
+// dialogs, in the canvas units of the portrait layout.
+#pragma once
+
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <string>
+
+#include "engine/object.h"
+#include "engine/ui.h"
+#include "game/meta/main_buttons.h"
+
+namespace kit {
+
+// The dark ink of captions on the light, tinted buttons.
+inline constexpr glm::vec4 kInk{0.06f, 0.07f, 0.16f, 1};
+
+engine::GameObject& uiObject(const std::string& name, engine::GameObject* parent, glm::vec2 pos);
+engine::Sprite& sprite(engine::GameObject& o, const std::string& name, float w, float h, int depth);
+// A screen shown at scale 1 and hidden at scale 0; playing its tween forward hides it.
+engine::GameObject& screen(const std::string& name, engine::GameObject* root, bool shown);
+engine::Label& label(engine::GameObject& o, const std::string& text, float size, bool bold,
+                     int depth);
+// A rounded button with a caption (its label is "lbl" + name).
+engine::GameObject& menuButton(const std::string& name, engine::GameObject* parent, glm::vec2 pos,
+                               glm::vec2 size, glm::vec4 tint, const std::string& caption,
+                               float captionSize = 64, int depth = 5);
+// A modal panel: a dimmed screen with a card in the middle and a title on it.
+engine::GameObject& dialog(const std::string& name, engine::GameObject* root, float height,
+                           const std::string& title);
+// Lifts a dialog and all on it by `by` depths.
+void raise(engine::GameObject& o, int by);
+// The menu code behind a button: what its click does.
+MainButtons& bind(engine::GameObject& button, MainButtons::Action action);
+// A button on a dialog's card, drawn above the card.
+void dialogButton(const std::string& name, engine::GameObject& dialog, float y, glm::vec2 size,
+                  glm::vec4 tint, const std::string& caption, float captionSize,
+                  MainButtons::Action action);
+engine::GameObject* uiRoot();
+
+}  // namespace kit

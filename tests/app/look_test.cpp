@@ -1,0 +1,409 @@
+// What a player sees, read off real offscreen frames (540 x 960, byte-identical run to run): the
+// mark on the face that takes pieces, colour mode's face bands, the held piece between the slots
+// and the board, the dialogs' buttons and the labels' contrast. With ZENTREL_LOOK_DIR set, each
+// frame looked at is also written there as a PNG.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/platform/gl_renderer.h"
+#include "engine/render.h"
+#include "engine/store.h"
+#include "engine/time.h"
+#include "engine/ui.h"
+#include "game/board/face_frame.h"
+#include "game/camera/camera_link.h"
+#include "game/core/colors.h"
+#include "game/core/game_state.h"
+#include "game/pieces/main_control.h"
+#include "game/scenes/play_driver.h"
+#include "game_window.h"
+
+namespace {
+
+using zentrel_test::near;
+
+void keep(const engine::Image& img, const std::string& name) {
+    if (const char* dir = std::getenv("ZENTREL_LOOK_DIR"))
+        engine::platform::writePng(img, std::string(dir) + "/" + name + ".png");
+}
+
+// Whether pixel (x, y), rows from the top, differs between two frames by more than `tol`
+// (0..255) in a channel: read off the bytes, as whole frames are compared.
+bool differs(const engine::Image& a, const engine::Image& b, int x, int y, int tol) {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(a.width) + size_t(x)) * 4;
+    for (size_t c = 0; c < 3; ++c)
+        if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tol) return true;
+    return false;
+}
+
+class Look : public GameWindow {
+  protected:
+    // A game of `size` resumed from a saved one whose every third cell holds a cube, with the
+    // camera settled; a colour game starts afresh on its empty 5-board.
+    void play(int size, bool colour = false) {
+        if (!colour) {
+            auto& prefs = engine::prefs();
+            prefs.setInt("savedSize", size);
+            prefs.setFloat("lastScore", 10.0f);
+            for (int k = 0; k < size * size * size; k += 3) prefs.setInt(std::to_string(k), 1);
+        }
+        engine::time().timeScale = 4.0f;  // fewer frames drawn while the board stands up
+        startGame(colour);
+        h.seconds(3.0);
+        engine::time().timeScale = 1.0f;
+    }
+    engine::Camera& camera() {
+        engine::Camera* cam = engine::Camera::main();
+        EXPECT_NE(cam, nullptr);
+        return *cam;
+    }
+    glm::vec2 screenOf(glm::vec3 world) {
+        const glm::vec3 s = camera().worldToScreenPoint(world);
+        return {s.x, s.y};
+    }
+    glm::vec2 canvasPoint(const std::string& name) {
+        const glm::vec3 p = h.object(name).transform().position();
+        return engine::ui().canvasToScreen({p.x, p.y});
+    }
+    float pixelsPerUnit() {
+        return engine::ui().canvasToScreen({1, 0}).x - engine::ui().canvasToScreen({0, 0}).x;
+    }
+    // The face's two in-plane axes.
+    static void axesOf(glm::vec3 out, glm::vec3& u, glm::vec3& v) {
+        u = std::abs(out.x) > 0.5f ? glm::vec3(0, 0, 1) : glm::vec3(1, 0, 0);
+        v = glm::cross(out, u);
+    }
+    // The cosine between the face's outward direction and the way to the camera.
+    float facing(const face_frame::Pose& p) {
+        return glm::dot(p.outward, glm::normalize(camera().transform().position() - p.centre));
+    }
+    bool facesCamera(const face_frame::Pose& p) { return facing(p) > 0.0f; }
+    // Hue of a colour with its brightest channel at 1, so lighting doesn't count.
+    static glm::vec3 hue(glm::vec4 c) { return glm::vec3(c) / std::max({c.x, c.y, c.z, 1e-3f}); }
+};
+
+// The 3-, 4- and 5-board from eight poses (sides, from above and below, over the pole): the
+// pixels the mark changes all lie on the face that takes pieces, and that face looks at us.
+class MarkedFace : public Look, public ::testing::WithParamInterface<int> {};
+
+TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
+    const int n = GetParam();
+    play(n);
+    const glm::vec2 poses[] = {{20, 30}, {20, 120}, {20, 210}, {20, 300},
+                               {60, 45}, {300, 45}, {160, 30}, {340, 200}};
+    for (const glm::vec2 pose : poses) {
+        SCOPED_TRACE("size " + std::to_string(n) + ", pitch " + std::to_string(int(pose.x)) +
+                     ", yaw " + std::to_string(int(pose.y)));
+        play::setCamera(pose.x, pose.y);
+        h.frames(3);
+        const engine::Image marked = frame();
+        keep(marked, "board" + std::to_string(n) + "-" + std::to_string(int(pose.x)) + "-" +
+                         std::to_string(int(pose.y)));
+        // The face a piece from a slot is turned to, as placement reckons it.
+        const glm::vec3 holder = camera_link::holderAngles();
+        const int face = MainControl::OrientationFor(holder.x, holder.y).face;
+        EXPECT_EQ(h.component<FaceMarker>(names::kScript).markedFace(), face);
+        const face_frame::Pose p = face_frame::poseOf(face, n);
+        EXPECT_TRUE(facesCamera(p)) << "face " << face << " is marked but turned away";
+
+        engine::GameObject& band = h.object("FaceMark");
+        band.setActive(false);
+        const engine::Image plain = frame();
+        band.setActive(true);
+
+        // Where the marked face lies on screen, with a few pixels of room.
+        glm::vec3 u, v;
+        axesOf(p.outward, u, v);
+        glm::vec2 lo(1e9f), hi(-1e9f);
+        const float half = 0.5f * float(n) + 0.1f;
+        for (const float a : {-half, half})
+            for (const float b : {-half, half}) {
+                const glm::vec2 s = screenOf(p.centre + p.outward * 0.52f + u * a + v * b);
+                lo = glm::min(lo, s);
+                hi = glm::max(hi, s);
+            }
+        lo -= glm::vec2(6);
+        hi += glm::vec2(6);
+        int changed = 0, inside = 0;
+        for (int y = 0; y < marked.height; ++y)
+            for (int x = 0; x < marked.width; ++x) {
+                if (!differs(marked, plain, x, y, 5)) continue;
+                ++changed;
+                const glm::vec2 s(float(x), float(marked.height - 1 - y));
+                if (s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y) ++inside;
+            }
+        EXPECT_GT(changed, 300) << "the mark is plain to see";
+        EXPECT_GE(inside, changed * 97 / 100) << "the mark stays on its own face";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MarkedFace, ::testing::Values(3, 4, 5));
+
+// Colour mode: each face shows its colour on its own rim, the face's middle is tinted by no
+// colour (see-through plates made the front look green through the right), and the face that
+// takes pieces has the wider band.
+TEST_F(Look, ColourFacesWearTheirColourOnTheirOwnRim) {
+    play(5, true);
+    play::setCamera(25, 40);  // two side faces in good view, one of them marked
+    h.frames(3);
+    const engine::Image img = frame();
+    keep(img, "colour-25-40");
+    const int marked = h.component<FaceMarker>(names::kScript).markedFace();
+    int seen = 0;
+    for (int face = 1; face <= 6; ++face) {
+        const face_frame::Pose p = face_frame::poseOf(face, 5);
+        if (facing(p) < 0.4f) continue;  // seen edge-on, a band is a pixel or two
+        ++seen;
+        SCOPED_TRACE("face " + std::to_string(face));
+        glm::vec4 colour;
+        ASSERT_TRUE(colors::ofNumber(face, colour));
+        glm::vec3 u, v;
+        axesOf(p.outward, u, v);
+        const glm::vec3 surface = p.centre + p.outward * 0.52f;
+        // The bands run along the rim: half a band in from the edge, in the middle of a side.
+        const glm::vec4 rim = at(img, screenOf(surface + v * (2.5f - 0.06f)));
+        EXPECT_LT(glm::length(hue(rim) - hue(colour)), 0.35f) << "the face's own colour";
+        for (int other = 1; other <= 6; ++other) {
+            glm::vec4 c;
+            colors::ofNumber(other, c);
+            EXPECT_GT(glm::length(hue(at(img, screenOf(surface))) - hue(c)), 0.3f)
+                << "the face's middle tinted like face " << other;
+        }
+        // Past a plain band, inside a marked one.
+        const glm::vec4 wide = at(img, screenOf(surface + v * (2.5f - 0.2f)));
+        EXPECT_EQ(glm::length(hue(wide) - hue(colour)) < 0.35f, face == marked)
+            << "marked face " << marked;
+    }
+    EXPECT_GE(seen, 2);
+}
+
+// The held piece is as big between the slots and the board as on the board: it used to shrink to
+// a speck on the wall far behind.
+TEST_F(Look, HeldPieceKeepsItsSizeOffTheBoard) {
+    play(3);
+    const engine::Image empty = frame();
+    const auto slot = play::slotPoint(1);
+    ASSERT_TRUE(slot);
+    // Pixels above the slots that the piece changes.
+    auto pieceArea = [&](const engine::Image& img) {
+        int n = 0;
+        const int top = img.height - 1 - int(slot->y + 100);
+        for (int y = 0; y < top; ++y)
+            for (int x = 0; x < img.width; ++x)
+                if (differs(img, empty, x, y, 12)) ++n;
+        return n;
+    };
+    const glm::vec2 board = screenOf(glm::vec3(1, -1, 1));
+    h.pointerDown(*slot);
+    h.pointerMove(glm::mix(*slot, board, 0.45f));
+    h.frames(2);
+    ASSERT_NE(h.component<MainControl>(names::kScript).pieceInHand(), nullptr);
+    const engine::Image off = frame();
+    keep(off, "held-off-board");
+    std::optional<glm::vec2> onCell;
+    for (int k = 0; k < 27 && !onCell; ++k) onCell = play::pointerForCell(k);
+    ASSERT_TRUE(onCell);
+    h.pointerMove(*onCell);
+    h.frames(2);
+    const engine::Image on = frame();
+    keep(on, "held-on-board");
+    h.pointerUp();
+    const int offPixels = pieceArea(off), onPixels = pieceArea(on);
+    EXPECT_GT(onPixels, 500);
+    EXPECT_GE(offPixels, onPixels) << "off the board " << offPixels << ", on it " << onPixels;
+}
+
+struct Screen {
+    const char* name;
+    const char* dialog;  // the topmost dialog, whose buttons and labels are checked
+    std::function<void(Look&)> open;
+    const char* under = nullptr;  // a dialog it came over, whose buttons it must dim
+};
+
+class Screens : public Look, public ::testing::WithParamInterface<int> {
+  protected:
+    void gameOver(int rateus) {
+        engine::prefs().setInt("rateus", rateus);
+        play(3);
+        game::session().score = 458;
+        h.key(engine::Key::G);
+        h.seconds(1.0);
+    }
+    void tapOn(const std::string& name) { h.tap(canvasPoint(name)); }
+    static const std::vector<Screen>& screens() {
+        static const std::vector<Screen> s = {
+            {"gameover-new-best", "GAMEOVER",
+             [](Look& l) { static_cast<Screens&>(l).gameOver(0); }},
+            {"rate-prompt", "RATEMENU", [](Look& l) { static_cast<Screens&>(l).gameOver(4); },
+             "GAMEOVER"},
+            {"quit-on-menu", "QUITMENU",
+             [](Look& l) { static_cast<Screens&>(l).h.key(engine::Key::Back); }},
+            {"quit-in-play", "QUITMENU",
+             [](Look& l) {
+                 auto& s = static_cast<Screens&>(l);
+                 s.play(3);
+                 s.h.key(engine::Key::Back);
+             }},
+            {"pause", "PAUSEMENU",
+             [](Look& l) {
+                 auto& s = static_cast<Screens&>(l);
+                 s.play(3);
+                 s.tapOn("btnPause");
+             }},
+            {"settings", "SETTINGS",
+             [](Look& l) { static_cast<Screens&>(l).tapOn("btnSettings"); }},
+            {"main-menu", names::kMainMenu, [](Look&) {}},
+            {"play", names::kGameplay, [](Look& l) { static_cast<Screens&>(l).play(4); }},
+        };
+        return s;
+    }
+    void collect(engine::GameObject& o, std::vector<engine::GameObject*>& out) {
+        if (!o.activeInHierarchy()) return;
+        out.push_back(&o);
+        for (engine::GameObject* c : o.children()) collect(*c, out);
+    }
+    // The button's own colour, as blended over what lies behind it, on its axis above the caption.
+    ::testing::AssertionResult showsItsColour(const engine::Image& img, engine::GameObject& o,
+                                              const engine::Sprite& sp) {
+        const float ppu = pixelsPerUnit();
+        const glm::vec2 c = canvasPoint(o.name);
+        const glm::vec2 probe = c + glm::vec2(0, 0.32f * sp.height * ppu);
+        const glm::vec4 behind = at(img, c + glm::vec2(0, 0.5f * sp.height * ppu + 8));
+        const glm::vec4 want(
+            glm::vec3(sp.color) * sp.color.w + glm::vec3(behind) * (1 - sp.color.w), 1);
+        return near(at(img, probe), want, 0.12f);
+    }
+    static float luminance(glm::vec4 c) {
+        auto lin = [](float v) {
+            return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+        };
+        return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+    }
+};
+
+// Every button of the topmost dialog shows its own colour: nothing is drawn over it. The point
+// read is on the button's axis above its caption, where only the button is drawn.
+TEST_P(Screens, NoButtonIsCoveredAndEveryLabelReads) {
+    const Screen& s = screens()[static_cast<size_t>(GetParam())];
+    SCOPED_TRACE(s.name);
+    h.frames(2);
+    s.open(*this);
+    h.frames(2);
+    const engine::Image img = frame();
+    keep(img, std::string("screen-") + s.name);
+    std::vector<engine::GameObject*> objects;
+    collect(h.object(s.dialog), objects);
+    const float ppu = pixelsPerUnit();
+    int buttons = 0, labels = 0;
+    for (engine::GameObject* o : objects) {
+        if (!engine::shownOnScreen(*o)) continue;
+        auto* sp = o->getComponent<engine::Sprite>();
+        if (o->getComponent<engine::Button>() && sp && sp->spriteName == "button") {
+            SCOPED_TRACE(o->name);
+            ++buttons;
+            EXPECT_TRUE(showsItsColour(img, *o, *sp));
+        }
+        auto* l = o->getComponent<engine::Label>();
+        if (l && l->enabled() && !l->text.empty()) {
+            SCOPED_TRACE(o->name + " \"" + l->text + "\"");
+            ++labels;
+            // The text's own box: its background is what a ring just around the box shows, the
+            // text the pixel inside that stands out most from it.
+            const glm::vec2 c = canvasPoint(o->name);
+            const glm::vec2 half =
+                glm::vec2(std::min(l->width, 0.62f * l->fontSize * float(l->text.size())),
+                          0.7f * l->fontSize) *
+                0.5f * ppu;
+            auto lumAt = [&](int x, int y) {
+                return luminance(at(img, {float(std::clamp(x, 0, img.width - 1)),
+                                          float(std::clamp(y, 0, img.height - 1))}));
+            };
+            const int x0 = int(c.x - half.x), x1 = int(c.x + half.x);
+            const int y0 = int(c.y - half.y), y1 = int(c.y + half.y);
+            std::vector<float> ring;
+            for (int x = x0 - 4; x <= x1 + 4; ++x) {
+                ring.push_back(lumAt(x, y0 - 4));
+                ring.push_back(lumAt(x, y1 + 4));
+            }
+            for (int y = y0 - 4; y <= y1 + 4; ++y) {
+                ring.push_back(lumAt(x0 - 4, y));
+                ring.push_back(lumAt(x1 + 4, y));
+            }
+            std::nth_element(ring.begin(), ring.begin() + long(ring.size() / 2), ring.end());
+            const float bg = ring[ring.size() / 2];
+            float text = bg;
+            for (int y = y0; y <= y1; ++y)
+                for (int x = x0; x <= x1; ++x)
+                    if (const float v = lumAt(x, y); std::abs(v - bg) > std::abs(text - bg))
+                        text = v;
+            const float ratio = (std::max(bg, text) + 0.05f) / (std::min(bg, text) + 0.05f);
+            EXPECT_GE(ratio, 4.5f) << "background " << bg << ", text " << text;
+        }
+    }
+    EXPECT_GT(buttons + labels, 0);
+    if (s.under) {
+        objects.clear();
+        collect(h.object(s.under), objects);
+        for (engine::GameObject* o : objects)
+            if (auto* sp = o->getComponent<engine::Sprite>();
+                sp && sp->spriteName == "button" && o->getComponent<engine::Button>()) {
+                EXPECT_FALSE(showsItsColour(img, *o, *sp))
+                    << o->name << " of " << s.under << " is drawn over the dialog that covers it";
+            }
+    }
+}
+
+std::string screenName(const ::testing::TestParamInfo<int>& i) {
+    static const char* const names[] = {"GameOverNewBest", "RatePrompt", "QuitOnMenu", "QuitInPlay",
+                                        "Pause",           "Settings",   "MainMenu",   "Play"};
+    return names[i.param];
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Screens, ::testing::Range(0, 8), screenName);
+
+// The splash: the name, and the turning mark from the third frame on (the first frames stay
+// cheap); the main scene still follows about two seconds after launch.
+class Splash : public zentrel_test::OffscreenWindow {
+  protected:
+    void SetUp() override {
+        OffscreenWindow::SetUp();
+        registerScenes(h.engine);
+        h.engine.loadSceneNow(names::kSplash);
+    }
+};
+
+TEST_F(Splash, ShowsTheNameThenTheTurningMark) {
+    h.frames(1);
+    engine::GameObject& mark = h.object("SplashMark");
+    EXPECT_FALSE(mark.activeSelf()) << "not in the first frames";
+    h.frames(3);
+    ASSERT_TRUE(mark.activeSelf());
+    const engine::Image a = frame();
+    keep(a, "splash");
+    engine::Camera* cam = engine::Camera::main();
+    ASSERT_NE(cam, nullptr);
+    const glm::vec3 centre = cam->worldToScreenPoint(mark.transform().position());
+    const glm::vec4 bg = cam->backgroundColor;
+    int inked = 0;
+    for (int dy = -40; dy <= 40; dy += 4)
+        for (int dx = -40; dx <= 40; dx += 4)
+            if (!near(at(a, {centre.x + float(dx), centre.y + float(dy)}), bg, 0.05f)) ++inked;
+    EXPECT_GT(inked, 100) << "the mark is drawn where it stands";
+    h.frames(10);
+    const engine::Image b = frame();
+    int moved = 0;
+    for (int y = 0; y < a.height; y += 2)
+        for (int x = 0; x < a.width; x += 2)
+            if (differs(a, b, x, y, 12)) ++moved;
+    EXPECT_GT(moved, 50) << "it turns";
+    h.seconds(2.0);
+    EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+}
+
+}  // namespace
