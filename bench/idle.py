@@ -9,6 +9,8 @@ starts Zentrel and the peer (BlockOut II, /usr/games/blockout2, by default) one 
 and reads, for each:
   first frame   ms from process start to the first non-black pixel on the screen (xwd, 50 ms)
   menu          process CPU (all threads, share of one core) and frames a second at the menu
+                (Mesa's own count, dumped once a second while frames are drawn: 0 when none
+                was; a short burst in the window reads as its own rate, so trust the CPU)
   play          the same once a game is started (Zentrel: a click on PLAY; the peer: Return)
                 and the board stands still
   hidden        the same with the window unmapped (minimised; with no window manager that is
