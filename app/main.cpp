@@ -10,6 +10,9 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -44,12 +47,18 @@
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
+
+// The windowed loop's rates when little moves (see pace in main).
+constexpr auto kLivelyGrace = std::chrono::milliseconds(250);
+constexpr double kDecorativeFrame = 1.0 / 15.0;
+constexpr double kIdleTick = 1.0 / 20.0;
 void onSignal(int) {
     g_stop = 1;
 }
 
-// Frame times on the main thread, excluding the wait for the next frame: wall time, which
-// includes waits for the GL driver, and the thread's own CPU time.
+// Times of the frames that were drawn, on the main thread, from the input poll to the end of
+// the buffer swap (where a software rasteriser finishes the frame), excluding the wait for the
+// next frame: wall time, which includes waits for the GL driver, and the thread's own CPU time.
 struct FrameStats {
     std::vector<double> totalMs, renderMs, totalCpuMs, renderCpuMs;
     const char* what = "all frames";
@@ -181,6 +190,11 @@ struct StartupTrace {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef __GLIBC__
+    // Pictures and their blurs are drawn in large scratch buffers; glibc's default lets freed
+    // ones raise the threshold and stay in the heap for good. Fixed, they go back at once.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     std::string error;
     const auto parsed = parseOptions(argc, argv, error);
     if (!parsed) {
@@ -272,6 +286,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
+    // Whatever way main ends, the pictures drawn on a worker since the splash are done first.
+    struct FinishPictures {
+        ~FinishPictures() { pictures::finishPreparing(); }
+    } finishPictures;
     if (!dir.empty()) analytics::setFolder(dir / "analytics");
     StartupTrace trace;
     trace.mark("main");
@@ -305,6 +323,7 @@ int main(int argc, char** argv) {
         engine::platform::WindowOptions wo;
         wo.width = cfg.screenWidth;
         wo.height = cfg.screenHeight;
+        wo.launchColor = kSplashColor;
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                        !engine::platform::SdlPlatform::displayAvailable();
@@ -342,8 +361,36 @@ int main(int argc, char** argv) {
     auto last = g_processStart;
     bool launched = false;
     double firstFrameMs = 0, menuMs = 0;
+    // The windowed loop draws only what changed and sleeps between frames: at the game's frame
+    // rate while anything moves or the player acts, at a lower one while only decorations
+    // move, and at a slow tick (or the next staged routine) while nothing does. Hidden, it
+    // runs no frames at all. Scripts and headless runs keep their fixed steps.
+    auto lastLively = g_processStart;
+    auto pace = [&](std::chrono::steady_clock::time_point start, bool steadyChange, bool drawn) {
+        using namespace std::chrono;
+        const int fps = engine::time().targetFrameRate;
+        const auto now = steady_clock::now();
+        if (fps > 0) {
+            // Without vsync, keep to the frame rate the game asked for.
+            const auto next = start + duration<double>(1.0 / fps);
+            if (now < next) std::this_thread::sleep_until(next);
+        }
+        if (steadyChange || window.hadEvents() || engine.sceneLoadPending()) lastLively = now;
+        // A moment at the full rate after the last change, for what starts right after it.
+        if (now - lastLively < kLivelyGrace) return;
+        double gap = drawn ? kDecorativeFrame : kIdleTick;
+        const float scale = engine::time().timeScale;
+        if (scale > 0.0f) gap = std::min(gap, engine.secondsToNextRoutine() / scale);
+        const double left =
+            duration<double>(start + duration<double>(gap) - steady_clock::now()).count();
+        if (left > 0.0) window.waitForEvents(left);
+    };
     auto frame = [&] {
         if (g_stop || engine.quitRequested()) return false;
+        while (engine::kHasThreads && !fixedTime && window.isOpen() && window.hidden() && !g_stop) {
+            window.waitForEvents(0.25);  // also how often a signal is noticed
+            if (!window.pumpEvents()) return false;
+        }
         const auto start = std::chrono::steady_clock::now();
         const double cpuStart = engine::threadCpuMs();
         if (window.isOpen() && !window.pumpEvents()) return false;
@@ -359,18 +406,24 @@ int main(int argc, char** argv) {
             if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().wallMs;
         }
         if (window.isOpen()) {
+            const auto* r = window.renderer();
+            const bool drawn = r && r->stats().drawn;
+            const auto swapStart = std::chrono::steady_clock::now();
+            const double swapCpuStart = engine::threadCpuMs();
+            window.present();
             const auto done = std::chrono::steady_clock::now();
-            if (o.frameStats) {
+            if (o.frameStats && drawn) {
                 const double total =
                     std::chrono::duration<double, std::milli>(done - start).count();
                 const double totalCpu = engine::threadCpuMs() - cpuStart;
-                const auto* r = window.renderer();
-                const double render = r ? r->stats().wallMs : 0.0;
-                const double renderCpu = r ? r->stats().cpuMs : 0.0;
+                const double swap =
+                    std::chrono::duration<double, std::milli>(done - swapStart).count();
+                const double swapCpu = engine::threadCpuMs() - swapCpuStart;
+                const double render = r->stats().wallMs + swap;
+                const double renderCpu = r->stats().cpuMs + swapCpu;
                 stats.add(total, render, totalCpu, renderCpu);
                 if (MainControl::startRay) dragStats.add(total, render, totalCpu, renderCpu);
             }
-            window.present();
             const double sinceStart = msSinceStart();
             if (firstFrameMs == 0) {
                 firstFrameMs = sinceStart;
@@ -381,17 +434,11 @@ int main(int argc, char** argv) {
             }
             if (menuMs == 0 && engine.activeSceneName() == names::kScene1) {
                 menuMs = sinceStart;
-                const auto* r = window.renderer();
                 trace.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
                 trace.menuRenderMs = r ? r->stats().wallMs : 0.0;
             }
-            // Without vsync, keep to the frame rate the game asked for. The browser paces
-            // its own frames.
-            const int fps = engine::time().targetFrameRate;
-            if (engine::kHasThreads && !fixedTime && fps > 0) {
-                const auto next = start + std::chrono::duration<double>(1.0 / fps);
-                if (std::chrono::steady_clock::now() < next) std::this_thread::sleep_until(next);
-            }
+            // The browser paces its own frames, and a page must never block.
+            if (!fixedTime && engine::kHasThreads) pace(start, r && r->stats().steadyChange, drawn);
         }
         return !(g_stop || engine.quitRequested());
     };

@@ -22,7 +22,8 @@ for i in range(600):
 lines += ["pointer-up", "frames 5"]
 
 env = dict(os.environ)
-env.setdefault("SDL_VIDEODRIVER", "offscreen")
+if not (env.get("DISPLAY") or env.get("WAYLAND_DISPLAY")):
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")  # the display given, when there is one
 env.setdefault("SDL_AUDIODRIVER", "dummy")
 with tempfile.TemporaryDirectory() as data:
     r = subprocess.run([zentrel, "--size", "540x960", "--data-dir", data, "--script", "-", "--frame-stats"],

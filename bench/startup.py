@@ -19,7 +19,8 @@ zentrel = args[0] if args else "build-release/zentrel"
 runs = int(args[1]) if len(args) > 1 else 9
 
 env = dict(os.environ)
-env.setdefault("SDL_VIDEODRIVER", "offscreen")
+if not (env.get("DISPLAY") or env.get("WAYLAND_DISPLAY")):
+    env.setdefault("SDL_VIDEODRIVER", "offscreen")  # the display given, when there is one
 env.setdefault("SDL_AUDIODRIVER", "dummy")
 def launch(data):
     # SIGTERM once the menu is up: the game quits cleanly and prints its figures.

@@ -259,6 +259,7 @@ GameObject& Engine::copyTree(const GameObject& src, GameObject* parent) {
     GameObject& dst = createObject(src.name, parent);
     dst.tag = src.tag;
     dst.layer = src.layer;
+    dst.decorative = src.decorative;
     dst.transform().setLocalPosition(src.transform().localPosition());
     dst.transform().setLocalRotation(src.transform().localRotation());
     dst.transform().setLocalScale(src.transform().localScale());
@@ -391,6 +392,16 @@ void Engine::registerRoutine(Component& owner, Routine::Handle h) {
     const size_t idx = rs.size() - 1;
     h.resume();  // runs up to its first wait
     if (h.done()) rs[idx].dead = true;
+}
+
+double Engine::secondsToNextRoutine() const {
+    const Time& t = time();
+    double soonest = 1e9;
+    for (const auto& r : impl_->routines) {
+        if (r.dead || !r.h) continue;
+        soonest = std::min(soonest, std::max(0.0, r.h.promise().resumeAt - t.time));
+    }
+    return soonest;
 }
 
 void Engine::stopRoutines(const Component& owner) {

@@ -67,6 +67,9 @@ class Engine {
     // Runs one whole frame; `realDelta` is used when no fixed frame time is set.
     void frame(double realDelta = 0.0);
     int64_t frameCount() const;
+    // Game seconds until the earliest staged routine may resume (0: on the next frame); a
+    // large number when none waits. An idle window sleeps no longer than this.
+    double secondsToNextRoutine() const;
 
     // --- Objects ---
     GameObject& createObject(std::string name, GameObject* parent = nullptr);

@@ -34,6 +34,12 @@ void log(std::string_view line) {
     }
 }
 
+bool logEchoes() {
+    auto& s = state();
+    std::lock_guard lock(s.m);
+    return s.echo;
+}
+
 std::vector<std::string> takeLogLines() {
     auto& s = state();
     std::lock_guard lock(s.m);

@@ -24,5 +24,6 @@ void clearLog();
 
 // Echo every new line to stderr (the app turns this on unless told to be quiet).
 void setLogEcho(bool echo);
+bool logEchoes();
 
 }  // namespace engine

@@ -135,6 +135,8 @@ class GameObject {
     std::string name;
     std::string tag = "Untagged";
     int layer = kDefaultLayer;
+    // It and its children move only for looks: a window may show that motion at a lower rate.
+    bool decorative = false;
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }

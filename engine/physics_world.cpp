@@ -422,7 +422,15 @@ struct PhysicsWorld::Impl {
         now.clear();
     }
 
-    btDefaultCollisionConfiguration config;
+    // Bullet's pools hold 4096 of each up front (4.4 MB, all touched); a board has a few
+    // hundred pairs at most, and past the pool Bullet allocates one by one.
+    static btDefaultCollisionConstructionInfo smallPools() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 256;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 256;
+        return info;
+    }
+    btDefaultCollisionConfiguration config{smallPools()};
     Dispatcher dispatcher{&config};
     PairFilter filter;
     btDbvtBroadphase broadphase;

@@ -63,6 +63,15 @@ class FontAtlas {
     int width() const { return width_; }
     int height() const { return height_; }
     const std::vector<uint8_t>& pixels() const { return pixels_; }
+    // The same atlas without its pixels, for laying out text once they are on the GPU.
+    std::shared_ptr<const FontAtlas> withoutPixels() const {
+        auto copy = std::make_shared<FontAtlas>();
+        copy->ready_ = ready_;
+        copy->width_ = width_;
+        copy->height_ = height_;
+        copy->faces_ = faces_;
+        return copy;
+    }
 
     // Lays out UTF-8 `text` (lines split at '\n') at `fontSize` canvas units per em, aligned in a
     // box `boxWidth` wide and centred on it vertically. `pixelsPerUnit` picks the baked size.

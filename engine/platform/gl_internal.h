@@ -6,10 +6,12 @@
 #include <glm/glm.hpp>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/camera.h"
 #include "engine/image.h"
 #include "engine/object.h"
 #include "engine/platform/atlas.h"
@@ -99,6 +101,7 @@ struct GlRenderer::Impl {
         GLuint tex;
         float viewDepth;
         MeshInstance inst;
+        bool decor = false;  // under a decorative object
     };
     std::vector<MeshItem> opaque, translucent, ghosts;
     std::vector<MeshInstance> meshData;
@@ -122,7 +125,7 @@ struct GlRenderer::Impl {
     bool meshProgramFailed = false;
 
     void makeMeshes();
-    void collect(GameObject& o, const glm::mat4& view);
+    void collect(GameObject& o, const glm::mat4& view, bool decor);
     // `ghost` > 0 draws the items faintly, at that opacity and flat, for the see-through pass.
     void drawMeshes(std::vector<MeshItem>& items, bool opaquePass, const glm::mat4& view,
                     const glm::mat4& proj, float ghost = 0.0f);
@@ -139,6 +142,33 @@ struct GlRenderer::Impl {
     void addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
                    glm::vec2 picturePixels, GLuint texture, std::vector<GLuint>& tex);
     void drawBackground();
+    // The backdrop drawn once into a texture of the target's size, redrawn only when its
+    // sprite, the clear colour or the size changes; each frame copies it in, which also
+    // stands for the colour clear.
+    struct BackdropCache {
+        std::string name;
+        uint64_t version = 0;
+        int w = 0, h = 0;
+        glm::vec4 clear{0.0f};
+        GLuint tex = 0, fbo = 0;
+    } backdropCache;
+    // False when there is no backdrop to copy: the caller clears to the camera's colour.
+    bool copyBackdrop(GLuint target, bool multisampled, glm::vec4 clear);
+
+    // What the shown frame drew, flattened, with the decorative meshes apart from the rest;
+    // the next frame's is built beside it and compared.
+    struct FrameKey {
+        std::vector<float> steady, decor;
+        uint64_t library = 0;
+        std::string backdrop;
+    };
+    FrameKey shownKey, nextKey;
+    // Where on the target the decorative meshes of the shown frame lie (pixels: x0, y0, x1, y1).
+    std::optional<glm::ivec4> shownDecorBox;
+    std::optional<glm::ivec4> decorBox(const glm::mat4& view, const glm::mat4& proj) const;
+    bool mustDraw = true;
+    void frameKey(const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
+                  FrameKey& into) const;
     float canvasPpu() const {
         return canvasPixelsPerUnit(static_cast<float>(width), static_cast<float>(height));
     }

@@ -112,8 +112,9 @@ void GlRenderer::Impl::makeMeshes() {
     }
 }
 
-void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
+void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view, bool decor) {
     if (!o.activeSelf() || o.destroyPending()) return;
+    decor = decor || o.decorative;
     for (const auto& c : o.components()) {
         if (!c->enabled()) continue;
         if (auto* w = dynamic_cast<const Widget*>(c.get())) {
@@ -141,18 +142,23 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view) {
             }
         item.inst.look = glm::vec4(static_cast<float>(m.edgeFaces & 0x3Fu), m.tone, m.rim, 0);
         item.viewDepth = (view * item.inst.model[3]).z;
+        item.decor = decor;
         const bool glass = mr->translucent || m.color.w < 1.0f;
         (mr->seeThrough ? ghosts : glass ? translucent : opaque).push_back(item);
     }
-    for (GameObject* ch : o.children()) collect(*ch, view);
+    for (GameObject* ch : o.children()) collect(*ch, view, decor);
 }
 
 void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
                                   const glm::mat4& view, const glm::mat4& proj, float ghost) {
     if (items.empty() || !ensureMeshProgram()) return;
     if (opaquePass) {
+        // Near ones first inside each batch: what they hide then fails the depth test before
+        // it is shaded (a full board is five cubes deep).
         std::stable_sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) {
-            return a.mesh != b.mesh ? a.mesh < b.mesh : a.tex < b.tex;
+            if (a.mesh != b.mesh) return a.mesh < b.mesh;
+            if (a.tex != b.tex) return a.tex < b.tex;
+            return a.viewDepth < b.viewDepth;
         });
     } else {
         std::stable_sort(items.begin(), items.end(), [](const MeshItem& a, const MeshItem& b) {

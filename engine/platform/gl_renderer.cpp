@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <optional>
 #include <string>
 
 #include "engine/app.h"
@@ -17,6 +19,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_internal.h"
+#include "engine/sprites.h"
 #include "engine/time.h"
 
 #define STBIW_STATIC
@@ -115,6 +118,12 @@ void GlRenderer::Impl::freeAll() {
     delFbo(fbo);
     delRb(color);
     delRb(depth);
+    delFbo(backdropCache.fbo);
+    delTex(backdropCache.tex);
+    backdropCache = BackdropCache{};
+    shownKey = FrameKey{};
+    shownDecorBox.reset();
+    mustDraw = true;
     fboW = fboH = 0;
     fboSamples = -1;
     framesDrawn = 0;
@@ -278,8 +287,98 @@ void GlRenderer::Impl::warmUp() {
 
 void GlRenderer::render(Engine& engine) {
     auto& im = *impl_;
-    im.lastFrameDirect = im.wantedSamples() == 0;
+    // Into our buffer, which keeps the last frame: a frame where only decorations moved then
+    // redraws just the rectangle they cover, and copies it all in.
+    im.lastFrameDirect = false;
     im.draw(engine, im.lastFrameDirect, true);
+}
+
+void GlRenderer::invalidate() {
+    impl_->mustDraw = true;
+}
+
+namespace {
+template <class T>
+void put(std::vector<float>& out, const T& v) {
+    static_assert(sizeof(T) % sizeof(float) == 0);
+    const auto* f = reinterpret_cast<const float*>(&v);
+    out.insert(out.end(), f, f + sizeof(T) / sizeof(float));
+}
+void putCount(std::vector<float>& out, size_t n) {
+    out.push_back(static_cast<float>(n));
+}
+
+// Whether two frames differ by more than a player could see: an easing camera creeps towards
+// its goal for ever, by amounts far below a pixel (1e-4 of a world unit or of a canvas unit).
+bool differs(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return true;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(std::abs(a[i] - b[i]) <= 1e-4f)) return true;
+    return false;
+}
+}  // namespace
+
+void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
+                                FrameKey& k) const {
+    k.steady.clear();
+    k.decor.clear();
+    k.library = spriteLibraryVersion();
+    k.backdrop = opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    putCount(k.steady, static_cast<size_t>(width));
+    putCount(k.steady, static_cast<size_t>(height));
+    // Into the window or into our buffers: a new way in has nothing drawn yet.
+    putCount(k.steady, lastFrameDirect ? 0 : static_cast<size_t>(fboSamples) + 1);
+    put(k.steady, opt.lightDirection);
+    put(k.steady, opt.ambient);
+    putCount(k.steady, cam ? 1 : 0);
+    if (cam) {
+        put(k.steady, cam->backgroundColor);
+        put(k.steady, view);
+        put(k.steady, proj);
+    }
+    for (const auto* list : {&opaque, &translucent, &ghosts}) {
+        putCount(k.steady, list->size());
+        for (const MeshItem& it : *list) {
+            std::vector<float>& out = it.decor ? k.decor : k.steady;
+            putCount(out, static_cast<size_t>(it.mesh));
+            putCount(out, it.tex);
+            put(out, it.inst);
+        }
+    }
+    putCount(k.steady, uiData.size());
+    for (size_t i = 0; i < uiData.size(); ++i) {
+        put(k.steady, uiData[i]);
+        putCount(k.steady, uiTextures[i]);
+    }
+}
+
+std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
+                                                     const glm::mat4& proj) const {
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    bool any = false;
+    const glm::mat4 viewProj = proj * view;
+    for (const auto* list : {&opaque, &translucent, &ghosts})
+        for (const MeshItem& it : *list) {
+            if (!it.decor) continue;
+            any = true;
+            const glm::mat4 m = viewProj * it.inst.model;
+            for (int c = 0; c < 8; ++c) {
+                const glm::vec4 p = m * glm::vec4(c & 1 ? 0.5f : -0.5f, c & 2 ? 0.5f : -0.5f,
+                                                  c & 4 ? 0.5f : -0.5f, 1.0f);
+                if (p.w <= 1e-4f) return std::nullopt;  // behind the eye: no rectangle holds it
+                const glm::vec2 ndc = glm::vec2(p) / p.w;
+                lo = glm::min(lo, ndc);
+                hi = glm::max(hi, ndc);
+            }
+        }
+    if (!any) return std::nullopt;
+    // In pixels, a little wider for the edges' smoothing, within the target.
+    const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
+    const glm::vec2 a = glm::floor((lo * 0.5f + 0.5f) * size) - 2.0f;
+    const glm::vec2 b = glm::ceil((hi * 0.5f + 0.5f) * size) + 2.0f;
+    const glm::ivec2 from = glm::clamp(glm::ivec2(a), glm::ivec2(0), glm::ivec2(width, height));
+    const glm::ivec2 to = glm::clamp(glm::ivec2(b), glm::ivec2(0), glm::ivec2(width, height));
+    return glm::ivec4(from, to);
 }
 
 void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
@@ -290,31 +389,79 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     if (!im.ready || (!direct && !im.ensureTargets())) return;
     im.syncSprites();
 
-    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo);
-    if (show && ++im.framesDrawn == 2) {
-        im.warmUp();
-        im.stats.drawCalls = 0;
-    }
-    glViewport(0, 0, im.width, im.height);
+    // What the frame holds, first: drawing waits until it differs from what is shown.
     Camera* cam = Camera::main();
-    const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
-    glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
-    glDepthMask(GL_TRUE);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // everything is premultiplied
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    im.drawBackground();
-
     im.opaque.clear();
     im.translucent.clear();
     im.ghosts.clear();
     im.widgets.clear();
     const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(1.0f);
-    for (GameObject* root : engine.roots()) im.collect(*root, view);
+    const glm::mat4 proj = cam ? cam->projectionMatrix() : glm::mat4(1.0f);
+    for (GameObject* root : engine.roots()) im.collect(*root, view, false);
+    // UI: by depth, then in hierarchy order (the walk above is pre-order).
+    std::stable_sort(im.widgets.begin(), im.widgets.end(),
+                     [](const Widget* a, const Widget* b) { return a->depth < b->depth; });
+    im.uiData.clear();
+    im.uiTextures.clear();
+    for (const Widget* w : im.widgets) im.addWidget(*w, im.uiTextures);
+    im.stats.opaqueInstances = static_cast<int>(im.opaque.size() + im.ghosts.size());
+    im.stats.translucentInstances = static_cast<int>(im.translucent.size());
+    if (show) {
+        FrameKey& key = im.nextKey;
+        im.frameKey(cam, view, proj, key);
+        const bool steady = im.mustDraw || key.library != im.shownKey.library ||
+                            key.backdrop != im.shownKey.backdrop ||
+                            differs(key.steady, im.shownKey.steady);
+        if (!steady && !differs(key.decor, im.shownKey.decor)) {
+            im.stats.wallMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                    .count();
+            im.stats.cpuMs = threadCpuMs() - cpu0;
+            return;
+        }
+        std::swap(im.shownKey, key);
+        im.mustDraw = false;
+        im.stats.steadyChange = steady;
+    }
+    im.stats.drawn = true;
+    // Only decorations moved: the rectangle they covered and now cover is all that changes.
+    std::optional<glm::ivec4> region;
+    if (show) {
+        const std::optional<glm::ivec4> box = im.decorBox(view, proj);
+        if (!direct && !im.stats.steadyChange && box && im.shownDecorBox) {
+            const glm::ivec4 a = *box, b = *im.shownDecorBox;
+            region = glm::ivec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z),
+                                std::max(a.w, b.w));
+        }
+        im.shownDecorBox = box;
+    }
+
+    const GLuint target = direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo;
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    if (show && ++im.framesDrawn == 2) {
+        im.warmUp();
+        im.stats.drawCalls = 0;
+        region.reset();  // its pixel must be covered
+    }
+    glViewport(0, 0, im.width, im.height);
+    if (region) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(region->x, region->y, region->z - region->x, region->w - region->y);
+    }
+    const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
+    glDepthMask(GL_TRUE);
+    if (im.copyBackdrop(target, !direct && im.fboSamples > 0, bg)) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // everything is premultiplied
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+
     if (cam) {
-        const glm::mat4 proj = cam->projectionMatrix();
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glCullFace(GL_BACK);
@@ -332,17 +479,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         im.drawMeshes(im.ghosts, true, view, proj);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
-        im.stats.opaqueInstances = static_cast<int>(im.opaque.size());
-        im.stats.translucentInstances = static_cast<int>(im.translucent.size());
-        im.stats.opaqueInstances += static_cast<int>(im.ghosts.size());
     }
-
-    // UI: by depth, then in hierarchy order (the walk above is pre-order).
-    std::stable_sort(im.widgets.begin(), im.widgets.end(),
-                     [](const Widget* a, const Widget* b) { return a->depth < b->depth; });
-    im.uiData.clear();
-    im.uiTextures.clear();
-    for (const Widget* w : im.widgets) im.addWidget(*w, im.uiTextures);
     im.drawUi(im.uiData, im.uiTextures);
     im.stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -354,6 +491,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
             glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height,
                               GL_COLOR_BUFFER_BIT, GL_NEAREST);
         }
+        glDisable(GL_SCISSOR_TEST);  // the window's buffer keeps nothing: all of it goes in
         if (show) {
             glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -374,8 +512,9 @@ Image GlRenderer::capture() {
     auto& im = *impl_;
     Image img;
     if (!im.ready) return img;
-    if (im.lastFrameDirect) {
-        // The window's frame is gone once shown; the scene hasn't moved since, so draw it again.
+    {
+        // Drawn again from the scene as it is: the frame shown may be one the scene has since
+        // moved from by less than a pixel, and a picture taken must be exact.
         Engine* engine = Engine::currentOrNull();
         if (!engine) return img;
         const RenderStats shown = im.stats;

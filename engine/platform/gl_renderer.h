@@ -27,15 +27,20 @@ struct RenderStats {
     double cpuMs = 0.0;     // CPU time of the calling thread inside render()
     double submitMs = 0.0;  // wall time walking the scene and issuing the draws, before the
                             // resolve (where a software rasteriser makes render() wait)
+    // Whether render() drew: a frame that would show the same picture as the one on screen
+    // is skipped, and then the window must not swap either.
+    bool drawn = false;
+    // Whether something moved that is not decorative (GameObject::decorative).
+    bool steadyChange = false;
 };
 
 struct RenderOptions {
     // A sprite drawn over the whole screen behind the 3D scene; empty: clear to the camera colour.
     std::string backgroundSprite;
     // Multisampling of the scene (0 or 1: off), clamped to what the GPU offers. -1 picks: 4 on a
-    // GPU, none on a software rasteriser, where it would cost most of the frame. Without it the
-    // scene is drawn straight into the window, saving a full-screen copy a frame, and the
-    // offscreen target is made only for captures.
+    // GPU, none on a software rasteriser, where it would cost most of the frame. Either way the
+    // frame is drawn into the renderer's own buffer, which keeps it: a frame where only
+    // decorations moved redraws just their rectangle, and captures read it back.
     int msaaSamples = -1;
     // Towards the light, in view space (x right, y up, z away from the viewer), so the board
     // stays lit the same way however the camera circles it.
@@ -78,6 +83,9 @@ class GlRenderer : public Renderer {
     RenderOptions& options();
 
     void render(Engine& engine) override;
+    // The next render() draws even if nothing changed: the window lost its picture (exposed,
+    // shown again).
+    void invalidate();
     // Writes the last frame as PNG (rows flipped to the file's top-down order).
     bool screenshot(const std::string& path) override;
     // The last frame, rows from the top. When drawing to the window, the current engine's scene

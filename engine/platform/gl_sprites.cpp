@@ -138,6 +138,7 @@ void GlRenderer::Impl::syncSprites() {
             if (atlasTex) glDeleteTextures(1, &atlasTex);
             atlasSize = size;
             atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
+            log("SPRITES: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " atlas");
         }
     }
     for (size_t i = 0; i < fresh.size(); ++i) {

@@ -34,6 +34,12 @@ struct FontBakery {
                     return std::shared_ptr<const FontAtlas>(std::move(a));
                 }).share();
     }
+    // Drops the baked atlas: its pixels live on the GPU now. A later renderer bakes again.
+    void forget() {
+        std::lock_guard lock(m);
+        atlas = {};
+        forFiles.clear();
+    }
     std::shared_ptr<const FontAtlas> get() {
         start(std::launch::deferred);  // no-op when already started for these files
         std::shared_future<std::shared_ptr<const FontAtlas>> f;
@@ -88,8 +94,11 @@ void GlRenderer::Impl::makeUiQuad() {
 
 void GlRenderer::Impl::loadFont() {
     font = fontBakery().get();
-    if (font->ready())
-        glyphTex = makeTexture(GL_R8, GL_RED, font->width(), font->height(), font->pixels().data());
+    if (!font->ready()) return;
+    glyphTex = makeTexture(GL_R8, GL_RED, font->width(), font->height(), font->pixels().data());
+    // The CPU copy (2 MB) isn't read again: keep only what lays text out.
+    font = font->withoutPixels();
+    fontBakery().forget();
 }
 
 // Nine quads: corners at their own size, edges stretched one way, the middle both ways.
@@ -233,7 +242,7 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
 
 void GlRenderer::Impl::drawBackground() {
     // The renderer's own option wins; otherwise the scene's backdrop.
-    const std::string name =
+    const std::string& name =
         opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
     if (name.empty()) return;
     TextureRef scratch;
@@ -263,6 +272,65 @@ void GlRenderer::Impl::drawBackground() {
     in.color = glm::vec4(1.0f);
     in.fill = glm::vec2(0.0f);
     drawUi({in}, {r->tex});
+}
+
+bool GlRenderer::Impl::copyBackdrop(GLuint target, bool multisampled, glm::vec4 clear) {
+    const std::string& name =
+        opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    BackdropCache& c = backdropCache;
+    if (name.empty() || !findSprite(name)) return false;
+    const uint64_t version = spriteVersion(name);
+    if (!c.tex || c.name != name || c.version != version || c.w != width || c.h != height ||
+        c.clear != clear) {
+        if (!c.tex || c.w != width || c.h != height) {
+            if (c.tex) glDeleteTextures(1, &c.tex);
+            c.tex = makeTexture(GL_RGBA8, GL_RGBA, width, height, nullptr);
+            if (!c.fbo) glGenFramebuffers(1, &c.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.tex, 0);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                glDeleteFramebuffers(1, &c.fbo);
+                glDeleteTextures(1, &c.tex);
+                c = BackdropCache{};
+                glBindFramebuffer(GL_FRAMEBUFFER, target);
+                return false;
+            }
+        }
+        c.name = name;
+        c.version = version;
+        c.w = width;
+        c.h = height;
+        c.clear = clear;
+        const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);  // the whole backdrop, whatever part this frame redraws
+        glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+        glClearColor(clear.x, clear.y, clear.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        drawBackground();
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        if (scissored) glEnable(GL_SCISSOR_TEST);
+    }
+    glDisable(GL_BLEND);
+    if (multisampled) {
+        // A copy can't go into multisampled buffers: draw the texture over them instead.
+        UiInstance in;
+        const float ppu = canvasPpu();
+        in.a = glm::vec4(0, 0, static_cast<float>(width) / ppu, 0);
+        in.b = glm::vec4(0, static_cast<float>(height) / ppu, kSprite, 1.0f);
+        in.uvRect = glm::vec4(0, 1, 1, -1);  // its rows run up from the bottom
+        in.color = glm::vec4(1.0f);
+        in.fill = glm::vec2(0.0f);
+        drawUi({in}, {c.tex});
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+    return true;
 }
 
 }  // namespace engine::platform

@@ -1,6 +1,9 @@
 #include "engine/platform/sdl_audio.h"
 
 #include <SDL2/SDL.h>
+#if defined(__linux__) && !defined(__ANDROID__)
+#include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +70,30 @@ struct SdlAudio::Impl {
     }
 };
 
+namespace {
+#if defined(__linux__) && !defined(__ANDROID__)
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own lines to stderr for every device it can't find (eight on a machine
+// without a sound card); the game says it once, in its own words. SDL loads the same library,
+// so the handler set here is the one it meets. The library stays loaded with the handler.
+void silenceAlsa() {
+    static const bool done = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL);
+        if (!lib) return true;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        using SetHandler = int (*)(Handler);
+        if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+            set(&quietAlsa);
+        return true;
+    }();
+    (void)done;
+}
+#else
+void silenceAlsa() {}
+#endif
+}  // namespace
+
 SdlAudio::SdlAudio() : impl_(std::make_unique<Impl>()) {}
 SdlAudio::~SdlAudio() {
     close();
@@ -75,6 +102,7 @@ SdlAudio::~SdlAudio() {
 bool SdlAudio::open() {
     auto& im = *impl_;
     if (im.device) return true;
+    silenceAlsa();
     if (!SDL_WasInit(SDL_INIT_AUDIO)) {
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
         im.ownsSubsystem = true;

@@ -9,9 +9,11 @@
 #include <emscripten.h>
 #endif
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "engine/app.h"
@@ -21,6 +23,7 @@
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/platform/sdl_input.h"
+#include "engine/platform/sdl_x11.h"
 #include "engine/render.h"
 
 namespace engine::platform {
@@ -56,15 +59,18 @@ class ForwardingAudio : public AudioBackend {
     std::shared_ptr<SdlAudio> a_;
 };
 
-#ifdef ZENTREL_SANITIZE
-// Mesa's drivers unloading at exit read as leaks from unknown modules; kept loaded, they don't.
-void keepMesaLoaded() {
+// Loading Mesa's driver (a compiler inside) takes about 30 ms; on a worker it overlaps with
+// SDL's start and the window's creation, and the context then finds it loaded. Mesa's drivers
+// are one file under many names, so this is the same library a GPU's driver is. Kept loaded:
+// their unloading at exit reads as leaks from unknown modules under the sanitizers.
+void loadMesa() {
+#if defined(__linux__) && !defined(__ANDROID__)
     const char* libs[] = {
         "libGLX_mesa.so.0", "libEGL_mesa.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so",
         "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"};
     for (const char* lib : libs) dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-}
 #endif
+}
 
 double secondsSince(Uint64 start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) /
@@ -85,6 +91,11 @@ struct SdlPlatform::Impl {
     bool fullscreen = false;
     bool vsync = true;
     bool devicesOpen = false;
+    bool hadEvents = false;
+    // An event the wait between frames took off the queue, handled first by the next pump.
+    bool holding = false;
+    SDL_Event held{};
+    bool unmapped = false, minimised = false, covered = false, background = false;
     int drawableW = 1, drawableH = 1;
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
     struct sigaction oldTerm {
@@ -107,11 +118,28 @@ struct SdlPlatform::Impl {
         if (renderer) renderer->setTargetSize(drawableW, drawableH);
     }
 
-    // Gamepads and sensors open after the first frame is shown: the player can't reach for
-    // them sooner, and the frame is on screen that much earlier.
+    // Gamepads, sensors and sound open after the first frame is shown: the splash makes no
+    // sound and the player can't reach for a pad sooner, so the frame is on screen that much
+    // earlier (without a sound card, opening audio alone takes about 100 ms).
     void openDevices() {
         devicesOpen = true;
-        const Uint64 start = SDL_GetPerformanceCounter();
+        Uint64 start = SDL_GetPerformanceCounter();
+        if (options.audio) {
+            auto a = std::make_shared<SdlAudio>();
+            if (a->open()) {
+                audio = a;
+                if (Engine* e = Engine::currentOrNull())
+                    e->setAudio(std::make_unique<ForwardingAudio>(a));
+                a->setPaused(translator.paused());
+            } else {
+                if (!logEchoes())
+                    std::fprintf(stderr,
+                                 "zentrel: no sound device, the game plays without sound\n");
+                log("AUDIO: no sound device, the game plays without sound");
+            }
+        }
+        timings.audio = secondsSince(start) * 1000.0;
+        start = SDL_GetPerformanceCounter();
         if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
             log(std::string("GAMEPAD: unavailable: ") + SDL_GetError());
         if (SDL_InitSubSystem(SDL_INIT_SENSOR) == 0) {
@@ -125,6 +153,43 @@ struct SdlPlatform::Impl {
         timings.devices = secondsSince(start) * 1000.0;
     }
 
+    // What can be seen of the window; a window seen again must be drawn again, as the
+    // picture it showed may be gone.
+    void noteVisibility(const SDL_Event& e) {
+        const bool wasHidden = isHidden();
+        if (e.type == SDL_WINDOWEVENT) {
+            switch (e.window.event) {
+                case SDL_WINDOWEVENT_HIDDEN:
+                    unmapped = true;
+                    break;
+                case SDL_WINDOWEVENT_SHOWN:
+                    unmapped = false;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised = true;
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimised = false;
+                    break;
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (renderer) renderer->invalidate();
+                    break;
+                default:
+                    break;
+            }
+        } else if (e.type == SDL_APP_WILLENTERBACKGROUND || e.type == SDL_APP_DIDENTERBACKGROUND) {
+            background = true;
+        } else if (e.type == SDL_APP_WILLENTERFOREGROUND || e.type == SDL_APP_DIDENTERFOREGROUND) {
+            background = false;
+        } else if (const int c = x11Covered(e); c >= 0) {
+            covered = c == 1;
+        }
+        if (wasHidden && !isHidden() && renderer) renderer->invalidate();
+    }
+    bool isHidden() const { return unmapped || minimised || covered || background; }
+
     void applyPause(bool paused) {
         if (audio) audio->setPaused(paused);
         if (Engine* e = Engine::currentOrNull()) e->pauseApp(paused);
@@ -136,14 +201,21 @@ struct SdlPlatform::Impl {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-        // Without multisampling the scene draws straight in; with it, into the renderer's own
-        // buffers. A multisampled window costs a software driver twice as long to set up.
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        // The renderer draws into its own buffers and copies the frame in, so the window needs
+        // no depth buffer (2 MB at 540x960 on a software driver) nor multisampling (which costs
+        // a software driver twice as long to set up).
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        const bool launch = options.launchColor >= 0 && !options.offscreen;
+        if (launch) flags |= SDL_WINDOW_HIDDEN;  // shown once it has its colour
         window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
                                   SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
         if (!window) return false;
+        if (launch) {
+            setX11Background(window, static_cast<unsigned>(options.launchColor));
+            SDL_ShowWindow(window);
+        }
         context = SDL_GL_CreateContext(window);
         if (!context) {
             SDL_DestroyWindow(window);
@@ -199,8 +271,17 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.quit = false;
     g_terminate = 0;
 
-#ifdef ZENTREL_SANITIZE
-    keepMesaLoaded();
+    // Mesa's software rasteriser starts a thread per core; past four, at a phone's window
+    // size, they cost more in handing work round than they save (a drag frame on a full
+    // board: 11.8 ms of CPU with 15, 9.8 with 4). GPU drivers don't read it.
+    setenv("LP_NUM_THREADS", "4", 0);
+#ifdef __EMSCRIPTEN__
+    loadMesa();  // nothing to load: the browser's WebGL is there already, and no threads
+    struct NoDriver {
+        void join() {}
+    } driver;
+#else
+    std::thread driver(loadMesa);
 #endif
     // SDL complains on every start without a runtime folder (CI, containers).
     const char* xdg = std::getenv("XDG_RUNTIME_DIR");
@@ -231,6 +312,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     im.timings = {};
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log(std::string("WINDOW: SDL video failed: ") + SDL_GetError());
+        driver.join();
         return false;
     }
     lap(im.timings.sdl);
@@ -241,6 +323,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     const bool ok =
         options.gles ? im.makeContext(true) : im.makeContext(false) || im.makeContext(true);
 #endif
+    driver.join();
     if (!ok) {
         log(std::string("WINDOW: no OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError());
         close();
@@ -266,23 +349,15 @@ bool SdlPlatform::open(const WindowOptions& options) {
     setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     lap(im.timings.renderer);
 
-    if (options.audio) {
-        auto audio = std::make_shared<SdlAudio>();
-        if (audio->open()) {
-            im.audio = audio;
-            engine->setAudio(std::make_unique<ForwardingAudio>(audio));
-        } else {
-            log("AUDIO: no device, playing silent");
-        }
-    }
-    lap(im.timings.audio);
-
     struct sigaction sa {};
     sa.sa_handler = onTerminate;
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, &im.oldTerm);
     sigaction(SIGINT, &sa, &im.oldInt);
     im.signalsInstalled = true;
+
+    im.unmapped = im.minimised = im.covered = im.background = false;
+    if (!options.offscreen) watchX11Visibility(im.window);
 
     im.statsStart = SDL_GetPerformanceCounter();
     im.statsFrames = 0;
@@ -298,7 +373,10 @@ bool SdlPlatform::pumpEvents() {
     if (!im.window) return false;
     if (im.presented && !im.devicesOpen) im.openDevices();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    im.hadEvents = false;
+    while (im.holding ? (e = im.held, im.holding = false, true) : SDL_PollEvent(&e) == 1) {
+        im.hadEvents = true;
+        im.noteVisibility(e);
         switch (im.translator.handle(e, input())) {
             case AppRequest::Quit:
                 im.quit = true;
@@ -322,7 +400,7 @@ bool SdlPlatform::pumpEvents() {
 
 void SdlPlatform::present() {
     auto& im = *impl_;
-    if (!im.window) return;
+    if (!im.window || !im.renderer || !im.renderer->stats().drawn) return;
     SDL_GL_SwapWindow(im.window);
     if (!im.presented) {
         im.presented = true;
@@ -342,6 +420,23 @@ void SdlPlatform::present() {
             im.statsFrames = 0;
         }
     }
+}
+
+bool SdlPlatform::waitForEvents(double seconds) {
+    auto& im = *impl_;
+    if (!im.window) return false;
+    if (im.holding) return true;
+    const int ms = static_cast<int>(std::clamp(seconds * 1000.0, 0.0, 1000.0));
+    im.holding = SDL_WaitEventTimeout(&im.held, ms) == 1;
+    return im.holding;
+}
+
+bool SdlPlatform::hadEvents() const {
+    return impl_->hadEvents;
+}
+
+bool SdlPlatform::hidden() const {
+    return impl_->window && impl_->isHidden();
 }
 
 bool SdlPlatform::screenshot(const std::string& png) {
@@ -365,6 +460,7 @@ void SdlPlatform::close() {
         im.audio->close();
         im.audio.reset();
     }
+    im.holding = false;
     im.translator.closeDevices();
     im.devicesOpen = false;
     for (SDL_Sensor* s : im.sensors) SDL_SensorClose(s);

@@ -31,6 +31,9 @@ struct WindowOptions {
     int msaaSamples = -1;  // the renderer's: -1 picks (see RenderOptions)
     // OpenGL ES 3.0 even on the desktop: what phones and the web run, to try it here.
     bool gles = false;
+    // 0xRRGGBB the window shows from the moment it opens until the first frame, as a phone's
+    // launch screen does (the first frame waits for the GL driver); -1: none.
+    int launchColor = -1;
 };
 
 class SdlPlatform : public WindowSettings {
@@ -48,8 +51,17 @@ class SdlPlatform : public WindowSettings {
     // minimised or unfocused). False once the player closes the window or SIGTERM/SIGINT
     // arrives: the caller then runs quitApp and flushes the store.
     bool pumpEvents();
-    // Shows the frame the renderer drew in the last Engine::frame.
+    // Shows the frame the renderer drew in the last Engine::frame; does nothing when it drew
+    // none (the picture on screen is still the right one).
     void present();
+    // Sleeps until an event arrives or `seconds` pass, without polling; true when one is
+    // pending. The windowed loop calls it between frames.
+    bool waitForEvents(double seconds);
+    // Whether the last pumpEvents met any event: input, or a change of the window.
+    bool hadEvents() const;
+    // Nothing of the window can be seen: minimised, unmapped, fully covered or in the
+    // background. The loop then draws nothing and only waits for events.
+    bool hidden() const;
     // The last frame as PNG.
     bool screenshot(const std::string& png);
     // Frees the GL objects, closes devices and quits SDL. Also done by the destructor.

@@ -3,6 +3,7 @@
 #include "engine/time.h"
 
 void H_TexTranslating::awake() {
+    gameObject().decorative = true;
     Offsetter = glm::vec2(0.0f);
     MyMtrl.reset();
     if (auto* r = getComponent<engine::MeshRenderer>()) {
@@ -27,6 +28,10 @@ void H_TexTranslating::update() {
     wrapOnce(Offsetter.y);
     wrapOnce(Offsetter.x);
     if (MyMtrl) MyMtrl->textureOffset = Offsetter;
+}
+
+void MainMenuCube::awake() {
+    gameObject().decorative = true;
 }
 
 void MainMenuCube::update() {

@@ -26,5 +26,6 @@ class MainMenuCube : public engine::Behaviour<MainMenuCube> {
   public:
     float rotSpeed = 5.0f;  // degrees per second
 
+    void awake() override;
     void update() override;
 };

@@ -164,6 +164,12 @@ void prepare(const std::vector<glm::vec4>& theme) {
     p.pictures = std::async(engine::kBeside, [theme] { return draw(theme); });
 }
 
+void finishPreparing() {
+    Pending& p = pending();
+    std::lock_guard lock(p.m);
+    if (p.pictures.valid()) p.pictures.wait();
+}
+
 void registerAll(const std::vector<glm::vec4>& theme) {
     // A scene reload with the same theme keeps what the library already has.
     static std::vector<glm::vec4> drawnFor;

@@ -17,6 +17,9 @@ using Pictures = std::vector<std::pair<std::string, engine::Image>>;
 Pictures draw(const std::vector<glm::vec4>& theme);
 // Starts drawing them on a worker thread, so that registerAll finds them ready.
 void prepare(const std::vector<glm::vec4>& theme);
+// Waits for pictures that prepare is still drawing: before the process exits, as the drawing
+// reads tables that exit destroys.
+void finishPreparing();
 // Registers every sprite the scenes name: the prepared ones when they are for this theme, else
 // drawn here. Cheap to call again (for a new theme).
 void registerAll(const std::vector<glm::vec4>& theme);

@@ -639,7 +639,10 @@ void startPlay(bool colourMode) {
 void buildSplashScene() {
     engine::GameObject& cam = engine::createObject("SplashCamera");
     cam.tag = tags::kMainCamera;
-    cam.addComponent<engine::Camera>().backgroundColor = {0.07f, 0.09f, 0.2f, 1.0f};
+    cam.addComponent<engine::Camera>().backgroundColor = {
+        static_cast<float>((kSplashColor >> 16) & 255) / 255.0f,
+        static_cast<float>((kSplashColor >> 8) & 255) / 255.0f,
+        static_cast<float>(kSplashColor & 255) / 255.0f, 1.0f};
     cam.transform().setPosition({0, 0, -10});
     const std::vector<glm::vec4>& theme = themes::colors(1);
     engine::GameObject& root = uiObject("SPLASH", nullptr, {0, 0});

@@ -6,6 +6,9 @@ class Engine;
 }
 
 // Registers every scene with the engine, in build order.
+// The splash's colour, 0xRRGGBB: the window opens in it, before the first frame is drawn.
+inline constexpr int kSplashColor = 0x121733;
+
 void registerScenes(engine::Engine& engine);
 
 // The first scene: the title, then "Scene1" after its wait.

@@ -446,6 +446,18 @@ class ScriptedPlay(unittest.TestCase):
         self.assertEqual(prefs["junk"], "".join(chr(b) for b in junk.lstrip(b" \t")))
         self.assertTrue(prefs["big"].endswith("... (20000000 bytes)"), prefs["big"][-60:])
 
+    def test_without_a_sound_card_one_line_of_ours_and_none_of_the_sound_library(self):
+        # ALSA on a machine with no card writes eight lines of its own; where a card exists
+        # the device opens and nothing is said at all.
+        env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="alsa")
+        env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp())
+        env.pop("ZENTREL_LOG", None)
+        p = subprocess.run([ZENTREL, "--size", "270x480", "--data-dir", self.dir, "--script", "-"],
+                           input="frames 3\n", text=True, capture_output=True, env=env, timeout=60)
+        self.assertEqual(p.returncode, 0, p.stderr)
+        self.assertNotIn("ALSA", p.stderr)
+        self.assertLessEqual(p.stderr.count("plays without sound"), 1, p.stderr)
+
     def test_in_a_window_a_game_ends_and_restarts_with_the_replay_button(self):
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="no-such-driver")
         env.setdefault("XDG_RUNTIME_DIR", tempfile.mkdtemp())
@@ -460,7 +472,7 @@ class ScriptedPlay(unittest.TestCase):
         over, again = [json.loads(l) for l in p.stdout.splitlines()]
         self.assertTrue(over["gameover"])
         self.assertTrue(over["screens"]["GAMEOVER"])
-        self.assertIn("AUDIO: no device, playing silent", over["log"])
+        self.assertIn("AUDIO: no sound device, the game plays without sound", over["log"])
         self.assertIn("button_gameover_clicked", again["events"])
         self.assertFalse(again["gameover"])
         self.assertTrue(again["boardBuilt"])

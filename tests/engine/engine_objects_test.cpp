@@ -202,6 +202,24 @@ TEST_F(EngineFrame, TinyWaitStillResumesOnALaterFrame) {
     EXPECT_EQ(s.steps[1].second, s.steps[0].second + 1);
 }
 
+// An idle window sleeps until the soonest routine may resume, so that figure must follow the
+// earliest wait, shrink as game time passes, and forget routines that ended.
+TEST_F(EngineFrame, TimeToTheNextRoutineIsTheSoonestWait) {
+    EXPECT_GT(h.engine.secondsToNextRoutine(), 1e6) << "no routine waits";
+    auto& s = createObject("s").addComponent<Stepper>();
+    h.frames(1);
+    s.begin(1, 1.0, 1);
+    s.begin(2, 0.25, 1);
+    EXPECT_NEAR(h.engine.secondsToNextRoutine(), 0.25, 1e-6);
+    h.frames(6);
+    EXPECT_NEAR(h.engine.secondsToNextRoutine(), 0.15, 1e-4);
+    h.seconds(0.2);
+    EXPECT_NEAR(h.engine.secondsToNextRoutine(), 0.70, 0.02) << "the short one has ended";
+    destroy(s.gameObject());
+    h.frames(1);
+    EXPECT_GT(h.engine.secondsToNextRoutine(), 1e6) << "it ended with its object";
+}
+
 TEST_F(EngineFrame, SeveralRoutinesRunSideBySideAndEndWithTheirObject) {
     auto& s = createObject("s").addComponent<Stepper>();
     h.frames(1);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -579,6 +580,164 @@ TEST_F(GlRendererTest, ShadersAlsoCompileAsGlslEs300) {
     std::string error;
     EXPECT_TRUE(GlRenderer::checkShaders(GlslDialect::Es300, &error)) << error;
     EXPECT_TRUE(GlRenderer::checkShaders(GlslDialect::Desktop330, &error)) << error;
+}
+
+// A frame is drawn only when its picture would differ from the one shown: each change below
+// comes after a frame that was drawn and one that was not.
+TEST_F(GlRendererTest, DrawsOnlyWhatChangedAndTellsDecorationApart) {
+    Camera& cam = addCamera(kBackground);
+    MeshRenderer& cube = addCube("cube", {0.0f, 0.0f, 0.0f}, {0.9f, 0.2f, 0.1f, 1.0f});
+    GameObject& spinner = createObject("spinner");
+    spinner.decorative = true;
+    GameObject& part = createObject("part", &spinner);
+    part.transform().setLocalPosition({2.0f, 0.0f, 0.0f});
+    MeshRenderer& partMesh = part.addComponent<MeshRenderer>();
+    auto& label = uiObject("label", {0.0f, 500.0f}).addComponent<Label>();
+    label.text = "A";
+    auto& swatch = uiObject("swatch", {0.0f, -500.0f}).addComponent<Sprite>();
+    registerSprite("test.back", Image(9, 16, {0.2f, 0.2f, 0.2f, 1.0f}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool drawn, steady;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, false, false},
+        {"a cube moves",
+         [&] {
+             cube.transform().setPosition({0.05f, 0.0f, 0.0f});
+         },
+         true, true},
+        {"a cube moves by far less than a pixel",
+         [&] {
+             cube.transform().setPosition({0.05f + 1e-6f, 0.0f, 0.0f});
+         },
+         false, false},
+        {"a cube changes colour", [&] { cube.material().color.y = 0.5f; }, true, true},
+        {"a cube is hidden", [&] { cube.setEnabled(false); }, true, true},
+        {"the camera moves",
+         [&] {
+             cam.transform().setPosition({0.0f, 0.1f, -10.0f});
+         },
+         true, true},
+        {"the camera's colour changes", [&] { cam.backgroundColor.x = 0.3f; }, true, true},
+        {"a decoration turns",
+         [&] {
+             spinner.transform().setLocalEulerAngles({0.0f, 0.0f, 10.0f});
+         },
+         true, false},
+        {"a decoration's part changes colour", [&] { partMesh.material().color.x = 0.1f; }, true,
+         false},
+        {"a label's text changes", [&] { label.text = "B"; }, true, true},
+        {"a sprite fades", [&] { swatch.color.w = 0.5f; }, true, true},
+        {"a sprite's picture changes",
+         [&] {
+             registerSprite("test.back", Image(9, 16, {0.8f, 0.2f, 0.2f, 1.0f}));
+         },
+         true, true},
+        {"the backdrop changes", [&] { renderer().setBackgroundSprite("test.back"); }, true, true},
+        {"the window is resized",
+         [&] {
+             renderer().setTargetSize(renderer().targetWidth() - 10, renderer().targetHeight());
+         },
+         true, true},
+        {"the window lost its picture", [&] { renderer().invalidate(); }, true, true},
+    };
+    h.frames(1);
+    ASSERT_TRUE(renderer().stats().drawn) << "the first frame is always drawn";
+    for (const Case& c : cases) {
+        c.change();
+        h.frames(1);
+        EXPECT_EQ(renderer().stats().drawn, c.drawn) << c.what;
+        EXPECT_EQ(renderer().stats().steadyChange, c.steady) << c.what;
+        h.frames(1);
+        EXPECT_FALSE(renderer().stats().drawn) << "the frame after: " << c.what;
+    }
+}
+
+// When only a decoration moves, only the rectangle it covers is drawn again: the window must
+// still show, to the pixel, what a whole new frame would, wherever the decoration went.
+TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame) {
+    addCamera(kBackground);
+    registerSprite("test.backdrop", verticalGradient(36, 64, {1, 0, 0, 1}, {0, 0, 1, 1}));
+    renderer().setBackgroundSprite("test.backdrop");
+    addCube("still", {-1.5f, 0.0f, 0.0f}, {0.2f, 0.8f, 0.2f, 1.0f});
+    MeshRenderer& spun = addCube("spun", {1.0f, 0.0f, 0.0f}, {0.9f, 0.2f, 0.1f, 1.0f}, 1.5f);
+    spun.gameObject().decorative = true;
+    auto& over = uiObject("over", {200.0f, 0.0f}).addComponent<Sprite>();
+    over.width = 300.0f;
+    over.color = {1.0f, 1.0f, 0.0f, 0.5f};
+    auto window = [&] {
+        const int w = platform.drawableWidth(), hgt = platform.drawableHeight();
+        std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(hgt) * 4);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, w, hgt, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+        return raw;
+    };
+    h.frames(1);
+    for (int step = 1; step <= 6; ++step) {
+        spun.transform().setEulerAngles({10.0f * step, 25.0f * step, 0.0f});
+        spun.transform().setPosition({1.0f + 0.4f * step, 0.3f * step, 0.0f});
+        h.frames(1);
+        ASSERT_TRUE(renderer().stats().drawn);
+        ASSERT_FALSE(renderer().stats().steadyChange);
+        const auto part = window();
+        platform.present();
+        renderer().invalidate();
+        h.frames(1);
+        const auto whole = window();
+        platform.present();
+        ASSERT_EQ(part.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < part.size(); ++i) differing += part[i] != whole[i];
+        EXPECT_EQ(differing, 0u) << "step " << step;
+    }
+}
+
+// The backdrop is drawn once into a picture of the screen's size and copied in each frame: it
+// must follow its sprite, the camera's colour under it, the window's size, and the way the
+// frame is drawn (into the window, or multisampled into our buffers, where it is drawn over).
+TEST_F(GlRendererTest, CachedBackdropFollowsItsSpriteColourSizeAndMultisampling) {
+    Camera& cam = addCamera(kBackground);
+    const glm::vec4 top{1.0f, 0.0f, 0.0f, 1.0f}, bottom{0.0f, 0.0f, 1.0f, 1.0f};
+    registerSprite("test.backdrop", verticalGradient(36, 64, top, bottom));
+    renderer().setBackgroundSprite("test.backdrop");
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+    for (int samples : {0, 4}) {
+        SCOPED_TRACE("MSAA " + std::to_string(samples));
+        if (samples > maxSamples) continue;
+        renderer().setMsaaSamples(samples);
+        registerSprite("test.backdrop", verticalGradient(36, 64, top, bottom));
+        Image img = frame();
+        EXPECT_TRUE(near(at(img, {img.width / 2.0f, img.height - 1.0f}), top, 0.05f));
+        EXPECT_TRUE(near(at(img, {img.width / 2.0f, 0.0f}), bottom, 0.05f));
+
+        const glm::vec4 green{0.0f, 1.0f, 0.0f, 1.0f};
+        registerSprite("test.backdrop", Image(36, 64, green));
+        img = frame();
+        EXPECT_TRUE(near(at(img, {img.width / 2.0f, img.height / 2.0f}), green, 1.5f / 255.0f));
+
+        // Half see-through: the camera's colour shows under it.
+        registerSprite("test.backdrop", Image(36, 64, {1.0f, 1.0f, 1.0f, 0.5f}));
+        cam.backgroundColor = {0.0f, 0.0f, 0.0f, 1.0f};
+        img = frame();
+        EXPECT_TRUE(near(at(img, {10.0f, 10.0f}), glm::vec4(0.5f), 2.5f / 255.0f));
+        cam.backgroundColor = {1.0f, 0.0f, 0.0f, 1.0f};
+        img = frame();
+        EXPECT_TRUE(near(at(img, {10.0f, 10.0f}), {1.0f, 0.5f, 0.5f, 1.0f}, 2.5f / 255.0f));
+
+        renderer().setTargetSize(renderer().targetWidth() / 2, renderer().targetHeight() / 2);
+        registerSprite("test.backdrop", Image(36, 64, green));
+        img = frame();
+        EXPECT_EQ(img.width, renderer().targetWidth());
+        EXPECT_TRUE(near(at(img, {img.width - 1.0f, img.height - 1.0f}), green, 1.5f / 255.0f));
+        renderer().setTargetSize(renderer().targetWidth() * 2, renderer().targetHeight() * 2);
+        cam.backgroundColor = kBackground;
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
 }  // namespace

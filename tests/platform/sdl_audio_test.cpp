@@ -76,6 +76,10 @@ TEST(AudioDevice, PlaysThroughTheEngineWhenADeviceOpens) {
     Harness h;
     engine::platform::SdlPlatform p;
     ASSERT_TRUE(p.open());
+    EXPECT_FALSE(p.audioAvailable()) << "opened before the first frame is shown";
+    h.frames(1);
+    p.present();
+    ASSERT_TRUE(p.pumpEvents());
     EXPECT_TRUE(p.audioAvailable());
     h.engine.audio().play(clip({0.1f, 0.2f}, 44100, "pop"), 1.0f);
     EXPECT_EQ(h.engine.audio().takePlayed(), std::vector<std::string>{"pop"});
@@ -86,11 +90,15 @@ TEST(AudioDevice, NoDeviceMeansOneLineAndSilentPlay) {
     Harness h;
     engine::platform::SdlPlatform p;
     ASSERT_TRUE(p.open());
+    h.frames(1);
+    p.present();
+    ASSERT_TRUE(p.pumpEvents());
+    ASSERT_TRUE(p.pumpEvents());
     EXPECT_FALSE(p.audioAvailable());
     int lines = 0;
     for (const auto& l : logLines()) lines += l.rfind("AUDIO:", 0) == 0;
     EXPECT_EQ(lines, 1);
-    EXPECT_TRUE(logContains("AUDIO: no device, playing silent"));
+    EXPECT_TRUE(logContains("AUDIO: no sound device, the game plays without sound"));
     h.engine.audio().play(clip({0.1f}, 44100, "pop"), 1.0f);
     EXPECT_EQ(h.engine.audio().takePlayed(), std::vector<std::string>{"pop"});
     ASSERT_TRUE(p.pumpEvents());

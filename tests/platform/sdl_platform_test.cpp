@@ -53,6 +53,72 @@ TEST_F(Lifecycle, ScreenSizeFollowsTheDrawableEvenAfterANewEngine) {
     EXPECT_EQ(renderer().targetWidth(), platform.drawableWidth());
 }
 
+// Nothing of a hidden window can be seen, so the loop runs no frames; seen again, it must be
+// drawn again even though nothing in the scene changed, as its old picture may be gone.
+TEST_F(Lifecycle, HiddenWhileMinimisedUnmappedOrInTheBackgroundAndRedrawnWhenSeenAgain) {
+    struct Case {
+        const char* what;
+        Uint32 hideType, showType;  // SDL_WINDOWEVENT or an app event
+        Uint8 hide, show;
+    };
+    const Case cases[] = {
+        {"minimised", SDL_WINDOWEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT_MINIMIZED,
+         SDL_WINDOWEVENT_RESTORED},
+        {"unmapped", SDL_WINDOWEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT_HIDDEN,
+         SDL_WINDOWEVENT_SHOWN},
+        {"in the background", SDL_APP_DIDENTERBACKGROUND, SDL_APP_DIDENTERFOREGROUND, 0, 0},
+    };
+    auto push = [](Uint32 type, Uint8 what) {
+        SDL_Event e{};
+        e.type = type;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    };
+    ASSERT_TRUE(platform.pumpEvents());  // whatever the window said of itself on opening
+    h.frames(1);
+    h.frames(1);
+    ASSERT_FALSE(renderer().stats().drawn) << "nothing changed";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        push(c.hideType, c.hide);
+        ASSERT_TRUE(platform.pumpEvents());
+        EXPECT_TRUE(platform.hidden());
+        EXPECT_TRUE(platform.hadEvents());
+        push(c.showType, c.show);
+        ASSERT_TRUE(platform.pumpEvents());
+        EXPECT_FALSE(platform.hidden());
+        h.frames(1);
+        EXPECT_TRUE(renderer().stats().drawn);
+        h.frames(1);
+        EXPECT_FALSE(renderer().stats().drawn);
+    }
+    pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    ASSERT_TRUE(platform.pumpEvents());
+    h.frames(1);
+    EXPECT_TRUE(renderer().stats().drawn) << "an exposed window is drawn again";
+}
+
+// Between frames the loop sleeps in the event wait: an event ends it at once, and without one
+// it lasts about as long as asked.
+TEST_F(Lifecycle, WaitingForEventsEndsWithAnEventOrItsTime) {
+    ASSERT_TRUE(platform.pumpEvents());
+    auto timed = [&](double seconds) {
+        const Uint64 start = SDL_GetTicks64();
+        const bool got = platform.waitForEvents(seconds);
+        return std::pair{got, static_cast<double>(SDL_GetTicks64() - start) / 1000.0};
+    };
+    const auto [none, slept] = timed(0.1);
+    EXPECT_FALSE(none);
+    EXPECT_GE(slept, 0.08);
+    EXPECT_LT(slept, 0.5);
+    pushWindowEvent(SDL_WINDOWEVENT_EXPOSED);
+    const auto [got, waited] = timed(5.0);
+    EXPECT_TRUE(got);
+    EXPECT_LT(waited, 0.5);
+    ASSERT_TRUE(platform.pumpEvents());
+    EXPECT_TRUE(platform.hadEvents());
+}
+
 TEST(Window, OffscreenOptionNeedsNoDisplayOrEnvironment) {
     zentrel_test::useHeadlessDevices();
     unsetenv("SDL_VIDEODRIVER");

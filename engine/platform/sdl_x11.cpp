@@ -1,0 +1,86 @@
+#include "engine/platform/sdl_x11.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <dlfcn.h>
+
+namespace engine::platform {
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// Xlib is SDL's, already loaded, so nothing new is linked.
+bool watchX11Visibility(SDL_Window* w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return false;
+    using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+    using SelectInput = int (*)(Display*, Window, long);
+    auto get = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
+    auto select = reinterpret_cast<SelectInput>(dlsym(xlib, "XSelectInput"));
+    bool ok = false;
+    XWindowAttributes a{};
+    if (get && select && get(info.info.x11.display, info.info.x11.window, &a)) {
+        select(info.info.x11.display, info.info.x11.window,
+               a.your_event_mask | VisibilityChangeMask);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        ok = true;
+    }
+    dlclose(xlib);
+    return ok;
+}
+
+int x11Covered(const SDL_Event& e) {
+    if (e.type != SDL_SYSWMEVENT || e.syswm.msg->subsystem != SDL_SYSWM_X11) return -1;
+    const XEvent& x = e.syswm.msg->msg.x11.event;
+    if (x.type != VisibilityNotify) return -1;
+    return x.xvisibility.state == VisibilityFullyObscured ? 1 : 0;
+}
+namespace {
+// One 8-bit channel into a visual's mask.
+unsigned long channel(unsigned value, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long top = mask >> shift;
+    return ((value * top + 127) / 255) << shift;
+}
+}  // namespace
+
+bool setX11Background(SDL_Window* w, unsigned rgb) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (!xlib) return false;
+    using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
+    using SetBackground = int (*)(Display*, Window, unsigned long);
+    auto get = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
+    auto set = reinterpret_cast<SetBackground>(dlsym(xlib, "XSetWindowBackground"));
+    bool ok = false;
+    XWindowAttributes a{};
+    if (get && set && get(info.info.x11.display, info.info.x11.window, &a) && a.visual &&
+        (a.visual->c_class == TrueColor || a.visual->c_class == DirectColor)) {
+        // SDL gives a DirectColor visual an identity colour map: its masks read as TrueColor.
+        const unsigned long pixel = channel((rgb >> 16) & 255, a.visual->red_mask) |
+                                    channel((rgb >> 8) & 255, a.visual->green_mask) |
+                                    channel(rgb & 255, a.visual->blue_mask);
+        set(info.info.x11.display, info.info.x11.window, pixel);
+        ok = true;
+    }
+    dlclose(xlib);
+    return ok;
+}
+#else
+bool setX11Background(SDL_Window*, unsigned) {
+    return false;
+}
+bool watchX11Visibility(SDL_Window*) {
+    return false;
+}
+int x11Covered(const SDL_Event&) {
+    return -1;
+}
+#endif
+
+}  // namespace engine::platform

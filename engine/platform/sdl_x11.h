@@ -1,0 +1,18 @@
+// What SDL doesn't tell of an X11 window: whether another window covers it whole. Kept apart
+// because Xlib's macros (None, Bool, ...) clash with the engine's names.
+#pragma once
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace engine::platform {
+
+// Asks X to report the window's visibility too; false where it isn't an X11 window.
+bool watchX11Visibility(SDL_Window* w);
+// 1 fully covered, 0 partly or wholly seen, -1 not a visibility event.
+int x11Covered(const SDL_Event& e);
+// The colour X paints the window in before its first frame (0xRRGGBB); false where it isn't
+// an X11 window. Call before the window is shown.
+bool setX11Background(SDL_Window* w, unsigned rgb);
+
+}  // namespace engine::platform
