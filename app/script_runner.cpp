@@ -307,6 +307,24 @@ bool ScriptRunner::execute(const std::string& raw) {
         scripted->setNext(r, w.size() == 3);
         return true;
     }
+    if (cmd == "tap-cell") {
+        long cell = 0;
+        if (!argc(1, 1) || !toLong(w[1], cell) || cell < 0)
+            return fail("tap-cell needs a cell index");
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("tap-cell: no board cell " + std::to_string(cell));
+        const auto p = play::pointerForCell(static_cast<int>(cell));
+        if (!p)
+            return fail("tap-cell: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        // Where a finger on the cell's face in view would land, not where a dragged piece sits.
+        in.mouseMoveTo(*p + glm::vec2(0, 80));
+        in.mouseButton(0, true);
+        if (!frames(1)) return false;
+        in.mouseButton(0, false);
+        return frames(1);
+    }
     if (cmd == "pref") {
         if (w.size() < 4) return fail("pref needs KEY int|float|string VALUE");
         auto& prefs = engine::prefs();

@@ -150,7 +150,7 @@ void collectButtons(engine::GameObject& o, std::vector<MainButtons*>& out) {
 
 // The screens of the power-up offer and of a won reward exist with their buttons; until videos
 // come, asking for one says so instead of doing nothing.
-TEST_F(Menus, TheVideoButtonsSayVideosComeLaterAndTheRewardPanelCloses) {
+TEST_F(Menus, WithNoVideoReadyTheVideoButtonsSaySoAndTheRewardPanelCloses) {
     startGame();
     for (const char* name : {"btnWatchAndWin", "btnWatchAd"}) {
         SCOPED_TRACE(name);
@@ -159,7 +159,8 @@ TEST_F(Menus, TheVideoButtonsSayVideosComeLaterAndTheRewardPanelCloses) {
         h.frames(2);
         EXPECT_FALSE(MainSingleton::showRewarded) << "the request was served";
         ASSERT_TRUE(h.object("NOTICE").activeSelf());
-        EXPECT_EQ(h.component<engine::Label>("lblNotice").text, "Videos come in a later version.");
+        EXPECT_EQ(h.component<engine::Label>("lblNotice").text,
+                  "No video is ready. Try again soon.");
         click("btnNoticeOk");
         EXPECT_FALSE(h.object("NOTICE").activeSelf());
         h.object("MENU_BUYPOWER").setActive(false);

@@ -1,0 +1,266 @@
+#include "game/meta/powerups.h"
+
+#include <algorithm>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/pointer.h"
+#include "engine/store.h"
+#include "engine/ui.h"
+#include "game/board/main_cube.h"
+#include "game/board/main_cube_create.h"
+#include "game/core/names.h"
+#include "game/meta/analytics_event_control.h"
+#include "game/meta/main_singleton.h"
+#include "game/meta/theme_color_control.h"
+#include "game/pieces/main_control.h"
+#include "game/pieces/swipe_button.h"
+#include "game/rules/match_control.h"
+#include "game/rules/save_game_system.h"
+
+namespace powerups {
+
+const std::array<Kind, 3>& kinds() {
+    static const std::array<Kind, 3> k = {{
+        {"hammer", "hammerUse", "lblHammerLeft", "Powerup-Destroy", "Destroy a single cube", 0,
+         "powerup_hammer_used", "ad_rewarded_hammer"},
+        {"change", "changeUse", "lblChangeLeft", "Powerup-Shapes", "Change current shapes", 2,
+         "powerup_change_used", "ad_rewarded_change"},
+        // It lasts 10 cleared lines, whatever older texts said.
+        {"double", "doubleUse", "lblDoubleLeft", "Powerup-DoubleCoin", "Double points for 10 lines",
+         4, "powerup_double_used", "ad_rewarded_double"},
+    }};
+    return k;
+}
+
+const Kind* byName(const std::string& name) {
+    for (const Kind& k : kinds())
+        if (name == k.name) return &k;
+    return nullptr;
+}
+
+int storedCount(const Kind& k) {
+    return std::clamp(engine::prefs().getInt(k.countKey), 0, kMaxCount);
+}
+
+void storeCount(const Kind& k, int count) {
+    engine::prefs().setInt(k.countKey, std::clamp(count, 0, kMaxCount));
+}
+
+}  // namespace powerups
+
+namespace {
+
+const powerups::Kind& kHammer = powerups::kinds()[0];
+const powerups::Kind& kChange = powerups::kinds()[1];
+const powerups::Kind& kDouble = powerups::kinds()[2];
+
+void setShown(const engine::Handle& h, bool shown) {
+    if (engine::GameObject* o = h.get())
+        if (o->activeSelf() != shown) o->setActive(shown);
+}
+engine::GameObject* byName(const char* name) {
+    return engine::Engine::current().findIncludingInactive(name);
+}
+
+// A game is on the board and still going: the only time a power-up can be spent.
+MatchControl* runningGame(engine::GameObject& script) {
+    auto* match = script.getComponent<MatchControl>();
+    if (!MainCubeCreate::gameStarted || !match || !match->enabled() || match->gameover())
+        return nullptr;
+    return match;
+}
+
+}  // namespace
+
+int& Powerups::countOf(const powerups::Kind& k) {
+    if (&k == &kHammer) return hammerUse;
+    if (&k == &kChange) return changeUse;
+    return doubleUse;
+}
+
+void Powerups::awake() {
+    scoreDoubler() = 1;
+    UpdateStats();
+}
+
+void Powerups::UpdateStats() {
+    for (const powerups::Kind& k : powerups::kinds()) {
+        countOf(k) = powerups::storedCount(k);
+        const engine::Handle& l = &k == &kHammer   ? lblHammerLeft
+                                  : &k == &kChange ? lblChangeLeft
+                                                   : lblDoubleLeft;
+        const std::string text = std::to_string(countOf(k));
+        if (engine::GameObject* o = l.get())
+            if (auto* label = o->getComponent<engine::Label>(); label && label->text != text)
+                label->text = text;
+    }
+}
+
+// One spent: the count, its label and the store, then its event.
+void Powerups::spend(const powerups::Kind& k) {
+    int& n = countOf(k);
+    n = std::max(0, n - 1);
+    powerups::storeCount(k, n);
+    UpdateStats();
+    AnalyticsEventControl::Raise(k.usedEvent);
+}
+
+void Powerups::update() {
+    // The store owns the counts: a dice prize or a video may have changed them.
+    UpdateStats();
+    serveHammer();
+    serveChange();
+    serveDouble();
+    if (doublePointCounter() <= 0) {
+        doublePointCounter() = 0;
+        scoreDoubler() = 1;
+        setShown(doublePointText, false);
+    } else {
+        scoreDoubler() = 2;
+        setShown(doublePointText, true);
+    }
+}
+
+void Powerups::pulseHammer(bool on) {
+    engine::GameObject* b = hammerButton.get();
+    auto* t = b ? b->getComponent<engine::TweenScale>() : nullptr;
+    if (!t) return;
+    if (on) {
+        t->style = engine::Tweener::Style::PingPong;
+        t->playForward();
+    } else {
+        t->style = engine::Tweener::Style::Once;
+        t->playReverse();
+    }
+}
+
+bool Powerups::hammerCell(int k) {
+    model::Session& s = game::session();
+    if (!s.board.occupied(k)) return false;
+    auto* builder = getComponent<MainCubeCreate>();
+    if (!builder || !builder->allCubes || k >= static_cast<int>(builder->allCubes->size()))
+        return false;
+    engine::GameObject* cell = (*builder->allCubes)[static_cast<size_t>(k)].get();
+    if (!cell) return false;
+    if (!cell->children().empty()) engine::destroy(cell->children().front());
+    s.board.clear(k);
+    if (auto* mc = cell->getComponent<MainCube>()) mc->setFree();
+    useHammer() = false;
+    spend(kHammer);
+    // The freed cell and the spent hammer go into one commit: a kill can lose both or neither.
+    if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
+    engine::prefs().save();
+    return true;
+}
+
+void Powerups::serveHammer() {
+    if (!useHammer()) {
+        setShown(destroyCubeText, false);
+        if (onceHammer) {
+            pulseHammer(false);
+            onceHammer = false;
+        }
+        return;
+    }
+    if (hammerUse <= 0) {
+        setShown(destroyCubeText, false);
+        useHammer() = false;
+        MainSingleton::currentPow = kHammer.name;
+        SummonBuyScreen(kHammer.name);
+        return;
+    }
+    setShown(destroyCubeText, true);
+    if (!onceHammer) {
+        pulseHammer(true);
+        onceHammer = true;
+    }
+    // Only a release on the board counts: one the UI took (a button over the board) or that
+    // dropped a piece is not a blow.
+    const engine::Gesture& g = engine::pointer().slot(0);
+    if (!g.released || g.owner != engine::PointerOwner::Camera) return;
+    if (!runningGame(gameObject())) return;
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    const engine::RaycastHit hit = engine::raycast(cam->screenPointToRay(g.position), 500.0f);
+    engine::GameObject* o = hit ? hit.object.get() : nullptr;
+    if (!o || o->tag != tags::kMainCube) return;
+    auto* cell = o->getComponent<MainCube>();
+    if (!cell) return;
+    const int n = game::session().size();
+    if (!model::validSize(n)) return;
+    hammerCell(model::cellIndex(n, cell->position()));
+}
+
+void Powerups::serveChange() {
+    if (!useChange()) return;
+    engine::GameObject& script = gameObject();
+    MatchControl* match = runningGame(script);
+    if (!match) {
+        useChange() = false;
+        return;
+    }
+    // The shape under the piece in hand must not change: the change waits for its release.
+    auto* control = script.getComponent<MainControl>();
+    if (control && (control->pieceInHand() || MainControl::startRay)) return;
+    useChange() = false;
+    if (changeUse <= 0) {
+        MainSingleton::currentPow = kChange.name;
+        SummonBuyScreen(kChange.name);
+        return;
+    }
+    if (engine::GameObject* t = shapesChangedText.get()) {
+        t->setActive(true);
+        if (auto* fade = t->getComponent<engine::TweenAlpha>()) {
+            fade->resetToBeginning();
+            fade->playForward();
+        }
+    }
+    for (const engine::Handle& h : buttons)
+        if (engine::GameObject* o = h.get())
+            if (auto* sb = o->getComponent<SwipeButton>()) sb->RefreshObjects();
+    spend(kChange);
+    engine::prefs().save();
+    // New shapes may fit nowhere: the end check decides, and saves the game when one fits.
+    match->startRoutine(match->CheckEndTimer(0.3f));
+}
+
+void Powerups::serveDouble() {
+    if (!useDouble()) return;
+    useDouble() = false;
+    if (!runningGame(gameObject())) return;
+    if (doubleUse <= 0) {
+        setShown(doublePointText, false);
+        MainSingleton::currentPow = kDouble.name;
+        SummonBuyScreen(kDouble.name);
+        return;
+    }
+    scoreDoubler() = 2;
+    setShown(doublePointText, true);
+    doublePointCounter() += 10;
+    if (engine::GameObject* b = doubleButton.get())
+        if (auto* button = b->getComponent<engine::Button>()) button->setEnabled(false);
+    spend(kDouble);
+    // The lines paid for go with the game.
+    if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
+    engine::prefs().save();
+}
+
+void Powerups::SummonBuyScreen(const std::string& buySku) {
+    engine::GameObject* screen = byName("MENU_BUYPOWER");
+    if (const powerups::Kind* k = powerups::byName(buySku)) {
+        const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+        const glm::vec4 colour = static_cast<size_t>(k->themeEntry) < theme.size()
+                                     ? theme[static_cast<size_t>(k->themeEntry)]
+                                     : glm::vec4(1);
+        for (const char* name : {"icon_powerup_bg", "received_powerup_bg"})
+            if (engine::GameObject* o = byName(name))
+                if (auto* s = o->getComponent<engine::Sprite>()) s->color = colour;
+        if (engine::GameObject* o = byName("icon_powerup"))
+            if (auto* s = o->getComponent<engine::Sprite>()) s->spriteName = k->icon;
+        if (engine::GameObject* o = byName("lblBuyPowerupDescription"))
+            if (auto* l = o->getComponent<engine::Label>()) l->text = k->offerText;
+    }
+    if (screen) screen->setActive(true);
+}
