@@ -4,14 +4,17 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/pointer.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
+#include "game/camera/h_gamepad.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/theme_color_control.h"
 #include "game/pieces/main_control.h"
@@ -110,6 +113,7 @@ void Powerups::spend(const powerups::Kind& k) {
 void Powerups::update() {
     // The store owns the counts: a dice prize or a video may have changed them.
     UpdateStats();
+    keys();
     serveHammer();
     serveChange();
     serveDouble();
@@ -121,6 +125,115 @@ void Powerups::update() {
         scoreDoubler() = 2;
         setShown(doublePointText, true);
     }
+}
+
+namespace {
+// A screen over the game takes the keys: they belong to its buttons then.
+bool dialogOver() {
+    for (const char* n :
+         {"MENU_BUYPOWER", "MENU_RECEIVED", "VIDEO", "NOTICE", "PAUSEMENU", "QUITMENU", "GAMEOVER",
+          "SETTINGS", "RATEMENU", "THEMEMENU", "LEADERBOARD"})
+        if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(n))
+            if (o->activeInHierarchy() && o->activeSelf()) return true;
+    return false;
+}
+void clickIfShown(const char* name) {
+    engine::GameObject* o = engine::Engine::current().findIncludingInactive(name);
+    if (!o || !o->activeInHierarchy()) return;
+    if (auto* b = o->getComponent<MainButtons>()) b->OnClick();
+}
+}  // namespace
+
+// H, C (served by the placement controller), D; with the hammer armed Tab picks the next cube
+// in view and Space strikes it. On a gamepad: L1, R1 and Select; R2 picks, L2 strikes. The
+// offer, the reward panel and the simulated video answer W, V, X, Space and S, or Start.
+void Powerups::keys() {
+    const engine::Input& in = engine::input();
+    auto shownSelf = [](const char* n) {
+        engine::GameObject* o = engine::Engine::current().findIncludingInactive(n);
+        return o && o->activeSelf() && o->activeInHierarchy();
+    };
+    if (shownSelf("VIDEO")) {
+        if (in.getKeyDown(engine::Key::S) || H_Gamepad::Select_KeyDown)
+            clickIfShown("btnSkipVideo");
+        return;
+    }
+    if (shownSelf("MENU_RECEIVED")) {
+        if (in.getKeyDown(engine::Key::Space) || H_Gamepad::Start_KeyDown)
+            clickIfShown("confirmReceived");
+        return;
+    }
+    if (shownSelf("MENU_BUYPOWER")) {
+        if (in.getKeyDown(engine::Key::W) || H_Gamepad::Start_KeyDown)
+            clickIfShown("btnWatchAndWin");
+        if (in.getKeyDown(engine::Key::V) || H_Gamepad::R1_KeyDown) clickIfShown("btnWatchAd");
+        if (in.getKeyDown(engine::Key::X) || H_Gamepad::Select_KeyDown)
+            clickIfShown("btnCloseBuyPower");
+        return;
+    }
+    if (dialogOver() || !runningGame(gameObject())) return;
+    if (in.getKeyDown(engine::Key::H) || H_Gamepad::L1_KeyDown) useHammer() = !useHammer();
+    if (H_Gamepad::R1_KeyDown) useChange() = true;
+    if (in.getKeyDown(engine::Key::D) || H_Gamepad::Select_KeyDown) {
+        engine::GameObject* b = doubleButton.get();
+        auto* button = b ? b->getComponent<engine::Button>() : nullptr;
+        if (!button || button->enabled()) useDouble() = true;  // the button's own once a game
+    }
+    if (!useHammer()) {
+        hammerTarget_ = -1;
+        showTarget();
+        return;
+    }
+    if (in.getKeyDown(engine::Key::Tab) || H_Gamepad::R2_KeyDown) moveHammerTarget();
+    if (hammerTarget_ >= 0 && !game::session().board.occupied(hammerTarget_)) hammerTarget_ = -1;
+    if ((in.getKeyDown(engine::Key::Space) || H_Gamepad::L2_KeyDown) && hammerTarget_ >= 0 &&
+        hammerUse > 0) {
+        const int k = hammerTarget_;
+        hammerTarget_ = -1;
+        hammerCell(k);
+    }
+    showTarget();
+}
+
+// The next cube after the current target that the camera can see, by cell index.
+void Powerups::moveHammerTarget() {
+    const model::Board& b = game::session().board;
+    engine::Camera* cam = engine::Camera::main();
+    auto* builder = getComponent<MainCubeCreate>();
+    if (!cam || !builder || !builder->allCubes) return;
+    const int n = b.cellCount();
+    for (int step = 1; step <= n; ++step) {
+        const int k = (hammerTarget_ + step + n) % n;
+        if (!b.occupied(k) || k >= static_cast<int>(builder->allCubes->size())) continue;
+        engine::GameObject* cell = (*builder->allCubes)[static_cast<size_t>(k)].get();
+        if (!cell) continue;
+        // In view: a cast towards it meets this cell first.
+        const glm::vec3 s = cam->worldToScreenPoint(cell->transform().position());
+        if (s.z <= 0) continue;
+        const engine::RaycastHit hit = engine::raycast(cam->screenPointToRay({s.x, s.y}), 500.0f);
+        if (!hit || hit.object.get() != cell) continue;
+        hammerTarget_ = k;
+        return;
+    }
+}
+
+void Powerups::showTarget() {
+    engine::GameObject* marker = targetMarker.get();
+    if (!marker) return;
+    auto* builder = getComponent<MainCubeCreate>();
+    engine::Camera* cam = engine::Camera::main();
+    engine::GameObject* cell = nullptr;
+    if (hammerTarget_ >= 0 && builder && builder->allCubes &&
+        hammerTarget_ < static_cast<int>(builder->allCubes->size()))
+        cell = (*builder->allCubes)[static_cast<size_t>(hammerTarget_)].get();
+    if (!cell || !cam) {
+        if (marker->activeSelf()) marker->setActive(false);
+        return;
+    }
+    const glm::vec3 s = cam->worldToScreenPoint(cell->transform().position());
+    const glm::vec2 c = engine::ui().screenToCanvas({s.x, s.y});
+    marker->transform().setPosition({c, 0.0f});
+    if (!marker->activeSelf()) marker->setActive(true);
 }
 
 void Powerups::pulseHammer(bool on) {

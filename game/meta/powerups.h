@@ -64,8 +64,15 @@ class Powerups : public engine::Behaviour<Powerups> {
     // The hammer's blow on cell k of the board; false when that cell holds no cube.
     bool hammerCell(int k);
 
+    // Keyboard and gamepad: the cell the hammer strikes when no pointer aims it; -1 for none.
+    int hammerTarget() const { return hammerTarget_; }
+    engine::Handle targetMarker;  // shown over the hammer's target cell
+
   private:
-    void BestScoreMain();
+    void keys();
+    void moveHammerTarget();
+    void showTarget();
+    int hammerTarget_ = -1;
     void serveHammer();
     void serveChange();
     void serveDouble();

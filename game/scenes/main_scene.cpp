@@ -271,6 +271,7 @@ struct PlayScreen {
     engine::GameObject* destroyCubeText;
     engine::GameObject* shapesChangedText;
     engine::GameObject* doublePointText;
+    engine::GameObject* hammerTarget;
 };
 
 // The play screen: the top bar with the score, the three slots and the tutorial hints.
@@ -374,6 +375,13 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     fadeOut.delay = 0.8f;
     fadeOut.duration = 0.6f;
     out.doublePointText = &hint("doublePointText", "Double points", 700);
+    // The hammer's target when keys or a gamepad aim it.
+    engine::GameObject& marker = uiObject("hammerTarget", &uiRoot, {0, 0});
+    auto& markerSprite = sprite(marker, "Powerup-Destroy", 90, 90, 9);
+    markerSprite.raycastTarget = false;
+    markerSprite.color = theme[0];
+    marker.setActive(false);
+    out.hammerTarget = &marker;
 
     const std::string slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
     const float slotX[3] = {-337, 0, 337};
@@ -546,6 +554,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     pw.destroyCubeText = play.destroyCubeText->handle();
     pw.shapesChangedText = play.shapesChangedText->handle();
     pw.doublePointText = play.doublePointText->handle();
+    pw.targetMarker = play.hammerTarget->handle();
     script.addComponent<MainSingleton>();
     script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();

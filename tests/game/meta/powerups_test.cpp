@@ -88,6 +88,43 @@ TEST_F(PowerupsTest, HammerDestroysTheCubeItIsReleasedOnAndCommitsItWithTheBoard
     EXPECT_FALSE(engine::prefs().hasPendingChanges()) << "flushed";
 }
 
+TEST_F(PowerupsTest, KeysReachEveryPowerupAndTheHammersTarget) {
+    startGame();
+    ASSERT_TRUE(play::dragSlot(h, 1, 0));
+    h.seconds(0.5);
+    const int placed = occupiedCount();
+    ASSERT_GT(placed, 0);
+    setCount("hammerUse", 1);
+    setCount("doubleUse", 1);
+    h.key(engine::Key::H);
+    EXPECT_TRUE(Powerups::useHammer());
+    h.key(engine::Key::Space);
+    EXPECT_EQ(occupiedCount(), placed) << "no target picked yet";
+    h.key(engine::Key::Tab);
+    const int target = h.component<Powerups>(names::kScript).hammerTarget();
+    ASSERT_GE(target, 0);
+    EXPECT_TRUE(cell(target).isOcuupied());
+    EXPECT_TRUE(shown("hammerTarget"));
+    h.key(engine::Key::Space);
+    EXPECT_FALSE(cell(target).isOcuupied());
+    EXPECT_EQ(occupiedCount(), placed - 1);
+    EXPECT_EQ(stored("hammerUse"), 0);
+    EXPECT_FALSE(shown("hammerTarget"));
+    h.key(engine::Key::D);
+    EXPECT_EQ(Powerups::doublePointCounter(), 10);
+
+    // A spent one offers a video, and the offer answers its keys.
+    h.key(engine::Key::H);
+    ASSERT_TRUE(shown("MENU_BUYPOWER"));
+    ads_->setNext(VideoResult::Finished);
+    h.key(engine::Key::W);
+    h.frames(2);
+    EXPECT_EQ(stored("hammerUse"), 1);
+    ASSERT_TRUE(shown("MENU_RECEIVED"));
+    h.key(engine::Key::Space);
+    EXPECT_FALSE(shown("MENU_RECEIVED"));
+}
+
 TEST_F(PowerupsTest, HammerPressedTwiceDisarmsAndItsHintGoes) {
     startGame();
     setCount("hammerUse", 2);
