@@ -1,6 +1,7 @@
 #include "game/scenes/later_screens.h"
 
 #include <cmath>
+#include <utility>
 
 #include "engine/engine.h"
 #include "engine/video_ads.h"
@@ -27,32 +28,36 @@ void build(engine::GameObject& uiRoot) {
     auto& t =
         label(uiObject("lblBuyPower", &buy, {0, 35}), "Watch a video to win one", 40, false, 22);
     t.color = {1, 1, 1, 0.85f};
-    dialogButton("btnWatchAndWin", buy, -80, {640, 130}, theme[3], "WATCH & WIN", 58,
+    dialogButton("btnWatchAndWin", buy, -50, {640, 130}, theme[3], "WATCH & WIN", 58,
                  &MainButtons::watchAndWin);
-    dialogButton("btnWatchAd", buy, -230, {640, 120}, theme[0], "RANDOM POWER-UP", 50,
+    dialogButton("btnWatchAd", buy, -190, {640, 120}, theme[0], "RANDOM POWER-UP", 50,
                  &MainButtons::watchAd);
-    dialogButton("btnCloseBuyPower", buy, -370, {640, 110}, {1, 1, 1, 0.85f}, "CLOSE", 52,
+    dialogButton("btnCloseBuyPower", buy, -320, {640, 110}, {1, 1, 1, 0.85f}, "CLOSE", 52,
                  &MainButtons::closeDialog);
     raise(buy, 10);
     buy.setActive(false);
 
     engine::GameObject& got = dialog("MENU_RECEIVED", &uiRoot, 760, "You won!");
-    engine::GameObject& gotBg = uiObject("received_powerup_bg", &got, {0, 170});
+    engine::GameObject& gotBg = uiObject("received_powerup_bg", &got, {0, 110});
     sprite(gotBg, "disc", 190, 190, 22).color = theme[0];
-    engine::GameObject& gotIcon = uiObject("receivedIcon", &got, {0, 170});
+    engine::GameObject& gotIcon = uiObject("receivedIcon", &got, {0, 110});
     sprite(gotIcon, "Powerup-Destroy", 130, 130, 23).raycastTarget = false;
-    label(uiObject("lblReceivedCount", &got, {0, 30}), "x1", 64, true, 22);
-    dialogButton("confirmReceived", got, -120, {600, 130}, theme[3], "GREAT", 60,
+    label(uiObject("lblReceivedCount", &got, {0, -40}), "x1", 64, true, 22);
+    dialogButton("confirmReceived", got, -170, {600, 130}, theme[3], "GREAT", 60,
                  &MainButtons::closeDialog);
     raise(got, 12);  // over the offer it replaces
     got.setActive(false);
 
     // The desktop's simulated video: said plainly to be one, with its countdown and a skip.
     engine::GameObject& video = dialog("VIDEO", &uiRoot, 900, "Simulated video");
-    auto& v = label(uiObject("lblVideoNote", &video, {0, 200}),
-                    "No real video here: watch the countdown to win.", 38, false, 22);
-    v.width = 820;
-    v.color = {1, 1, 1, 0.85f};
+    // Nothing of the screen under it shows through: the player watches this alone.
+    if (auto* dim = video.getComponent<engine::Sprite>()) dim->color.w = 0.94f;
+    for (auto [text, y] : {std::pair{"A stand-in for a real video:", 215.0f},
+                           std::pair{"watch the countdown to win.", 165.0f}}) {
+        auto& v = label(uiObject("lblVideoNote", &video, {0, y}), text, 38, false, 22);
+        v.width = 820;
+        v.color = {1, 1, 1, 0.85f};
+    }
     label(uiObject("lblVideoSeconds", &video, {0, 40}), "15", 150, true, 22);
     dialogButton("btnSkipVideo", video, -240, {560, 120}, {1, 1, 1, 0.85f}, "SKIP (NO REWARD)", 44,
                  [](MainButtons&) { engine::Engine::current().videoAds().skip(); });
