@@ -95,7 +95,11 @@ TEST(PowerupsFuzz, RandomPlayNeverBreaksTheCounts) {
     const VideoResult results[] = {VideoResult::Finished, VideoResult::Skipped,
                                    VideoResult::Failed};
     bool paused = false;
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kActions = 10000;  // ten times slower there: a tenth keeps it within its time
+#else
     constexpr int kActions = 100000;
+#endif
     for (int i = 0; i < kActions; ++i) {
         engine::Harness& h = *run.h;
         const int roll = pick(1000);
