@@ -289,10 +289,10 @@ void Powerups::serveHammer() {
         pulseHammer(true);
         onceHammer = true;
     }
-    // Only a release on the board counts: one the UI took (a button over the board) or that
-    // dropped a piece is not a blow.
+    // Only a tap on the board counts: a release the UI took (a button over the board), one that
+    // dropped a piece, or the end of a turn of the camera is not a blow.
     const engine::Gesture& g = engine::pointer().slot(0);
-    if (!g.released || g.owner != engine::PointerOwner::Camera) return;
+    if (!g.released || !g.click || g.owner != engine::PointerOwner::Camera) return;
     if (!runningGame(gameObject())) return;
     engine::Camera* cam = engine::Camera::main();
     if (!cam) return;

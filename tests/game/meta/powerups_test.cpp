@@ -76,6 +76,18 @@ TEST_F(PowerupsTest, HammerDestroysTheCubeItIsReleasedOnAndCommitsItWithTheBoard
     EXPECT_TRUE(Powerups::useHammer());
     EXPECT_EQ(stored("hammerUse"), 1);
 
+    // A turn of the camera that ends over the cube is no blow.
+    const glm::vec2 onCube = *play::pointerForCell(0) + glm::vec2(0, 80);
+    h.pointerDown(onCube);
+    h.pointerMove(onCube + glm::vec2(60, 0));
+    h.pointerMove(onCube);
+    h.pointerUp();
+    h.frames(2);
+    EXPECT_TRUE(cell(0).isOcuupied());
+    EXPECT_EQ(stored("hammerUse"), 1);
+    play::setCamera(28, 35);  // back where the blow lands
+    h.frames(2);
+
     tapCell(0);
     h.frames(2);
     EXPECT_FALSE(cell(0).isOcuupied());
@@ -88,41 +100,61 @@ TEST_F(PowerupsTest, HammerDestroysTheCubeItIsReleasedOnAndCommitsItWithTheBoard
     EXPECT_FALSE(engine::prefs().hasPendingChanges()) << "flushed";
 }
 
-TEST_F(PowerupsTest, KeysReachEveryPowerupAndTheHammersTarget) {
-    startGame();
-    ASSERT_TRUE(play::dragSlot(h, 1, 0));
-    h.seconds(0.5);
-    const int placed = occupiedCount();
-    ASSERT_GT(placed, 0);
-    setCount("hammerUse", 1);
-    setCount("doubleUse", 1);
-    h.key(engine::Key::H);
-    EXPECT_TRUE(Powerups::useHammer());
-    h.key(engine::Key::Space);
-    EXPECT_EQ(occupiedCount(), placed) << "no target picked yet";
-    h.key(engine::Key::Tab);
-    const int target = h.component<Powerups>(names::kScript).hammerTarget();
-    ASSERT_GE(target, 0);
-    EXPECT_TRUE(cell(target).isOcuupied());
-    EXPECT_TRUE(shown("hammerTarget"));
-    h.key(engine::Key::Space);
-    EXPECT_FALSE(cell(target).isOcuupied());
-    EXPECT_EQ(occupiedCount(), placed - 1);
-    EXPECT_EQ(stored("hammerUse"), 0);
-    EXPECT_FALSE(shown("hammerTarget"));
-    h.key(engine::Key::D);
-    EXPECT_EQ(Powerups::doublePointCounter(), 10);
+TEST_F(PowerupsTest, KeysAndGamepadReachEveryPowerupAndTheHammersTarget) {
+    struct Keys {
+        const char* what;
+        engine::Key hammer, pick, strike, dbl, watch, confirm;
+    };
+    using engine::joystickButton;
+    const Keys sets[] = {
+        {"keyboard", engine::Key::H, engine::Key::Tab, engine::Key::Space, engine::Key::D,
+         engine::Key::W, engine::Key::Space},
+        // L1, R2, L2, Select, Start, Start
+        {"gamepad", joystickButton(4), joystickButton(7), joystickButton(6), joystickButton(8),
+         joystickButton(9), joystickButton(9)},
+    };
+    for (const Keys& k : sets) {
+        SCOPED_TRACE(k.what);
+        startGame();
+        ASSERT_TRUE(play::dragSlot(h, 1, 0));
+        h.seconds(0.5);
+        const int placed = occupiedCount();
+        ASSERT_GT(placed, 0);
+        setCount("hammerUse", 1);
+        setCount("doubleUse", 1);
+        h.key(k.hammer);
+        EXPECT_TRUE(Powerups::useHammer());
+        h.key(k.strike);
+        EXPECT_EQ(occupiedCount(), placed) << "no target picked yet";
+        h.key(k.pick);
+        const int target = h.component<Powerups>(names::kScript).hammerTarget();
+        ASSERT_GE(target, 0);
+        EXPECT_TRUE(cell(target).isOcuupied());
+        EXPECT_TRUE(shown("hammerTarget"));
+        h.key(k.strike);
+        EXPECT_FALSE(cell(target).isOcuupied());
+        EXPECT_EQ(occupiedCount(), placed - 1);
+        EXPECT_EQ(stored("hammerUse"), 0);
+        EXPECT_FALSE(shown("hammerTarget"));
+        h.key(k.dbl);
+        EXPECT_EQ(Powerups::doublePointCounter(), 10);
 
-    // A spent one offers a video, and the offer answers its keys.
-    h.key(engine::Key::H);
-    ASSERT_TRUE(shown("MENU_BUYPOWER"));
-    ads_->setNext(VideoResult::Finished);
-    h.key(engine::Key::W);
-    h.frames(2);
-    EXPECT_EQ(stored("hammerUse"), 1);
-    ASSERT_TRUE(shown("MENU_RECEIVED"));
-    h.key(engine::Key::Space);
-    EXPECT_FALSE(shown("MENU_RECEIVED"));
+        // A spent one offers a video, and the offer answers its keys.
+        h.key(k.hammer);
+        ASSERT_TRUE(shown("MENU_BUYPOWER"));
+        ads_->setNext(VideoResult::Finished);
+        h.key(k.watch);
+        h.frames(2);
+        EXPECT_EQ(stored("hammerUse"), 1);
+        ASSERT_TRUE(shown("MENU_RECEIVED"));
+        h.key(k.confirm);
+        EXPECT_FALSE(shown("MENU_RECEIVED"));
+        // The next set plays a game of its own.
+        h.key(engine::Key::G);
+        h.seconds(1.0);
+        h.engine.loadScene(names::kScene1);
+        h.frames(2);
+    }
 }
 
 TEST_F(PowerupsTest, HammerPressedTwiceDisarmsAndItsHintGoes) {
