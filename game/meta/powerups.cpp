@@ -128,15 +128,6 @@ void Powerups::update() {
 }
 
 namespace {
-// A screen over the game takes the keys: they belong to its buttons then.
-bool dialogOver() {
-    for (const char* n :
-         {"MENU_BUYPOWER", "MENU_RECEIVED", "VIDEO", "NOTICE", "PAUSEMENU", "QUITMENU", "GAMEOVER",
-          "SETTINGS", "RATEMENU", "THEMEMENU", "LEADERBOARD"})
-        if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(n))
-            if (o->activeInHierarchy() && o->activeSelf()) return true;
-    return false;
-}
 void clickIfShown(const char* name) {
     engine::GameObject* o = engine::Engine::current().findIncludingInactive(name);
     if (!o || !o->activeInHierarchy()) return;
@@ -144,26 +135,48 @@ void clickIfShown(const char* name) {
 }
 }  // namespace
 
+// The screens over the game, in one pass over the UI's roots (no name search each frame).
+Powerups::Over Powerups::screenOver() {
+    engine::GameObject* root = uiRoot_.get();
+    if (!root) {
+        root = engine::Engine::current().findIncludingInactive(names::kUiRoot);
+        if (root) uiRoot_ = root->handle();
+    }
+    Over out;
+    if (!root) return out;
+    for (engine::GameObject* c : root->children()) {
+        if (!c->activeSelf()) continue;
+        const std::string& n = c->name;
+        if (n == "VIDEO")
+            out.video = true;
+        else if (n == "MENU_RECEIVED")
+            out.received = true;
+        else if (n == "MENU_BUYPOWER")
+            out.offer = true;
+        else if (n == "NOTICE" || n == "PAUSEMENU" || n == "QUITMENU" || n == "GAMEOVER" ||
+                 n == "SETTINGS" || n == "RATEMENU" || n == "THEMEMENU" || n == "LEADERBOARD")
+            out.other = true;
+    }
+    return out;
+}
+
 // H, C (served by the placement controller), D; with the hammer armed Tab picks the next cube
 // in view and Space strikes it. On a gamepad: L1, R1 and Select; R2 picks, L2 strikes. The
 // offer, the reward panel and the simulated video answer W, V, X, Space and S, or Start.
 void Powerups::keys() {
     const engine::Input& in = engine::input();
-    auto shownSelf = [](const char* n) {
-        engine::GameObject* o = engine::Engine::current().findIncludingInactive(n);
-        return o && o->activeSelf() && o->activeInHierarchy();
-    };
-    if (shownSelf("VIDEO")) {
+    const Over over = screenOver();
+    if (over.video) {
         if (in.getKeyDown(engine::Key::S) || H_Gamepad::Select_KeyDown)
             clickIfShown("btnSkipVideo");
         return;
     }
-    if (shownSelf("MENU_RECEIVED")) {
+    if (over.received) {
         if (in.getKeyDown(engine::Key::Space) || H_Gamepad::Start_KeyDown)
             clickIfShown("confirmReceived");
         return;
     }
-    if (shownSelf("MENU_BUYPOWER")) {
+    if (over.offer) {
         if (in.getKeyDown(engine::Key::W) || H_Gamepad::Start_KeyDown)
             clickIfShown("btnWatchAndWin");
         if (in.getKeyDown(engine::Key::V) || H_Gamepad::R1_KeyDown) clickIfShown("btnWatchAd");
@@ -171,7 +184,7 @@ void Powerups::keys() {
             clickIfShown("btnCloseBuyPower");
         return;
     }
-    if (dialogOver() || !runningGame(gameObject())) return;
+    if (over.other || !runningGame(gameObject())) return;
     if (in.getKeyDown(engine::Key::H) || H_Gamepad::L1_KeyDown) useHammer() = !useHammer();
     if (H_Gamepad::R1_KeyDown) useChange() = true;
     if (in.getKeyDown(engine::Key::D) || H_Gamepad::Select_KeyDown) {

@@ -69,6 +69,11 @@ class Powerups : public engine::Behaviour<Powerups> {
     engine::Handle targetMarker;  // shown over the hammer's target cell
 
   private:
+    struct Over {
+        bool video = false, received = false, offer = false, other = false;
+    };
+    Over screenOver();
+    engine::Handle uiRoot_;
     void keys();
     void moveHammerTarget();
     void showTarget();
