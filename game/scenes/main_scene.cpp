@@ -411,7 +411,8 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         out.slots[s] = &slot;
     }
 
-    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -500});
+    // Above the power-up buttons, which it would hide.
+    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -410});
     auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
     fingerSprite.raycastTarget = false;
     fingerSprite.color = ink;
