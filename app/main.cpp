@@ -35,6 +35,7 @@
 #include "engine/render.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "engine/video_ads.h"
 #include "engine/worker.h"
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
@@ -341,6 +342,11 @@ int main(int argc, char** argv) {
         failing->failing = true;
         engine.setUrlOpener(std::move(failing));
     }
+    // Scripts say how each video ends (the `ad` command); a window shows the simulated one.
+    if (o.script)
+        engine.setVideoAds(std::make_unique<engine::ScriptedVideoAds>());
+    else if (!o.headless)
+        engine.setVideoAds(std::make_unique<engine::SimulatedVideoAds>());
     engine::setPrefs(store.get());
     trace.mark("store");
     registerScenes(engine);

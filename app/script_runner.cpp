@@ -13,6 +13,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/video_ads.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
@@ -399,6 +400,50 @@ bool ScriptRunner::execute(const std::string& raw) {
         bool open = true;
         play::moveHeld([&] { open = open && frames(1); }, static_cast<int>(cell));
         return open;
+    }
+    if (cmd == "ad") {
+        // The next video's result; "none": no video is ready. "twice": the service reports
+        // the result again, as a faulty one might. "simulated": the desktop's video instead.
+        if (!argc(1, 2) || (w.size() == 3 && w[2] != "twice"))
+            return fail("ad needs finished|skipped|failed|none|simulated, and may end in twice");
+        if (w[1] == "simulated") {
+            e.setVideoAds(std::make_unique<engine::SimulatedVideoAds>());
+            return true;
+        }
+        auto* scripted = dynamic_cast<engine::ScriptedVideoAds*>(&e.videoAds());
+        if (!scripted) {
+            e.setVideoAds(std::make_unique<engine::ScriptedVideoAds>());
+            scripted = static_cast<engine::ScriptedVideoAds*>(&e.videoAds());
+        }
+        std::optional<engine::VideoResult> r;
+        if (w[1] == "finished")
+            r = engine::VideoResult::Finished;
+        else if (w[1] == "skipped")
+            r = engine::VideoResult::Skipped;
+        else if (w[1] == "failed")
+            r = engine::VideoResult::Failed;
+        else if (w[1] != "none")
+            return fail("ad: unknown result \"" + w[1] + "\"");
+        scripted->setNext(r, w.size() == 3);
+        return true;
+    }
+    if (cmd == "tap-cell") {
+        long cell = 0;
+        if (!argc(1, 1) || !toLong(w[1], cell) || cell < 0)
+            return fail("tap-cell needs a cell index");
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
+            return fail("tap-cell: no board cell " + std::to_string(cell));
+        const auto p = play::pointerForCell(static_cast<int>(cell));
+        if (!p)
+            return fail("tap-cell: cell " + std::to_string(cell) +
+                        " cannot be reached from this camera");
+        // Where a finger on the cell's face in view would land, not where a dragged piece sits.
+        in.mouseMoveTo(*p + glm::vec2(0, 80));
+        in.mouseButton(0, true);
+        if (!frames(1)) return false;
+        in.mouseButton(0, false);
+        return frames(1);
     }
     if (cmd == "pref") {
         if (w.size() < 4) return fail("pref needs KEY int|float|string VALUE");

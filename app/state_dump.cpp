@@ -9,6 +9,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/video_ads.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
@@ -149,6 +150,22 @@ std::string dumpState() {
     j.key("scoreDoubler").value(session.powerups.scoreDoubler);
     j.key("doublePointCounter").value(session.powerups.doublePointCounter);
     j.endObject();
+
+    {
+        const MainSingleton::Request& r = MainSingleton::openRequest.get();
+        const engine::VideoAds& ads = engine::Engine::current().videoAds();
+        j.key("video").beginObject();
+        j.key("open").value(r.id != 0);
+        j.key("reward").value(r.id == 0  ? std::string()
+                              : r.random ? std::string("random")
+                                         : r.reward);
+        j.key("secondsLeft").value(ads.secondsLeft());
+        j.endObject();
+        j.key("gift").beginObject();
+        j.key("shown").value(MainSingleton::giftShown());
+        j.key("secondsToNext").value(MainSingleton::secondsToNextGift());
+        j.endObject();
+    }
 
     j.key("events").beginArray();
     for (const auto& ev : AnalyticsEventControl::consumed.get()) j.value(ev);

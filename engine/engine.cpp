@@ -14,6 +14,7 @@
 #include "engine/render.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "engine/video_ads.h"
 
 namespace engine {
 
@@ -69,6 +70,7 @@ struct Engine::Impl {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<AudioBackend> audio;
     std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<VideoAds> videoAds;
     WindowSettings ownWindow;
     WindowSettings* window = &ownWindow;
 };
@@ -89,6 +91,7 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->renderer = std::make_unique<NullRenderer>();
     impl_->audio = std::make_unique<NullAudio>();
     impl_->urlOpener = std::make_unique<RecordingUrlOpener>();
+    impl_->videoAds = std::make_unique<NullVideoAds>();
 }
 
 Engine::~Engine() {
@@ -445,6 +448,7 @@ void Engine::frame(double realDelta) {
     // 1. input poll, and the answers of links asked to open
     input().beginFrame();
     im.urlOpener->deliver();
+    im.videoAds->tick(dt, im.paused);
 
     // 2. pending starts (a start may add components; they start in this pass too)
     for (size_t i = 0; i < im.components.size(); ++i) {
@@ -657,6 +661,12 @@ bool Engine::developerKeys() const {
 
 UrlOpener& Engine::urlOpener() {
     return *impl_->urlOpener;
+}
+void Engine::setVideoAds(std::unique_ptr<VideoAds> v) {
+    impl_->videoAds = v ? std::move(v) : std::make_unique<NullVideoAds>();
+}
+VideoAds& Engine::videoAds() {
+    return *impl_->videoAds;
 }
 
 // ---------------------------------------------------------------- free functions

@@ -19,6 +19,7 @@ class PhysicsWorld;
 class PointerSystem;
 class Renderer;
 class UrlOpener;
+class VideoAds;
 class WindowSettings;
 class UiSystem;
 struct PhysicsGlue;
@@ -121,6 +122,9 @@ class Engine {
     AudioBackend& audio();
     void setUrlOpener(std::unique_ptr<UrlOpener> o);
     UrlOpener& urlOpener();
+    // Rewarded videos; the null service (never a video) until a backend is set.
+    void setVideoAds(std::unique_ptr<VideoAds> v);
+    VideoAds& videoAds();
     // The window's full screen and vsync; a window installs itself for as long as it is open.
     void setWindowSettings(WindowSettings* w);  // nullptr: back to the engine's own record
     WindowSettings& windowSettings();

@@ -49,7 +49,10 @@ void MainCubeCreate::start() {
     if (b.setAside)
         game::savedGameNotice() = "Your saved game was damaged and set aside. A new game started.";
     // Run-wide counters carry over unless this game sets them.
+    // Requests carry over; the doubled lines are the game's own (a resumed double or none).
+    const int doubled = b.session.powerups.doublePointCounter;
     b.session.powerups = s.powerups;
+    b.session.powerups.doublePointCounter = doubled;
     if (!b.offersRestored) b.session.offers = s.offers;
     if (s.colour() || b.resumed) {
         if (s.colour()) {

@@ -103,6 +103,10 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("icon:like", iconOnDisc(0xE8DC, {1, 1, 1, 0.18f}));  // thumb_up
     registerSprite("icon:palette", iconOnDisc(engine::icons::kPalette, {1, 1, 1, 0.18f}));
     registerSprite("icon:daily", engine::icon(engine::icons::kCasino, 96, kWhite));
+    // The power-ups' icons, white so that the buttons' tints colour them.
+    registerSprite("Powerup-Destroy", engine::icon(engine::icons::kHammer, 96, kWhite));
+    registerSprite("Powerup-Shapes", engine::icon(engine::icons::kPuzzle, 96, kWhite));
+    registerSprite("Powerup-DoubleCoin", engine::icon(engine::icons::kCoin, 96, kWhite));
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
     registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));

@@ -67,7 +67,8 @@ void newScene() {
     fresh.scoreLog = s.scoreLog;
     fresh.sessionTime = s.sessionTime;
     fresh.logSessionControl = s.logSessionControl;
-    fresh.powerups = s.powerups;
+    // Power-up requests and doubled lines end with their scene: the lines left of a double go
+    // with that mode's saved game, never into the next game.
     s = fresh;
     queue()->clear();
 }

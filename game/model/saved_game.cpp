@@ -32,6 +32,13 @@ const char* offersKey(Mode m) {
     return m == Mode::Colour ? "savedSlotsColor" : "savedSlots";
 }
 
+// The lines of a running double still to score twice.
+const char* doubleKey(Mode m) {
+    return m == Mode::Colour ? "doubleLinesColor" : "doubleLines";
+}
+// Doubles add 10 lines each and a game can stack only a few; more is damage.
+constexpr int kMaxDoubled = 999;
+
 }  // namespace
 
 std::string encodeOffers(const Session& s) {
@@ -147,12 +154,12 @@ std::vector<std::string> savedGameKeys(Mode mode) {
     const CellKeys& ck = cellKeys();
     std::vector<std::string> out;
     if (mode == Mode::Colour) {
-        out = {"savedSizeColor", "lastScoreColor", offersKey(mode)};
+        out = {"savedSizeColor", "lastScoreColor", offersKey(mode), doubleKey(mode)};
         for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.c[k]);
         for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.cId[k]);
     } else {
-        out = {"savedSize",         "lastScore", "sessionTime",
-               "logSessionControl", "scoreLog",  offersKey(mode)};
+        out = {"savedSize", "lastScore",     "sessionTime",  "logSessionControl",
+               "scoreLog",  offersKey(mode), doubleKey(mode)};
         for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.plain[k]);
     }
     return out;
@@ -217,6 +224,10 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
         s.mode = mode;
     } else if (present) {
         out.resumed = true;
+        // Absent in older saves: no double running. A bad value is no reason to lose the game.
+        if (keys.kind(doubleKey(mode)) == Kind::Int)
+            s.powerups.doublePointCounter =
+                std::clamp(keys.getInt(doubleKey(mode)), 0, kMaxDoubled);
         if (keys.kind(offersKey(mode)) == Kind::String)
             out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
     }
@@ -236,6 +247,7 @@ void markNoGame(Mode mode, KeyValues& keys) {
     const bool colour = mode == Mode::Colour;
     keys.setInt(colour ? "savedSizeColor" : "savedSize", 0);
     keys.setFloat(colour ? "lastScoreColor" : "lastScore", 0.0f);
+    keys.setInt(doubleKey(mode), 0);
 }
 }  // namespace
 
@@ -250,6 +262,7 @@ void storeGame(const Session& s, KeyValues& keys) {
     const CellKeys& ck = cellKeys();
     const int cells = s.board.cellCount();
     keys.setString(offersKey(s.mode), encodeOffers(s));
+    keys.setInt(doubleKey(s.mode), std::clamp(s.powerups.doublePointCounter, 0, kMaxDoubled));
     if (colour) {
         // A cube of no colour could never clear its line after a resume: it is stored free.
         for (int k = 0; k < cells; ++k) keys.setInt(ck.c[k], s.board.colour(k) > 0 ? 1 : 0);

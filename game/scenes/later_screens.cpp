@@ -1,6 +1,10 @@
 #include "game/scenes/later_screens.h"
 
+#include <cmath>
+#include <utility>
+
 #include "engine/engine.h"
+#include "engine/video_ads.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/theme_color_control.h"
@@ -13,25 +17,54 @@ using namespace kit;
 void build(engine::GameObject& uiRoot) {
     const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
 
-    engine::GameObject& buy = dialog("MENU_BUYPOWER", &uiRoot, 820, "Out of power-ups");
+    // The offer: the power-up that ran out, and a video to win it (or a random one).
+    engine::GameObject& buy = dialog("MENU_BUYPOWER", &uiRoot, 1000, "Out of power-ups");
+    engine::GameObject& iconBg = uiObject("icon_powerup_bg", &buy, {0, 250});
+    sprite(iconBg, "disc", 190, 190, 22).color = theme[0];
+    engine::GameObject& icon = uiObject("icon_powerup", &buy, {0, 250});
+    sprite(icon, "Powerup-Destroy", 130, 130, 23).raycastTarget = false;
+    auto& d = label(uiObject("lblBuyPowerupDescription", &buy, {0, 105}), "", 50, true, 22);
+    d.width = 820;
     auto& t =
-        label(uiObject("lblBuyPower", &buy, {0, 200}), "Watch a video to win one", 44, false, 22);
+        label(uiObject("lblBuyPower", &buy, {0, 35}), "Watch a video to win one", 40, false, 22);
     t.color = {1, 1, 1, 0.85f};
-    dialogButton("btnWatchAndWin", buy, 50, {640, 130}, theme[3], "WATCH & WIN", 58,
+    dialogButton("btnWatchAndWin", buy, -50, {640, 130}, theme[3], "WATCH & WIN", 58,
                  &MainButtons::watchAndWin);
-    dialogButton("btnWatchAd", buy, -100, {640, 120}, theme[0], "RANDOM POWER-UP", 50,
+    dialogButton("btnWatchAd", buy, -190, {640, 120}, theme[0], "RANDOM POWER-UP", 50,
                  &MainButtons::watchAd);
-    dialogButton("btnCloseBuyPower", buy, -240, {640, 110}, {1, 1, 1, 0.85f}, "CLOSE", 52,
+    dialogButton("btnCloseBuyPower", buy, -320, {640, 110}, {1, 1, 1, 0.85f}, "CLOSE", 52,
                  &MainButtons::closeDialog);
     raise(buy, 10);
     buy.setActive(false);
 
-    engine::GameObject& got = dialog("MENU_RECEIVED", &uiRoot, 640, "You won!");
-    label(uiObject("lblReceived", &got, {0, 120}), "", 48, false, 22);
-    dialogButton("confirmReceived", got, -60, {600, 130}, theme[3], "GREAT", 60,
+    engine::GameObject& got = dialog("MENU_RECEIVED", &uiRoot, 760, "You won!");
+    engine::GameObject& gotBg = uiObject("received_powerup_bg", &got, {0, 110});
+    sprite(gotBg, "disc", 190, 190, 22).color = theme[0];
+    engine::GameObject& gotIcon = uiObject("receivedIcon", &got, {0, 110});
+    sprite(gotIcon, "Powerup-Destroy", 130, 130, 23).raycastTarget = false;
+    label(uiObject("lblReceivedCount", &got, {0, -40}), "x1", 64, true, 22);
+    dialogButton("confirmReceived", got, -170, {600, 130}, theme[3], "GREAT", 60,
                  &MainButtons::closeDialog);
-    raise(got, 10);
+    raise(got, 12);  // over the offer it replaces
     got.setActive(false);
+
+    // The desktop's simulated video: said plainly to be one, with its countdown and a skip.
+    engine::GameObject& video = dialog("VIDEO", &uiRoot, 900, "Simulated video");
+    // Nothing of the screen under it shows through: the player watches this alone.
+    if (auto* dim = video.getComponent<engine::Sprite>()) dim->color.w = 0.94f;
+    for (auto [text, y] : {std::pair{"A stand-in for a real video:", 215.0f},
+                           std::pair{"watch the countdown to win.", 165.0f}}) {
+        auto& v = label(uiObject("lblVideoNote", &video, {0, y}), text, 38, false, 22);
+        v.width = 820;
+        v.color = {1, 1, 1, 0.85f};
+    }
+    label(uiObject("lblVideoSeconds", &video, {0, 40}), "15", 150, true, 22);
+    dialogButton("btnSkipVideo", video, -240, {560, 120}, {1, 1, 1, 0.85f}, "SKIP (NO REWARD)", 44,
+                 [](MainButtons&) { engine::Engine::current().videoAds().skip(); });
+    engine::createObject("VideoWatcher").addComponent<SimulatedVideoScreen>().screen =
+        video.handle();
+    raise(video, 30);  // over every screen that can ask for a video
+    video.setActive(false);
 
     engine::GameObject& note = dialog("NOTICE", &uiRoot, 600, "");
     auto& l = label(uiObject("lblNotice", &note, {0, 110}), "", 40, false, 22);
@@ -57,9 +90,16 @@ void notice(const std::string& title, const std::string& text) {
 
 }  // namespace later_screens
 
-void RewardedStandIn::update() {
-    if (!MainSingleton::showRewarded) return;
-    MainSingleton::showRewarded = false;
-    MainSingleton::showRewardedRandom = false;
-    later_screens::notice("Coming soon", "Videos come in a later version.");
+void SimulatedVideoScreen::lateUpdate() {
+    engine::VideoAds& ads = engine::Engine::current().videoAds();
+    engine::GameObject* screenObject = screen.get();
+    if (!screenObject) return;
+    engine::GameObject& o = *screenObject;
+    // Only the simulated service has seconds to show; a scripted one answers at once.
+    const bool shown = ads.showing() && ads.secondsLeft() > 0.0;
+    if (o.activeSelf() != shown) o.setActive(shown);
+    if (!shown) return;
+    if (engine::GameObject* l = engine::Engine::current().findIncludingInactive("lblVideoSeconds"))
+        if (auto* label = l->getComponent<engine::Label>())
+            label->text = std::to_string(static_cast<int>(std::ceil(ads.secondsLeft())));
 }

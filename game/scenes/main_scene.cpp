@@ -30,6 +30,7 @@
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/menu_keys.h"
+#include "game/meta/powerups.h"
 #include "game/meta/share_control.h"
 #include "game/meta/splash_control.h"
 #include "game/meta/store_notice.h"
@@ -285,6 +286,12 @@ struct PlayScreen {
     engine::GameObject* rotateHint;
     engine::GameObject* bestNumber;
     engine::GameObject* linesNumber;
+    engine::GameObject* powerupButtons[3];
+    engine::GameObject* powerupCounts[3];
+    engine::GameObject* destroyCubeText;
+    engine::GameObject* shapesChangedText;
+    engine::GameObject* doublePointText;
+    engine::GameObject* hammerTarget;
 };
 
 // The play screen: the top bar with the score, the three slots and the tutorial hints.
@@ -353,6 +360,67 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     offer.setActive(false);
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
+    // The three power-ups, each on a disc of its theme colour with its count beside it.
+    struct PowerupButton {
+        const char* name;
+        const char* disc;
+        const char* icon;
+        const char* count;
+        int entry;
+        MainButtons::Action action;
+    };
+    const PowerupButton pbs[3] = {
+        {"btnHammerPlay", "btnHammer", "Powerup-Destroy", "lblHammerLeft", 0,
+         &MainButtons::toggleHammer},
+        {"btnChangePlay", "btnExchange", "Powerup-Shapes", "lblChangeLeft", 2,
+         &MainButtons::requestChange},
+        {"btnDoublePlay", "btnDouble", "Powerup-DoubleCoin", "lblDoubleLeft", 4,
+         &MainButtons::requestDouble},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const PowerupButton& pb = pbs[i];
+        engine::GameObject& b = uiObject(pb.name, &powerupsBar, {-220.0f + 220.0f * float(i), 0});
+        engine::GameObject& disc = uiObject(pb.disc, &b, {0, 0});
+        sprite(disc, "disc", 110, 110, 2).color = theme[static_cast<size_t>(pb.entry)];
+        sprite(b, pb.icon, 76, 76, 3).color = kInk;
+        b.addComponent<engine::Button>();
+        bind(b, pb.action);
+        auto& pulse = b.addComponent<engine::TweenScale>();
+        pulse.from = glm::vec3(1.0f);
+        pulse.to = glm::vec3(1.18f);
+        pulse.duration = 0.4f;
+        engine::GameObject& badge = uiObject(pb.count + std::string("Badge"), &b, {48, 40});
+        auto& badgeDisc = sprite(badge, "disc", 50, 50, 4);
+        badgeDisc.color = kInk;
+        badgeDisc.raycastTarget = false;
+        auto& count = label(uiObject(pb.count, &badge, {0, 0}), "0", 30, true, 5);
+        count.width = 50;
+        out.powerupButtons[i] = &b;
+        out.powerupCounts[i] = &count.gameObject();
+    }
+    auto hint = [&](const char* name, const char* text, float y) -> engine::GameObject& {
+        engine::GameObject& h = uiObject(name, &gameplay, {0, y});
+        auto& l = label(h, text, 44, true, 6);
+        l.color = ink;
+        l.raycastTarget = false;
+        h.setActive(false);
+        return h;
+    };
+    out.destroyCubeText = &hint("destroyCubeText", "Tap a cube to destroy it", -455);
+    out.shapesChangedText = &hint("shapesChangedText", "New shapes!", -455);
+    auto& fadeOut = out.shapesChangedText->addComponent<engine::TweenAlpha>();
+    fadeOut.from = 1.0f;
+    fadeOut.to = 0.0f;
+    fadeOut.delay = 0.8f;
+    fadeOut.duration = 0.6f;
+    out.doublePointText = &hint("doublePointText", "Double points", 700);
+    // The hammer's target when keys or a gamepad aim it.
+    engine::GameObject& marker = uiObject("hammerTarget", &uiRoot, {0, 0});
+    auto& markerSprite = sprite(marker, "Powerup-Destroy", 90, 90, 9);
+    markerSprite.raycastTarget = false;
+    markerSprite.color = theme[0];
+    marker.setActive(false);
+    out.hammerTarget = &marker;
 
     const std::string slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
     const float slotX[3] = {-337, 0, 337};
@@ -383,7 +451,8 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         out.slots[s] = &slot;
     }
 
-    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -500});
+    // Above the power-up buttons, which it would hide.
+    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -410});
     auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
     fingerSprite.raycastTarget = false;
     fingerSprite.color = ink;
@@ -538,7 +607,18 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.rateMenu = dialogs.rate->handle();
 
     auto& saver = script.addComponent<SaveGameSystem>();
-    script.addComponent<RewardedStandIn>();
+    auto& pw = script.addComponent<Powerups>();
+    for (int s = 0; s < 3; ++s) pw.buttons[static_cast<size_t>(s)] = play.slots[s]->handle();
+    pw.hammerButton = play.powerupButtons[0]->handle();
+    pw.doubleButton = play.powerupButtons[2]->handle();
+    pw.lblHammerLeft = play.powerupCounts[0]->handle();
+    pw.lblChangeLeft = play.powerupCounts[1]->handle();
+    pw.lblDoubleLeft = play.powerupCounts[2]->handle();
+    pw.destroyCubeText = play.destroyCubeText->handle();
+    pw.shapesChangedText = play.shapesChangedText->handle();
+    pw.doublePointText = play.doublePointText->handle();
+    pw.targetMarker = play.hammerTarget->handle();
+    script.addComponent<MainSingleton>();
     script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();

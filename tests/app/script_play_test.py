@@ -479,6 +479,47 @@ class ScriptedPlay(unittest.TestCase):
         self.assertTrue(again["screens"]["GAMEPLAY"])
         self.assertEqual(sum(again["cells"]), 0)
 
+    def test_a_hammer_blow_outlives_a_kill(self):
+        with tempfile.TemporaryDirectory() as data:
+            g = Game(data, seed=3)
+            g.send("until-scene Scene1", "pref hammerUse int 1", "start normal", "until-built",
+                   "drag-slot 1 0", "wait 0.5")
+            before = g.dump()
+            self.assertEqual(before["cells"][0], 1)
+            g.send("click btnHammerPlay", "frames 2", "tap-cell 0", "frames 2")
+            s = g.dump()
+            self.assertEqual(s["cells"][0], 0)
+            self.assertEqual(s["powerups"]["hammerUse"], 0)
+            self.assertIn("powerup_hammer_used", s["events"])
+            g.send("pause")
+            code, _, err = g.close("kill")
+            g = Game(data, seed=3)
+            g.send("until-scene Scene1", "start normal", "until-built")
+            s = g.dump()
+            g.close()
+            self.assertEqual(s["cells"][0], 0, "the cube stays destroyed")
+            self.assertEqual(s["powerups"]["hammerUse"], 0)
+
+    def test_only_a_finished_video_grants_and_only_once(self):
+        # (ad line, granted); the offer is opened by a spent hammer each time.
+        cases = [("ad skipped", 0), ("ad failed", 0), ("ad none", 0), ("ad finished", 1),
+                 ("ad finished twice", 1)]
+        for ad, granted in cases:
+            with self.subTest(ad=ad), tempfile.TemporaryDirectory() as data:
+                g = Game(data)
+                g.send("until-scene Scene1", "start normal", "until-built", "click btnHammerPlay",
+                       "frames 2", ad, "click btnWatchAndWin", "frames 3")
+                s = g.dump()
+                g.send("pause")
+                g.close("kill")
+                self.assertEqual(s["powerups"]["hammerUse"], granted)
+                self.assertEqual(s["screens"]["MENU_RECEIVED"], granted == 1)
+                self.assertFalse(s["video"]["open"])
+                g = Game(data)
+                g.send("until-scene Scene1")
+                self.assertEqual(g.dump()["powerups"]["hammerUse"], granted, "flushed before a kill")
+                g.close()
+
     def test_command_line(self):
         r = subprocess.run([ZENTREL, "--version"], text=True, capture_output=True)
         self.assertEqual(r.returncode, 0)

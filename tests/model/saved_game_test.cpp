@@ -156,6 +156,30 @@ TEST(SavedGame, TheTwoModesKeepTheirGamesApart) {
     EXPECT_EQ(n.session.sessionTime, 0.0f) << "discarding either mode ends the play time";
 }
 
+// The lines a double still owes go with their mode's game: never into the other mode, never
+// into the next game, and a damaged count never costs the game.
+TEST(SavedGame, TheDoubleLinesLeftGoWithTheirGame) {
+    MemoryKeys keys;
+    Session normal = gameInProgress(Mode::Normal, 4);
+    normal.powerups.doublePointCounter = 7;
+    storeGame(normal, keys);
+    storeGame(gameInProgress(Mode::Colour, 5), keys);
+    EXPECT_EQ(beginGame(keys, Mode::Normal, 3).session.powerups.doublePointCounter, 7);
+    EXPECT_EQ(beginGame(keys, Mode::Colour, 3).session.powerups.doublePointCounter, 0);
+
+    const std::pair<int, int> stored[] = {{-4, 0}, {10, 10}, {5000, 999}};
+    for (auto [value, resumed] : stored) {
+        SCOPED_TRACE(value);
+        keys.setInt("doubleLines", value);
+        const Begun b = beginGame(keys, Mode::Normal, 3);
+        EXPECT_TRUE(b.resumed);
+        EXPECT_EQ(b.session.powerups.doublePointCounter, resumed);
+    }
+    discardGame(Mode::Normal, keys);
+    EXPECT_EQ(beginGame(keys, Mode::Normal, 3).session.powerups.doublePointCounter, 0)
+        << "a new game owes nothing";
+}
+
 // A colourless cube could never clear a colour line after a resume.
 TEST(SavedGame, AColourlessCubeOfAColourGameIsStoredFree) {
     MemoryKeys keys;

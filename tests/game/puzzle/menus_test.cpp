@@ -179,7 +179,7 @@ void collectButtons(engine::GameObject& o, std::vector<MainButtons*>& out) {
 
 // The screens of the power-up offer and of a won reward exist with their buttons; until videos
 // come, asking for one says so instead of doing nothing.
-TEST_F(Menus, TheVideoButtonsSayVideosComeLaterAndTheRewardPanelCloses) {
+TEST_F(Menus, WithNoVideoReadyTheVideoButtonsSaySoAndTheRewardPanelCloses) {
     startGame();
     for (const char* name : {"btnWatchAndWin", "btnWatchAd"}) {
         SCOPED_TRACE(name);
@@ -188,7 +188,8 @@ TEST_F(Menus, TheVideoButtonsSayVideosComeLaterAndTheRewardPanelCloses) {
         h.frames(2);
         EXPECT_FALSE(MainSingleton::showRewarded) << "the request was served";
         ASSERT_TRUE(h.object("NOTICE").activeSelf());
-        EXPECT_EQ(h.component<engine::Label>("lblNotice").text, "Videos come in a later version.");
+        EXPECT_EQ(h.component<engine::Label>("lblNotice").text,
+                  "No video is ready. Try again soon.");
         click("btnNoticeOk");
         EXPECT_FALSE(h.object("NOTICE").activeSelf());
         h.object("MENU_BUYPOWER").setActive(false);
