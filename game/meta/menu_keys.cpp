@@ -10,6 +10,7 @@
 #include "game/camera/h_gamepad.h"
 #include "game/core/names.h"
 #include "game/meta/main_buttons.h"
+#include "game/meta/powerups.h"
 
 namespace {
 
@@ -86,7 +87,8 @@ void MenuKeys::showRing(engine::GameObject* on) {
 
 void MenuKeys::update() {
     const auto& in = engine::input();
-    if (camera_link::pieceSteered()) {
+    // A piece steered by keys, or an armed hammer, takes Tab, Space and the pad's A for itself.
+    if (camera_link::pieceSteered() || Powerups::useHammer()) {
         showRing(nullptr);
         return;
     }

@@ -160,9 +160,11 @@ Powerups::Over Powerups::screenOver() {
     return out;
 }
 
-// H, C (served by the placement controller), D; with the hammer armed Tab picks the next cube
-// in view and Space strikes it. On a gamepad: L1, R1 and Select; R2 picks, L2 strikes. The
-// offer, the reward panel and the simulated video answer W, V, X, Space and S, or Start.
+// H, C (served by the placement controller), B; with the hammer armed Tab picks the next cube
+// in view and Space strikes it. On a gamepad: X, Select and L2; with the hammer armed R2 picks
+// and A strikes. Clear of the keys that play pieces and turn the cube (1 2 3, W A S D, arrows,
+// Enter, Escape; L1 Y R1, A B, the cross). The offer, the reward panel and the simulated video
+// answer W, V, X, Space and S, or Start.
 void Powerups::keys() {
     const engine::Input& in = engine::input();
     const Over over = screenOver();
@@ -185,9 +187,9 @@ void Powerups::keys() {
         return;
     }
     if (over.other || !runningGame(gameObject())) return;
-    if (in.getKeyDown(engine::Key::H) || H_Gamepad::L1_KeyDown) useHammer() = !useHammer();
-    if (H_Gamepad::R1_KeyDown) useChange() = true;
-    if (in.getKeyDown(engine::Key::D) || H_Gamepad::Select_KeyDown) {
+    if (in.getKeyDown(engine::Key::H) || H_Gamepad::R_Left_KeyDown) useHammer() = !useHammer();
+    if (H_Gamepad::Select_KeyDown) useChange() = true;
+    if (in.getKeyDown(engine::Key::B) || (H_Gamepad::L2_KeyDown && !useHammer())) {
         engine::GameObject* b = doubleButton.get();
         auto* button = b ? b->getComponent<engine::Button>() : nullptr;
         if (!button || button->enabled()) useDouble() = true;  // the button's own once a game
@@ -199,7 +201,7 @@ void Powerups::keys() {
     }
     if (in.getKeyDown(engine::Key::Tab) || H_Gamepad::R2_KeyDown) moveHammerTarget();
     if (hammerTarget_ >= 0 && !game::session().board.occupied(hammerTarget_)) hammerTarget_ = -1;
-    if ((in.getKeyDown(engine::Key::Space) || H_Gamepad::L2_KeyDown) && hammerTarget_ >= 0 &&
+    if ((in.getKeyDown(engine::Key::Space) || H_Gamepad::R_Down_KeyDown) && hammerTarget_ >= 0 &&
         hammerUse > 0) {
         const int k = hammerTarget_;
         hammerTarget_ = -1;

@@ -107,10 +107,10 @@ TEST_F(PowerupsTest, KeysAndGamepadReachEveryPowerupAndTheHammersTarget) {
     };
     using engine::joystickButton;
     const Keys sets[] = {
-        {"keyboard", engine::Key::H, engine::Key::Tab, engine::Key::Space, engine::Key::D,
+        {"keyboard", engine::Key::H, engine::Key::Tab, engine::Key::Space, engine::Key::B,
          engine::Key::W, engine::Key::Space},
-        // L1, R2, L2, Select, Start, Start
-        {"gamepad", joystickButton(4), joystickButton(7), joystickButton(6), joystickButton(8),
+        // X, R2, A, L2, Start, Start
+        {"gamepad", joystickButton(3), joystickButton(7), joystickButton(2), joystickButton(6),
          joystickButton(9), joystickButton(9)},
     };
     for (const Keys& k : sets) {
