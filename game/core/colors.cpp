@@ -6,13 +6,15 @@
 namespace colors {
 
 const Palette& standardPalette() {
+    // The six hues of the game, a little softer than pure primaries: pure ones clashed with
+    // every theme, and pure blue was lost on the navy backdrop.
     static const Palette p = {{
-        {0, 1, 0, 1},                            // 1 green
-        {1, 0, 0, 1},                            // 2 red
-        {0.2f, 0.45f, 1, 1},                     // 3 blue: pure blue is lost on the navy backdrop
-        {0, 1, 1, 1},                            // 4 cyan
-        {1, 0, 1, 1},                            // 5 magenta
-        {1, 235.0f / 255.0f, 4.0f / 255.0f, 1},  // 6 yellow
+        {0.22f, 0.85f, 0.40f, 1},  // 1 green
+        {0.95f, 0.28f, 0.30f, 1},  // 2 red
+        {0.30f, 0.52f, 1.00f, 1},  // 3 blue
+        {0.20f, 0.85f, 0.92f, 1},  // 4 cyan
+        {0.90f, 0.35f, 0.88f, 1},  // 5 magenta
+        {1.00f, 0.86f, 0.20f, 1},  // 6 yellow
     }};
     return p;
 }

@@ -348,7 +348,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     noticeLabel.color = {1, 0.85f, 0.6f, 0.9f};
     notice.addComponent<StoreNotice>();
     // Colour help is offered at the start of a colour game until the player answers.
-    engine::GameObject& offer = menuButton("btnColourHelpOffer", &gameplay, {0, 690}, {900, 110},
+    engine::GameObject& offer = menuButton("btnColourHelpOffer", &gameplay, {0, 565}, {900, 110},
                                            {1, 1, 1, 0.9f}, "COLOUR HELP? TAP FOR SYMBOLS", 44, 8);
     bind(offer, [](MainButtons& b) {
         settings::setColourHelp(true);
@@ -358,7 +358,8 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     });
     offer.addComponent<HideAfter>().seconds = 8.0f;
     offer.setActive(false);
-    engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, -560});
+    // Under the top bar: the space over the slots holds their fit maps.
+    engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, 665});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
     // The three power-ups, each on a disc of its theme colour with its count beside it.
     struct PowerupButton {
@@ -413,7 +414,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     fadeOut.to = 0.0f;
     fadeOut.delay = 0.8f;
     fadeOut.duration = 0.6f;
-    out.doublePointText = &hint("doublePointText", "Double points", 700);
+    out.doublePointText = &hint("doublePointText", "Double points", 565);
     // The hammer's target when keys or a gamepad aim it.
     engine::GameObject& marker = uiObject("hammerTarget", &uiRoot, {0, 0});
     auto& markerSprite = sprite(marker, "Powerup-Destroy", 90, 90, 9);

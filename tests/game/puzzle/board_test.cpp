@@ -7,6 +7,7 @@
 #include "game/board/color_plane.h"
 #include "game/board/game_cube.h"
 #include "game/camera/h_camera.h"
+#include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/meta/main_singleton.h"
 #include "puzzle_fixture.h"
@@ -155,8 +156,7 @@ TEST_F(Board, ColourGameBuildsFiveWithSixPlates) {
     struct Case {
         int p;
         glm::vec3 pos;
-        glm::vec4 colour;
-    } cases[] = {{0, {2, -2, -0.45f}, {0, 1, 0, 0.5f}}, {4, {2, 0.45f, 2}, {1, 0, 1, 0.5f}}};
+    } cases[] = {{0, {2, -2, -0.45f}}, {4, {2, 0.45f, 2}}};
     for (const auto& c : cases) {
         engine::GameObject* plate = builder().colorPlanes[static_cast<size_t>(c.p)].get();
         ASSERT_NE(plate, nullptr);
@@ -165,7 +165,10 @@ TEST_F(Board, ColourGameBuildsFiveWithSixPlates) {
         EXPECT_NEAR(p.y, c.pos.y, 1e-4f);
         EXPECT_NEAR(p.z, c.pos.z, 1e-4f);
         EXPECT_EQ(plate->getComponent<ColorPlane>()->colorId, c.p + 1);
-        EXPECT_EQ(plate->getComponent<engine::MeshRenderer>()->currentMaterial().color, c.colour);
+        // The face's colour (green for face 1, magenta for face 5), half see-through.
+        glm::vec4 colour = colors::standardPalette()[static_cast<size_t>(c.p)];
+        colour.w = 0.5f;
+        EXPECT_EQ(plate->getComponent<engine::MeshRenderer>()->currentMaterial().color, colour);
         EXPECT_NEAR(plate->transform().localScale().x, 5.0f, 1e-4f);
         EXPECT_NEAR(plate->transform().localScale().z, 0.1f, 1e-4f);
     }
