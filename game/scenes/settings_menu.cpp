@@ -126,7 +126,7 @@ engine::GameObject& build(engine::GameObject& root) {
         const Row& row = table[i];
         switch (row.kind) {
             case Row::Kind::Switch: {
-                // The spec'd set-up of a few buttons lowers them itself.
+                // A few buttons move 211 down as they start: built that much higher.
                 const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
                 engine::GameObject& b = menuButton(row.name, &d, {0, y + lift}, {760, rowH - 18},
                                                    theme[3], switchCaption(row), font, 25);
