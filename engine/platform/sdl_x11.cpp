@@ -7,27 +7,35 @@
 namespace engine::platform {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
-// Xlib is SDL's, already loaded, so nothing new is linked.
-bool watchX11Visibility(SDL_Window* w) {
+namespace {
+// Xlib is SDL's, already loaded, so nothing new is linked. Calls use(display, window, attributes,
+// xlib) for the window's X11 side, and gives what it returns; false where there is none.
+template <class Use>
+bool withX11(SDL_Window* w, Use use) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
     void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
     if (!xlib) return false;
     using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
-    using SelectInput = int (*)(Display*, Window, long);
     auto get = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
-    auto select = reinterpret_cast<SelectInput>(dlsym(xlib, "XSelectInput"));
-    bool ok = false;
     XWindowAttributes a{};
-    if (get && select && get(info.info.x11.display, info.info.x11.window, &a)) {
-        select(info.info.x11.display, info.info.x11.window,
-               a.your_event_mask | VisibilityChangeMask);
-        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-        ok = true;
-    }
+    const bool ok = get && get(info.info.x11.display, info.info.x11.window, &a) &&
+                    use(info.info.x11.display, info.info.x11.window, a, xlib);
     dlclose(xlib);
     return ok;
+}
+}  // namespace
+
+bool watchX11Visibility(SDL_Window* w) {
+    return withX11(w, [](Display* d, Window win, const XWindowAttributes& a, void* xlib) {
+        using SelectInput = int (*)(Display*, Window, long);
+        auto select = reinterpret_cast<SelectInput>(dlsym(xlib, "XSelectInput"));
+        if (!select) return false;
+        select(d, win, a.your_event_mask | VisibilityChangeMask);
+        SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        return true;
+    });
 }
 
 int x11Covered(const SDL_Event& e) {
@@ -48,28 +56,19 @@ unsigned long channel(unsigned value, unsigned long mask) {
 }  // namespace
 
 bool setX11Background(SDL_Window* w, unsigned rgb) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (!xlib) return false;
-    using GetAttributes = Status (*)(Display*, Window, XWindowAttributes*);
-    using SetBackground = int (*)(Display*, Window, unsigned long);
-    auto get = reinterpret_cast<GetAttributes>(dlsym(xlib, "XGetWindowAttributes"));
-    auto set = reinterpret_cast<SetBackground>(dlsym(xlib, "XSetWindowBackground"));
-    bool ok = false;
-    XWindowAttributes a{};
-    if (get && set && get(info.info.x11.display, info.info.x11.window, &a) && a.visual &&
-        (a.visual->c_class == TrueColor || a.visual->c_class == DirectColor)) {
+    return withX11(w, [rgb](Display* d, Window win, const XWindowAttributes& a, void* xlib) {
+        using SetBackground = int (*)(Display*, Window, unsigned long);
+        auto set = reinterpret_cast<SetBackground>(dlsym(xlib, "XSetWindowBackground"));
+        if (!set || !a.visual ||
+            (a.visual->c_class != TrueColor && a.visual->c_class != DirectColor))
+            return false;
         // SDL gives a DirectColor visual an identity colour map: its masks read as TrueColor.
         const unsigned long pixel = channel((rgb >> 16) & 255, a.visual->red_mask) |
                                     channel((rgb >> 8) & 255, a.visual->green_mask) |
                                     channel(rgb & 255, a.visual->blue_mask);
-        set(info.info.x11.display, info.info.x11.window, pixel);
-        ok = true;
-    }
-    dlclose(xlib);
-    return ok;
+        set(d, win, pixel);
+        return true;
+    });
 }
 #else
 bool setX11Background(SDL_Window*, unsigned) {
