@@ -12,6 +12,7 @@
 #include "engine/pointer.h"
 #include "engine/random.h"
 #include "engine/render.h"
+#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "engine/video_ads.h"
@@ -506,6 +507,9 @@ void Engine::frame(double realDelta) {
 
     // 10. render
     im.renderer->render(*this);
+
+    // 11. what the store leaves for a quiet moment (it waits for one itself)
+    prefs().idle();
 }
 
 // ---------------------------------------------------------------- scenes

@@ -126,6 +126,26 @@ bool KeyValueStore::save() {
     if (!commit(clearPending_, pending_)) return false;
     pending_.clear();
     clearPending_ = false;
+    ++unfolded_;
+    lastSave_ = std::chrono::steady_clock::now();
+    if (!location_.empty()) filesChanged();
+    return true;
+}
+
+void KeyValueStore::idle() {
+    // Long enough that a burst of saves (a drop, its lines, the level) folds once.
+    constexpr auto kQuiet = std::chrono::milliseconds(300);
+    if (unfolded_ == 0 || std::chrono::steady_clock::now() - lastSave_ < kQuiet) return;
+    tidy();
+}
+
+bool KeyValueStore::tidy() {
+    if (unfolded_ == 0) return true;
+    const bool done = fold();
+    // A fold that could not finish is tried again at the next quiet moment, not every frame.
+    lastSave_ = std::chrono::steady_clock::now();
+    if (!done) return false;
+    unfolded_ = 0;
     if (!location_.empty()) filesChanged();
     return true;
 }

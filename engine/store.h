@@ -2,6 +2,7 @@
 // open on; save() makes the changes durable, all at once or not at all. Main thread only.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -43,6 +44,15 @@ class KeyValueStore {
     bool save();
     bool hasPendingChanges() const;
 
+    // Between frames: once no save has come for a moment, folds what the saves wrote into the
+    // main file, so that the next save costs one sync. That fold syncs twice itself, which is
+    // why no save does it on the way to what the player waits for.
+    void idle();
+    // The same fold at once, whenever the last save was. False if it could not be done.
+    bool tidy();
+    // Saves whose changes are durable but not folded into the main file yet.
+    int unfoldedSaves() const { return unfolded_; }
+
     // Sorted by key.
     std::vector<std::pair<std::string, StoreValue>> all() const;
 
@@ -76,6 +86,8 @@ class KeyValueStore {
     // Makes the changes durable, all or none. clearFirst: drop every stored key before applying
     // the writes. Returns false (and has logged why) if nothing was written.
     virtual bool commit(bool clearFirst, const Writes& writes) = 0;
+    // Folds committed saves into the main file; true when that is done (or nothing to do).
+    virtual bool fold() { return true; }
 
     // The store's file, empty for a memory store.
     std::filesystem::path location_;
@@ -87,6 +99,8 @@ class KeyValueStore {
     Values values_;
     Writes pending_;
     bool clearPending_ = false;
+    int unfolded_ = 0;
+    std::chrono::steady_clock::time_point lastSave_{};
 };
 
 // Nothing reaches the disk; save() always succeeds.

@@ -1,5 +1,6 @@
 // The on-disk store: one SQLite table in WAL mode, synchronous=FULL, so a commit that returned is
-// on disk and a kill mid-commit leaves the previous state.
+// on disk and a kill mid-commit leaves the previous state. A save syncs the WAL once; folding the
+// WAL into the file (two more syncs) waits for a quiet moment.
 #include <sqlite3.h>
 
 #include <chrono>
@@ -24,7 +25,7 @@ namespace {
 // for long when the file stays locked.
 constexpr int kBusyTimeoutMs = 200;
 
-// The WAL is folded into the file after every save, so it holds one save at most; the limit
+// The WAL is folded into the file at quiet moments, so it holds a few saves at most; the limit
 // trims it back after a larger one, which matters on a small or nearly full volume.
 constexpr sqlite3_int64 kWalLimitBytes = 64 * 1024;
 
@@ -471,6 +472,7 @@ class SqliteStore final : public KeyValueStore {
           file_(std::move(file)),
           db_(std::move(opened.db)),
           readOnly_(opened.readOnly),
+          wal_(opened.journalMode == "wal"),
           generation_(opened.generation) {
         location_ = file_;
         condition_ = condition;
@@ -483,6 +485,12 @@ class SqliteStore final : public KeyValueStore {
                           "excluded.value");
         erase_ = prepare(db, "DELETE FROM kv WHERE key = ?1");
         clear_ = prepare(db, "DELETE FROM kv");
+        if (wal_) {
+            if (Stmt size = prepare(db, "PRAGMA page_size");
+                size && sqlite3_step(size.get()) == SQLITE_ROW)
+                pageSize_ = sqlite3_column_int64(size.get(), 0);
+            sqlite3_wal_hook(db, &SqliteStore::onWalCommit, this);
+        }
     }
 
     bool ready() const { return begin_ && commit_ && upsert_ && erase_ && clear_; }
@@ -519,13 +527,47 @@ class SqliteStore final : public KeyValueStore {
         }
         if (!stepOnce(commit_.get())) return fail(writes);
         ++generation_;
-        // Fold the save into the file at once, so the WAL never grows past one save; passive,
-        // so it never waits. A failure here loses nothing: the save is in the WAL.
-        sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // Durable now, in the WAL. Folding it into the file waits for a quiet moment (fold()),
+        // unless saves come so thick that the WAL would outgrow its limit before one comes.
+        if (walBytes() > kWalLimitBytes / 2)
+            sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr,
+                                      nullptr);
+        return true;
+    }
+
+    bool fold() override {
+        if (readOnly_ || !wal_) return true;
+        sqlite3* db = db_.get();
+        int logFrames = -1, folded = -1;
+        // Passive: it never waits for another connection, and what it cannot fold stays safe.
+        if (sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &logFrames,
+                                      &folded) != SQLITE_OK ||
+            folded < logFrames)
+            return false;
+        // A save that starts the WAL afresh writes and syncs its header first: two syncs.
+        // Start it here instead, by rewriting the generation the file holds already, so that
+        // the next save only appends. Should that fail, the next save starts it itself.
+        if (logFrames > 0 && stepOnce(begin_.get())) {
+            const std::string same = "PRAGMA user_version=" + std::to_string(generation_);
+            if (sqlite3_exec(db, same.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+                !stepOnce(commit_.get()))
+                sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
         return true;
     }
 
   private:
+    // In place of SQLite's own checkpoint after a commit, which would sync on the way to the
+    // player: it only notes how large the WAL has grown.
+    static int onWalCommit(void* self, sqlite3*, const char*, int frames) {
+        static_cast<SqliteStore*>(self)->walFrames_ = frames;
+        return SQLITE_OK;
+    }
+    sqlite3_int64 walBytes() const {
+        constexpr sqlite3_int64 kHeader = 32, kFrameHeader = 24;
+        return walFrames_ == 0 ? 0 : kHeader + walFrames_ * (kFrameHeader + pageSize_);
+    }
+
     static void bindValue(sqlite3_stmt* s, const StoreValue& value) {
         if (const int* i = std::get_if<int>(&value)) {
             bindText(s, 2, kIntTag);
@@ -564,8 +606,11 @@ class SqliteStore final : public KeyValueStore {
     fs::path file_;
     Db db_;  // declared before the statements, so it is closed after them
     bool readOnly_ = false;
+    bool wal_ = false;
     bool toldReadOnly_ = false;
     sqlite3_int64 generation_ = 0;
+    sqlite3_int64 pageSize_ = 4096;
+    int walFrames_ = 0;  // in the WAL since it last started afresh
     int saves_ = 0;
     Stmt begin_, commit_, upsert_, erase_, clear_;
     std::string lastError_;

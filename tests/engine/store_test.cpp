@@ -24,6 +24,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "engine/log.h"
 
@@ -445,6 +446,43 @@ TEST_F(StoreWrites, OnlyChangedKeysReachTheFile) {
     EXPECT_EQ(touched().size(), 250u) << "every stored key deleted, key7 written again";
     EXPECT_EQ(raw.column("SELECT key || '=' || value FROM kv"),
               std::vector<std::string>{"key7=70"});
+}
+
+// A save syncs its WAL once; folding the WAL into the file waits for a quiet moment, and starts
+// the WAL afresh then, so that the save after it need not write and sync a new WAL header.
+TEST_F(StoreWrites, SavesFoldIntoTheFileOnlyAtAQuietMoment) {
+    auto store = openSqliteStore(file);
+    const fs::path wal = fs::path(file) += "-wal";
+    // What the file holds without its WAL.
+    auto fileAlone = [&] {
+        const fs::path copy = dir.path() / "alone.db";
+        fs::copy_file(file, copy, fs::copy_options::overwrite_existing);
+        removeQuietly(fs::path(copy) += "-wal");
+        removeQuietly(fs::path(copy) += "-shm");
+        RawDb raw(copy);
+        return raw.column("SELECT value FROM kv WHERE key = 'hammerUse'");
+    };
+    const std::vector<std::string> one{"1"}, two{"2"};
+
+    store->setInt("hammerUse", 1);
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(store->unfoldedSaves(), 1);
+    store->idle();
+    EXPECT_EQ(store->unfoldedSaves(), 1) << "folded at once, on the way to the player";
+    EXPECT_NE(fileAlone(), one);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    store->idle();
+    EXPECT_EQ(store->unfoldedSaves(), 0);
+    EXPECT_EQ(fileAlone(), one);
+
+    const std::string header = readFile(wal).substr(0, 32);
+    store->setInt("hammerUse", 2);
+    ASSERT_TRUE(store->save());
+    EXPECT_EQ(readFile(wal).substr(0, 32), header) << "the save started the WAL afresh";
+    EXPECT_EQ(fileAlone(), one);
+    store.reset();
+    EXPECT_EQ(openSqliteStore(file)->getInt("hammerUse"), 2);
 }
 
 using StoreCrash = StoreFile;

@@ -320,8 +320,9 @@ TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGame) {
     const Case cases[] = {
         {"stale WAL from an earlier save", true,
          [](std::string& wal, const std::string& older) { wal = older; }, true},
+        // In the first frame: once folded, the WAL starts afresh and its tail is dead bytes.
         {"flipped WAL, its save already in the file", true,
-         [](std::string& wal, const std::string&) { wal[wal.size() - 100] ^= 0x20; }, true},
+         [](std::string& wal, const std::string&) { wal[32 + 24 + 200] ^= 0x20; }, true},
         {"flipped WAL holding the only copy of the last save", false,
          [](std::string& wal, const std::string&) { wal[wal.size() - 100] ^= 0x20; }, false},
         {"WAL header flipped, save not yet in the file", false,
@@ -339,6 +340,10 @@ TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGame) {
         const std::string dbBefore = readFile(file);
         save(afterDrop(2));
         ASSERT_TRUE(engine::prefs().save());
+        // Folded as at the game's next quiet moment.
+        if (c.checkpointed) {
+            ASSERT_TRUE(engine::prefs().tidy());
+        }
         std::string wal = readFile(walFile);
         const std::string db = c.checkpointed ? readFile(file) : dbBefore;
         ASSERT_GT(wal.size(), 1000u);
