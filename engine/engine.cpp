@@ -509,7 +509,7 @@ void Engine::frame(double realDelta) {
     im.renderer->render(*this);
 
     // 11. what the store leaves for a quiet moment (it waits for one itself)
-    prefs().idle();
+    prefs().idle(t.realtimeSinceStartup);
 }
 
 // ---------------------------------------------------------------- scenes

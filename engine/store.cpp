@@ -127,24 +127,27 @@ bool KeyValueStore::save() {
     pending_.clear();
     clearPending_ = false;
     ++unfolded_;
-    lastSave_ = std::chrono::steady_clock::now();
+    ++saves_;
     if (!location_.empty()) filesChanged();
     return true;
 }
 
-void KeyValueStore::idle() {
+void KeyValueStore::idle(double now) {
     // Long enough that a burst of saves (a drop, its lines, the level) folds once.
-    constexpr auto kQuiet = std::chrono::milliseconds(300);
-    if (unfolded_ == 0 || std::chrono::steady_clock::now() - lastSave_ < kQuiet) return;
-    tidy();
+    constexpr double kQuietSeconds = 0.3;
+    if (savesSeenIdle_ != saves_) {
+        savesSeenIdle_ = saves_;
+        quietSince_ = now;
+        return;
+    }
+    if (unfolded_ == 0 || now - quietSince_ < kQuietSeconds) return;
+    // One that could not finish is tried again at the next quiet moment, not every frame.
+    if (!tidy()) quietSince_ = now;
 }
 
 bool KeyValueStore::tidy() {
     if (unfolded_ == 0) return true;
-    const bool done = fold();
-    // A fold that could not finish is tried again at the next quiet moment, not every frame.
-    lastSave_ = std::chrono::steady_clock::now();
-    if (!done) return false;
+    if (!fold()) return false;
     unfolded_ = 0;
     if (!location_.empty()) filesChanged();
     return true;

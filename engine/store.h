@@ -2,7 +2,7 @@
 // open on; save() makes the changes durable, all at once or not at all. Main thread only.
 #pragma once
 
-#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -44,10 +44,11 @@ class KeyValueStore {
     bool save();
     bool hasPendingChanges() const;
 
-    // Between frames: once no save has come for a moment, folds what the saves wrote into the
-    // main file, so that the next save costs one sync. That fold syncs twice itself, which is
-    // why no save does it on the way to what the player waits for.
-    void idle();
+    // Once a frame, with the frame clock in seconds: once no save has come for a moment of it,
+    // folds what the saves wrote into the main file, so that the next save costs one sync. The
+    // fold syncs twice itself, which is why no save does it on the way to what the player
+    // waits for.
+    void idle(double now);
     // The same fold at once, whenever the last save was. False if it could not be done.
     bool tidy();
     // Saves whose changes are durable but not folded into the main file yet.
@@ -100,7 +101,9 @@ class KeyValueStore {
     Writes pending_;
     bool clearPending_ = false;
     int unfolded_ = 0;
-    std::chrono::steady_clock::time_point lastSave_{};
+    int64_t saves_ = 0;
+    int64_t savesSeenIdle_ = 0;  // saves_ at the last idle()
+    double quietSince_ = 0.0;
 };
 
 // Nothing reaches the disk; save() always succeeds.

@@ -24,7 +24,6 @@
 #include <optional>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "engine/log.h"
 
@@ -467,12 +466,19 @@ TEST_F(StoreWrites, SavesFoldIntoTheFileOnlyAtAQuietMoment) {
     store->setInt("hammerUse", 1);
     ASSERT_TRUE(store->save());
     EXPECT_EQ(store->unfoldedSaves(), 1);
-    store->idle();
-    EXPECT_EQ(store->unfoldedSaves(), 1) << "folded at once, on the way to the player";
-    EXPECT_NE(fileAlone(), one);
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    store->idle();
+    EXPECT_NE(fileAlone(), one) << "folded in the save, on the way to the player";
+    // Frames at 10 s, 10.1 s, ...: quiet from the first frame after the save.
+    store->idle(10.0);
+    store->idle(10.2);
+    EXPECT_EQ(store->unfoldedSaves(), 1) << "folded before a quiet moment";
+    store->setInt("hammerUse", 5);
+    ASSERT_TRUE(store->save());
+    store->idle(10.4);
+    EXPECT_EQ(store->unfoldedSaves(), 2) << "a save in between starts the wait again";
+    store->setInt("hammerUse", 1);
+    ASSERT_TRUE(store->save());
+    store->idle(10.5);
+    store->idle(10.85);
     EXPECT_EQ(store->unfoldedSaves(), 0);
     EXPECT_EQ(fileAlone(), one);
 
