@@ -107,11 +107,6 @@ void MainButtons::showMode() {
     const bool colour = MainSingleton::colorGameMode();
     setText(lblDificulty, colour ? "Rubic" : "Normal");
     setShown(colorBars, colour);
-    if (bestLine.get()) {
-        // Whole points, no separators: the same in every locale.
-        const float best = engine::prefs().getFloat(colour ? "highscoreRubic" : "highScore");
-        setText(bestLine, best > 0 ? "BEST " + std::to_string(static_cast<long long>(best)) : "");
-    }
 }
 
 MainButtons::Action MainButtons::raising(std::string event) {

@@ -17,7 +17,6 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     engine::Handle soundIcon2;
     bool thisIsLabel = false;
     engine::Handle loadingAdScreen;
-    engine::Handle bestLine;  // the main menu's best score of the selected mode
 
     // What a click does, bound where the button is built: one of the actions below, or any
     // other function of the button.

@@ -1,6 +1,8 @@
 #include "game/meta/powerups.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -86,6 +88,33 @@ int& Powerups::countOf(const powerups::Kind& k) {
 void Powerups::awake() {
     scoreDoubler() = 1;
     UpdateStats();
+    if (engine::GameObject* o = byName("BestScoreMain")) bestScoreMain_ = o->handle();
+    showBestScore();
+}
+
+namespace powerups {
+
+std::string scoreText(float v) {
+    // Scores are whole points: "1234", never "1234.0" nor "1.234e+03".
+    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15f)
+        return std::to_string(static_cast<long long>(v));
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+}  // namespace powerups
+
+void Powerups::showBestScore() {
+    // Read each time: a game over or a reset may have changed them since the scene began.
+    highScore = engine::prefs().getFloat("highScore");
+    highscoreRubic = engine::prefs().getFloat("highscoreRubic");
+    engine::GameObject* o = bestScoreMain_.get();
+    auto* label = o ? o->getComponent<engine::Label>() : nullptr;
+    if (!label) return;
+    const std::string text =
+        powerups::scoreText(MainSingleton::colorGameMode() ? highscoreRubic : highScore);
+    if (label->text != text) label->text = text;
 }
 
 void Powerups::UpdateStats() {
@@ -111,6 +140,7 @@ void Powerups::spend(const powerups::Kind& k) {
 }
 
 void Powerups::update() {
+    showBestScore();
     // The store owns the counts: a dice prize or a video may have changed them.
     UpdateStats();
     keys();

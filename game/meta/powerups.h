@@ -32,6 +32,9 @@ const Kind* byName(const std::string& name);
 int storedCount(const Kind& k);
 void storeCount(const Kind& k, int count);
 
+// A best score as the main menu shows it: whole points as a plain integer.
+std::string scoreText(float v);
+
 }  // namespace powerups
 
 class Powerups : public engine::Behaviour<Powerups> {
@@ -69,6 +72,9 @@ class Powerups : public engine::Behaviour<Powerups> {
     engine::Handle targetMarker;  // shown over the hammer's target cell
 
   private:
+    // The main menu's "BestScoreMain": the best score of the selected mode.
+    void showBestScore();
+    engine::Handle bestScoreMain_;
     struct Over {
         bool video = false, received = false, offer = false, other = false;
     };

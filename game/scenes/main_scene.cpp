@@ -217,8 +217,12 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
     label(sub, "a 3D block puzzle", 48, false, 3);
     sub.addComponent<LabelColorControl>();
-    engine::GameObject& best = uiObject("lblBestMenu", &menu, {0, 400});
-    label(best, "", 52, true, 3);
+    // The best score of the selected mode; the power-ups controller keeps its number.
+    engine::GameObject& bestCaption = uiObject("lblBestMainCaption", &menu, {0, 425});
+    label(bestCaption, "BEST", 34, false, 3);
+    bestCaption.addComponent<LabelColorControl>();
+    engine::GameObject& best = uiObject("BestScoreMain", &menu, {0, 375});
+    label(best, "0", 60, true, 3);
     best.addComponent<LabelColorControl>();
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
@@ -238,7 +242,6 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     auto& modeButtons = bind(modeBtn, &MainButtons::switchMode);
     modeButtons.lblDificulty = modeLbl.handle();
     modeButtons.colorBars = bars.handle();
-    modeButtons.bestLine = best.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
     label(hint, "tap to switch mode", 38, false, 3);
     hint.addComponent<LabelColorControl>();

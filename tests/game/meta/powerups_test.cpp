@@ -361,3 +361,32 @@ TEST_F(PowerupsTest, AnAnswerAfterItsSceneIsGoneGrantsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main menu's best score is that of the selected mode, follows the mode switch at once,
+// and shows a score stored after the scene began.
+TEST_F(PowerupsTest, MainMenuShowsTheBestOfTheSelectedMode) {
+    auto best = [&] { return h.component<engine::Label>("BestScoreMain").text; };
+    EXPECT_EQ(best(), "0") << "no game played yet";
+    engine::prefs().setFloat("highScore", 1234.0f);
+    engine::prefs().setFloat("highscoreRubic", 56.0f);
+    h.frames(1);
+    EXPECT_EQ(best(), "1234");
+    click("btnDifficulty");
+    h.frames(1);
+    EXPECT_EQ(best(), "56");
+    click("btnDifficulty");
+    h.frames(1);
+    EXPECT_EQ(best(), "1234");
+}
+
+TEST(PowerupsScoreText, IsWholePointsWhereverItCan) {
+    const std::pair<float, const char*> cases[] = {
+        {0.0f, "0"},     {8.0f, "8"},   {1234.0f, "1234"}, {16777216.0f, "16777216"},
+        {12.5f, "12.5"}, {-3.0f, "-3"}, {1e20f, "1e+20"},
+    };
+    for (const auto& [v, want] : cases) EXPECT_EQ(powerups::scoreText(v), want) << v;
+}
+
+}  // namespace
