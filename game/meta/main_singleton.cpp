@@ -10,6 +10,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/core/names.h"
+#include "game/core/settings.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/powerups.h"
@@ -42,7 +43,18 @@ bool MainSingleton::giftShown() {
     return g && g->activeSelf();
 }
 
+void MainSingleton::layOut() {
+    if (engine::GameObject* bar = byName("TopAdBar"))
+        bar->transform().setLocalPosition({0.0f, kTopBarY, 0.0f});
+    const float side = settings::leftHanded() ? -1.0f : 1.0f;
+    const char* slots[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
+    for (int i = 0; i < 3; ++i)
+        if (engine::GameObject* o = byName(slots[i]))
+            o->transform().setLocalPosition({kSlotX[i] * side, kSlotY, 0.0f});
+}
+
 void MainSingleton::awake() {
+    layOut();
     // A scene load ends whatever was asked before it: a late answer pays nothing into this scene.
     showRewarded = false;
     showRewardedRandom = false;

@@ -48,6 +48,16 @@ class MainSingleton : public engine::Behaviour<MainSingleton> {
     // The stored time of the next gift, in seconds of the calendar.
     static constexpr const char* kNextGiftKey = "nextGiftAt";
 
+    // The play screen's top bar and slots, in canvas units (origin at the centre, y up; 1920
+    // tall on a 9:16 screen). The slots stand where they always have. The top bar stays at the
+    // top: lower down (y = -1088) it would leave a 9:16 screen, and cover the slots on taller
+    // ones, and with it the score, the pause button and the gift.
+    static constexpr float kTopBarY = 850.0f;
+    static constexpr float kSlotX[3] = {-337.0f, 0.0f, 337.0f};
+    static constexpr float kSlotY = -785.0f;
+    // Puts them there, the slots mirrored for a left hand (at creation, and when that changes).
+    static void layOut();
+
     engine::Handle giftButton;  // "btnGift"
     float giftTimer = 300.0f;   // seconds until the gift shows again
     float dailyTimer = 0.0f;

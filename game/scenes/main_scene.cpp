@@ -305,7 +305,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         themes::theme(ThemeColorControl::appliedNumber()).light ? kInk : glm::vec4(1.0f);
     engine::GameObject& gameplay = screen(names::kGameplay, &uiRoot, false);
 
-    engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, 850});
+    engine::GameObject& topBar = uiObject("TopAdBar", &gameplay, {0, MainSingleton::kTopBarY});
     sprite(topBar, "panel", 1040, 170, 1);
     engine::GameObject& lbl = uiObject("lblScore", &topBar, {0, 0});
     auto& scoreLabel = lbl.addComponent<engine::Label>();
@@ -427,11 +427,11 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     out.hammerTarget = &marker;
 
     const std::string slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
-    const float slotX[3] = {-337, 0, 337};
     std::vector<engine::Template> pieceTemplates;
     for (int i = 0; i < shapes::kCount; ++i) pieceTemplates.push_back(templates::piece(i));
     for (int s = 0; s < 3; ++s) {
-        engine::GameObject& slot = uiObject(slotNames[s], &gameplay, {slotX[s], -785});
+        engine::GameObject& slot =
+            uiObject(slotNames[s], &gameplay, {MainSingleton::kSlotX[s], MainSingleton::kSlotY});
         slot.tag = tags::kSwipeButton;
         sprite(slot, "slot", 300, 300, 1).color = ink;
         slot.addComponent<engine::Button>();
@@ -679,9 +679,7 @@ void applyComfort() {
             o->transform().setLocalPosition(p);
         }
     };
-    placeX(names::kSlot1, -337);
-    placeX(names::kSlot2, 0);
-    placeX(names::kSlot3, 337);
+    MainSingleton::layOut();
     placeX("btnPause", -440);
     placeX("btnGift", 440);
     if (engine::GameObject* script = e.findIncludingInactive(names::kScript))

@@ -390,3 +390,58 @@ TEST(PowerupsScoreText, IsWholePointsWhereverItCan) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Box {
+    glm::vec2 lo{1e9f}, hi{-1e9f};
+    void add(const engine::Widget& w) {
+        lo = glm::min(lo, w.canvasCenter() - w.canvasSize() * 0.5f);
+        hi = glm::max(hi, w.canvasCenter() + w.canvasSize() * 0.5f);
+    }
+    bool meets(const Box& o) const {
+        return lo.x < o.hi.x && o.lo.x < hi.x && lo.y < o.hi.y && o.lo.y < hi.y;
+    }
+};
+
+// What shows of an object and everything under it.
+Box shownBox(engine::GameObject& root) {
+    Box b;
+    std::function<void(engine::GameObject&)> walk = [&](engine::GameObject& o) {
+        if (!o.activeSelf()) return;
+        if (auto* s = o.getComponent<engine::Sprite>(); s && s->color.w > 0.0f) b.add(*s);
+        for (engine::GameObject* c : o.children()) walk(*c);
+    };
+    walk(root);
+    return b;
+}
+
+// The top bar, the power-up row under it and each slot with its fit map above it stand apart
+// and wholly on screen, on a 9:16 phone and a taller one.
+TEST_F(PowerupsTest, TopBarPowerupsAndSlotsStandApartOnScreen) {
+    startGame(true);  // a colour game: the fit maps show
+    for (const glm::ivec2 screen : {glm::ivec2(1080, 1920), glm::ivec2(1080, 2340)}) {
+        SCOPED_TRACE(std::to_string(screen.x) + "x" + std::to_string(screen.y));
+        engine::input().setScreenSize(screen.x, screen.y);
+        h.frames(2);
+        const float top = engine::ui().canvasHeight() / 2;
+        std::vector<std::pair<std::string, Box>> parts = {
+            {"top bar", shownBox(h.object("TopAdBar"))},
+            {"power-ups", shownBox(h.object("Powerups"))},
+        };
+        for (const char* s : {names::kSlot1, names::kSlot2, names::kSlot3})
+            parts.push_back({s, shownBox(h.object(s))});
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const Box& b = parts[i].second;
+            ASSERT_LT(b.lo.y, b.hi.y) << parts[i].first << " shows nothing";
+            EXPECT_GE(b.lo.y, -top) << parts[i].first;
+            EXPECT_LE(b.hi.y, top) << parts[i].first;
+            EXPECT_GE(b.lo.x, -540.0f) << parts[i].first;
+            EXPECT_LE(b.hi.x, 540.0f) << parts[i].first;
+            for (size_t j = i + 1; j < parts.size(); ++j)
+                EXPECT_FALSE(b.meets(parts[j].second)) << parts[i].first << " / " << parts[j].first;
+        }
+    }
+}
+
+}  // namespace
