@@ -406,7 +406,9 @@ int main(int argc, char** argv) {
         launched = true;
         const double dt = scriptDt ? *scriptDt : first ? real : std::min(real, 0.1);
         if (recorder) recorder->frame(cfg.fixedDeltaTime > 0 ? cfg.fixedDeltaTime : dt);
-        engine.frame(dt);
+        // The time away is counted whole: a hidden window runs no frames, and its first frame
+        // back would otherwise bring a tenth of a second of it.
+        engine.frame(dt, scriptDt ? *scriptDt : real);
         if (first) {
             trace.mark("drawn");
             if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().wallMs;

@@ -62,6 +62,7 @@ struct Engine::Impl {
     int64_t sceneLoads = 0;
 
     bool paused = false;
+    bool wentAway = false;  // the app was in the background at some time since the last frame
     bool quitDone = false;
     bool quitRequested = false;
 
@@ -436,6 +437,10 @@ void Engine::runRoutines() {
 // ---------------------------------------------------------------- the frame
 
 void Engine::frame(double realDelta) {
+    frame(realDelta, realDelta);
+}
+
+void Engine::frame(double realDelta, double elapsed) {
     auto& im = *impl_;
     Time& t = time();
 
@@ -449,7 +454,12 @@ void Engine::frame(double realDelta) {
     // 1. input poll, and the answers of links asked to open
     input().beginFrame();
     im.urlOpener->deliver();
-    im.videoAds->tick(dt, im.paused);
+    // Away from a pause that began since the last frame until one that ended before this one,
+    // the whole gap was spent in the background, however long it was and however few frames
+    // ran. On a fixed frame time the gap is that time, so that a run replays the same.
+    const bool away = im.paused || im.wentAway;
+    im.wentAway = im.paused;
+    im.videoAds->tick(away && im.config.fixedDeltaTime <= 0 ? std::max(elapsed, dt) : dt, away);
 
     // 2. pending starts (a start may add components; they start in this pass too)
     for (size_t i = 0; i < im.components.size(); ++i) {
@@ -598,6 +608,7 @@ int64_t Engine::sceneLoadCount() const {
 void Engine::pauseApp(bool paused) {
     if (impl_->paused == paused) return;
     impl_->paused = paused;
+    if (paused) impl_->wentAway = true;
     // Pause and quit reach every component of an active object, enabled or not, as on phones.
     const auto comps = impl_->components;
     for (auto* c : comps)

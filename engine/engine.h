@@ -67,6 +67,9 @@ class Engine {
     // --- The frame ---
     // Runs one whole frame; `realDelta` is used when no fixed frame time is set.
     void frame(double realDelta = 0.0);
+    // The same, where the loop caps the frame time it hands in: `elapsed` is the real time
+    // since the last frame, uncapped, for what counts time the app spent in the background.
+    void frame(double realDelta, double elapsed);
     int64_t frameCount() const;
     // Game seconds until the earliest staged routine may resume (0: on the next frame); a
     // large number when none waits. An idle window sleeps no longer than this.

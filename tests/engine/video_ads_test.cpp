@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+#include "engine/harness.h"
 
 namespace {
 
@@ -115,6 +120,63 @@ TEST(VideoAds, SimulatedVideoCoolsDownInTheForeground) {
     EXPECT_TRUE(ads.isReady("rewardedVideo"));
     ASSERT_TRUE(ads.show("rewardedVideo", a.done()));
     EXPECT_DOUBLE_EQ(ads.secondsLeft(), engine::SimulatedVideoAds::kLength) << "starts afresh";
+}
+
+// In a window the frame loop caps each frame's time, runs few frames in the background and none
+// while hidden: the time away still counts whole, and never as watching.
+TEST(VideoAds, TimeAwayCountsWholeHoweverFewFramesRan) {
+    struct Step {
+        // 'p' pause, 'r' resume, 'f' one frame this many real seconds after the last (its
+        // frame time capped), 'w' watching this long in short frames
+        char what;
+        double seconds = 0.0;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        std::optional<VideoResult> result;
+    };
+    const Case cases[] = {
+        {"hidden a minute, not one frame meanwhile",
+         {{'p'}, {'r'}, {'f', 70}},
+         VideoResult::Skipped},
+        {"a minute away in three slow frames",
+         {{'p'}, {'f', 25}, {'f', 25}, {'f', 25}},
+         VideoResult::Skipped},
+        {"back after 30 s, then watched to a moment short",
+         {{'p'}, {'r'}, {'f', 30}, {'w', 14.875}},
+         std::nullopt},
+        {"back after 30 s, then watched whole",
+         {{'p'}, {'r'}, {'f', 30}, {'w', 15}},
+         VideoResult::Finished},
+        {"two half minutes away are not one",
+         {{'p'}, {'r'}, {'f', 35}, {'w', 1}, {'p'}, {'r'}, {'f', 35}},
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::EngineConfig config;
+        config.fixedDeltaTime = 0.0;  // a window's loop: real frame times
+        engine::Harness h(config);
+        auto owned = std::make_unique<engine::SimulatedVideoAds>();
+        engine::SimulatedVideoAds& ads = *owned;
+        h.engine.setVideoAds(std::move(owned));
+        Answers a;
+        ASSERT_TRUE(ads.show("rewardedVideo", a.done()));
+        for (const Step& s : c.steps) {
+            if (s.what == 'p') h.engine.pauseApp(true);
+            if (s.what == 'r') h.engine.pauseApp(false);
+            if (s.what == 'f') h.engine.frame(std::min(s.seconds, 0.1), s.seconds);
+            if (s.what == 'w')
+                for (double t = 0; t < s.seconds; t += 0.125) h.engine.frame(0.125, 0.125);
+        }
+        if (c.result) {
+            EXPECT_EQ(a.got, std::vector<VideoResult>{*c.result});
+        } else {
+            EXPECT_TRUE(a.got.empty());
+            EXPECT_GT(ads.secondsLeft(), 0.0);
+        }
+    }
 }
 
 }  // namespace
