@@ -91,6 +91,8 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     static inline std::function<void(const std::string& screen)> openScreen;
     // Tells the player something on screen (a link that did not open, what comes later).
     static inline std::function<void(const std::string& title, const std::string& text)> tell;
+    // Takes back what was told under this title, if it still shows (it no longer holds).
+    static inline std::function<void(const std::string& title)> untell;
 
   private:
     void showMode();

@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr const char* kNoVideo = "No video";  // the notice's title
+
 engine::GameObject* byName(const char* name) {
     return engine::Engine::current().findIncludingInactive(name);
 }
@@ -91,7 +93,7 @@ void MainSingleton::ShowRewardedAd() {
     if (openRequest->id != 0 && ads.showing()) return;
     if (!ads.isReady(kPlacement)) {
         // Dropped: the player may press again, and is told why nothing came.
-        if (MainButtons::tell) MainButtons::tell("No video", "No video is ready. Try again soon.");
+        if (MainButtons::tell) MainButtons::tell(kNoVideo, "No video is ready. Try again soon.");
         return;
     }
     Request r;
@@ -110,7 +112,12 @@ void MainSingleton::ShowRewardedAd() {
             openRequest = Request{};
         }
     });
-    if (!shown) openRequest = Request{};
+    if (!shown) {
+        openRequest = Request{};
+        return;
+    }
+    // A video came after all: that notice no longer holds, nor may it cover what the video wins.
+    if (MainButtons::untell) MainButtons::untell(kNoVideo);
 }
 
 void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
@@ -157,6 +164,7 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
         if (engine::GameObject* o = byName("lblReceivedCount"))
             if (auto* l = o->getComponent<engine::Label>()) l->text = "x1";
         if (engine::GameObject* o = byName("MENU_BUYPOWER")) o->setActive(false);
+        if (MainButtons::untell) MainButtons::untell(kNoVideo);
         if (engine::GameObject* o = byName("MENU_RECEIVED")) o->setActive(true);
         AnalyticsEventControl::Raise(k->rewardEvent);
     } else if (r.random) {

@@ -183,8 +183,10 @@ Powerups::Over Powerups::screenOver() {
             out.received = true;
         else if (n == "MENU_BUYPOWER")
             out.offer = true;
-        else if (n == "NOTICE" || n == "PAUSEMENU" || n == "QUITMENU" || n == "GAMEOVER" ||
-                 n == "SETTINGS" || n == "RATEMENU" || n == "THEMEMENU" || n == "LEADERBOARD")
+        else if (n == "NOTICE")
+            out.notice = out.other = true;
+        else if (n == "PAUSEMENU" || n == "QUITMENU" || n == "GAMEOVER" || n == "SETTINGS" ||
+                 n == "RATEMENU" || n == "THEMEMENU" || n == "LEADERBOARD")
             out.other = true;
     }
     return out;
@@ -198,6 +200,8 @@ Powerups::Over Powerups::screenOver() {
 void Powerups::keys() {
     const engine::Input& in = engine::input();
     const Over over = screenOver();
+    // A notice is over every screen: the keys of those under it wait until it is closed.
+    if (over.notice) return;
     if (over.video) {
         if (in.getKeyDown(engine::Key::S) || H_Gamepad::Select_KeyDown)
             clickIfShown("btnSkipVideo");

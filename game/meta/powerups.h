@@ -76,7 +76,7 @@ class Powerups : public engine::Behaviour<Powerups> {
     void showBestScore();
     engine::Handle bestScoreMain_;
     struct Over {
-        bool video = false, received = false, offer = false, other = false;
+        bool notice = false, video = false, received = false, offer = false, other = false;
     };
     Over screenOver();
     engine::Handle uiRoot_;

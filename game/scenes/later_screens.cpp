@@ -88,6 +88,15 @@ void notice(const std::string& title, const std::string& text) {
     note->setActive(true);
 }
 
+void dismissNotice(const std::string& title) {
+    engine::Engine& e = engine::Engine::current();
+    engine::GameObject* note = e.findIncludingInactive("NOTICE");
+    if (!note || !note->activeSelf()) return;
+    engine::GameObject* t = e.findIncludingInactive("NOTICE_title");
+    auto* label = t ? t->getComponent<engine::Label>() : nullptr;
+    if (label && label->text == title) note->setActive(false);
+}
+
 }  // namespace later_screens
 
 void SimulatedVideoScreen::lateUpdate() {

@@ -12,6 +12,8 @@ namespace later_screens {
 void build(engine::GameObject& uiRoot);
 // Shows the notice with this title and text over every screen.
 void notice(const std::string& title, const std::string& text);
+// Hides the notice if it shows under this title.
+void dismissNotice(const std::string& title);
 
 }  // namespace later_screens
 

@@ -772,6 +772,7 @@ void registerScenes(engine::Engine& engine) {
         if (name == "LEADERBOARD") leaderboard_menu::open();
     };
     MainButtons::tell = later_screens::notice;
+    MainButtons::untell = later_screens::dismissNotice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
 }

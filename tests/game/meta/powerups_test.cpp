@@ -10,6 +10,7 @@
 #include "engine/ui.h"
 #include "engine/video_ads.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/theme_color_control.h"
 #include "game/model/rules.h"
@@ -442,6 +443,49 @@ TEST_F(PowerupsTest, TopBarPowerupsAndSlotsStandApartOnScreen) {
                 EXPECT_FALSE(b.meets(parts[j].second)) << parts[i].first << " / " << parts[j].first;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// "No video is ready" holds until a video comes: keys under it wait, and a video that starts
+// anyway takes it away, so it never stands over what the video wins. Other notices stay.
+TEST_F(PowerupsTest, NoVideoNoticeNeverOutlivesAVideo) {
+    auto noticeTitle = [&] { return h.component<engine::Label>("NOTICE_title").text; };
+    startGame();
+    setCount("hammerUse", 0);
+    click("btnHammerPlay");
+    h.frames(2);
+    ASSERT_TRUE(shown("MENU_BUYPOWER"));
+
+    ads_->setNext(std::nullopt);
+    h.key(engine::Key::W);
+    ASSERT_TRUE(shown("NOTICE"));
+    EXPECT_EQ(noticeTitle(), "No video");
+    ads_->setNext(VideoResult::Finished);
+    h.key(engine::Key::W);
+    h.frames(3);
+    EXPECT_EQ(stored("hammerUse"), 0) << "the offer under the notice took its key";
+    EXPECT_TRUE(shown("NOTICE"));
+
+    // A video asked for while the notice shows (the gift in the top bar, say).
+    MainSingleton::showRewarded = true;
+    h.frames(3);
+    EXPECT_EQ(stored("hammerUse"), 1);
+    EXPECT_TRUE(shown("MENU_RECEIVED"));
+    EXPECT_FALSE(shown("NOTICE")) << "the notice stays over the reward panel";
+    click("confirmReceived");
+
+    // Any other notice is the player's to close.
+    MainButtons::tell("Link did not open", "It is copied: paste it into a browser.");
+    ads_->setNext(VideoResult::Finished);
+    MainSingleton::currentPow = std::string("change");
+    MainSingleton::showRewarded = true;
+    h.frames(3);
+    EXPECT_EQ(stored("changeUse"), 1);
+    EXPECT_TRUE(shown("NOTICE"));
+    EXPECT_EQ(noticeTitle(), "Link did not open");
 }
 
 }  // namespace
