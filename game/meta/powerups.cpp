@@ -1,8 +1,9 @@
 #include "game/meta/powerups.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -98,9 +99,13 @@ std::string scoreText(float v) {
     // Scores are whole points: "1234", never "1234.0" nor "1.234e+03".
     if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15f)
         return std::to_string(static_cast<long long>(v));
+    // Otherwise the fewest digits that read back as the same float.
     char buf[32];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(buf, nullptr) == v) break;
+    }
+    return buf;
 }
 
 }  // namespace powerups

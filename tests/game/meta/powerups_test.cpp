@@ -385,7 +385,7 @@ TEST_F(PowerupsTest, MainMenuShowsTheBestOfTheSelectedMode) {
 TEST(PowerupsScoreText, IsWholePointsWhereverItCan) {
     const std::pair<float, const char*> cases[] = {
         {0.0f, "0"},     {8.0f, "8"},   {1234.0f, "1234"}, {16777216.0f, "16777216"},
-        {12.5f, "12.5"}, {-3.0f, "-3"}, {1e20f, "1e+20"},
+        {12.5f, "12.5"}, {-3.0f, "-3"}, {1e20f, "1e+20"},  {0.1f, "0.1"},
     };
     for (const auto& [v, want] : cases) EXPECT_EQ(powerups::scoreText(v), want) << v;
 }
