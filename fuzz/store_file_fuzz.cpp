@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const auto& l : engine::logLines())
         inMemory = inMemory || l.find("in memory only") != std::string::npos;
     if (store->save() && !inMemory) {
+        // Folding the save into whatever file this is loses nothing either.
+        store->tidy();
         store.reset();
         auto again = engine::openSqliteStore(file);
         const auto back = again->all();
