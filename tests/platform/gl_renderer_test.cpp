@@ -417,6 +417,58 @@ TEST_F(GlRendererTest, SpritesAddedLaterLeaveEarlierOnesAndOverflowTheAtlasSafel
     }
 }
 
+// The game's copies of uploaded pictures are freed; when later sprites outgrow the atlas, the
+// earlier ones move into the new one on the GPU and look as they did.
+TEST_F(GlRendererTest, FreedSpritesLookTheSameOnceTheAtlasGrows) {
+    clearSprites();  // earlier tests' big ones would leave these no room in the atlas
+    setSpritePixels(SpritePixels::FreedOnceUploaded);
+    struct Policy {
+        ~Policy() { setSpritePixels(SpritePixels::Kept); }
+    } restore;
+    addCamera(kBackground);
+    // Texel for texel on screen; no two neighbours alike, so a copy a texel off shows.
+    const float units = 40.0f / ppu();
+    std::vector<glm::vec2> places;
+    for (int i = 0; i < 3; ++i) {
+        Image img(40, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                img.setPixel(x, y, {x / 39.0f, y / 39.0f, i / 2.0f, (x + y) % 2 ? 1.0f : 0.55f});
+        const std::string name = "test.freed" + std::to_string(i);
+        registerSprite(name, img);
+        places.push_back({-300.0f + 300.0f * i, 0.0f});
+        auto& s = uiObject(name, places.back()).addComponent<Sprite>();
+        s.spriteName = name;
+        s.width = s.height = units;
+    }
+    const Image before = frame();
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "test.freed" + std::to_string(i);
+        EXPECT_TRUE(findSprite(name)->empty()) << name;
+        EXPECT_EQ(spriteSize(name), glm::ivec2(40, 40));
+    }
+
+    clearLog();
+    for (int i = 0; i < 12; ++i) registerSprite("test.filler" + std::to_string(i), Image(500, 500));
+    const Image after = frame();
+    bool grew = false;
+    for (const auto& l : logLines()) grew |= l.find("SPRITES: ") != std::string::npos;
+    EXPECT_TRUE(grew) << "the atlas was not packed again";
+
+    int differ = 0, patterned = 0;
+    for (const glm::vec2 p : places) {
+        const glm::vec2 c = canvasToScreen(p);
+        for (int dy = -18; dy <= 18; ++dy)
+            for (int dx = -18; dx <= 18; ++dx) {
+                const glm::vec2 q = c + glm::vec2(dx, dy);
+                differ += !near(at(after, q), at(before, q), 1.5f / 255.0f);
+                patterned += !isBackground(at(before, q));
+            }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(patterned, 3 * 36 * 36);
+}
+
 TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {
     addCamera(kBackground);
     auto& s = uiObject("top band", {0.0f, 800.0f}).addComponent<Sprite>();
