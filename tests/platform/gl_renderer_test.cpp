@@ -234,6 +234,44 @@ TEST_F(GlRendererTest, WidgetsStackByDepthThenHierarchyOrder) {
     }
 }
 
+// Quads of different kinds (solid, picture, text) draw in batches of one kind; one that
+// overlaps a quad of another kind drawn before it must still land on top.
+TEST_F(GlRendererTest, QuadsOfEveryKindStackInOrderWhereTheyOverlap) {
+    addCamera(kBackground);
+    const glm::vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    registerSprite("test.stack.green", Image(8, 8, green));
+    auto& under = uiObject("under", {0.0f, 0.0f}).addComponent<Sprite>();
+    under.width = under.height = 600.0f;
+    under.color = red;
+    auto& picture = uiObject("picture", {100.0f, 0.0f}).addComponent<Sprite>();
+    picture.spriteName = "test.stack.green";
+    picture.width = picture.height = 300.0f;
+    auto& over = uiObject("over", {150.0f, 0.0f}).addComponent<Sprite>();  // solid, as `under`
+    over.width = over.height = 80.0f;
+    over.color = blue;
+    auto& text = uiObject("text", {-200.0f, 0.0f}).addComponent<Label>();
+    text.text = "II";
+    text.fontSize = 200.0f;
+    text.color = white;
+    auto& cover = uiObject("cover", {-200.0f, 0.0f}).addComponent<Sprite>();  // over the text
+    cover.width = cover.height = 220.0f;
+    cover.color = blue;
+    const Image img = frame();
+    struct Probe {
+        const char* where;
+        glm::vec2 canvas;
+        glm::vec4 want;
+    };
+    const Probe probes[] = {
+        {"solid under everything", {0.0f, 250.0f}, red},
+        {"picture over the solid", {30.0f, 0.0f}, green},
+        {"solid over the picture", {150.0f, 0.0f}, blue},
+        {"solid over the text", {-200.0f, 0.0f}, blue},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(near(at(img, canvasToScreen(p.canvas)), p.want, 1.5f / 255.0f)) << p.where;
+}
+
 TEST_F(GlRendererTest, GlassIsBlendedBackToFrontWhateverTheHierarchyOrder) {
     Camera& cam = addCamera(kBackground);
     // The near pane comes first in the hierarchy, so only sorting puts it last.
