@@ -33,6 +33,7 @@
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/render.h"
+#include "engine/sprites.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/video_ads.h"
@@ -287,6 +288,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
+    // Only the one renderer of this process reads the pictures; without a window none does.
+    engine::setSpritePixels(o.headless ? engine::SpritePixels::Dropped
+                                       : engine::SpritePixels::FreedOnceUploaded);
     // Whatever way main ends, the pictures drawn on a worker since the splash are done first.
     struct FinishPictures {
         ~FinishPictures() { pictures::finishPreparing(); }

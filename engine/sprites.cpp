@@ -7,10 +7,12 @@ namespace engine {
 namespace {
 struct Entry {
     Image image;
+    glm::ivec2 size{0};
     uint64_t version = 0;
 };
 struct Library {
     std::map<std::string, Entry, std::less<>> sprites;
+    SpritePixels policy = SpritePixels::Kept;
     // Global, so a name re-registered after a removal never reuses an old version.
     uint64_t counter = 0;
 };
@@ -20,11 +22,36 @@ Library& library() {
 }
 }  // namespace
 
+void setSpritePixels(SpritePixels policy) {
+    library().policy = policy;
+}
+
+SpritePixels spritePixels() {
+    return library().policy;
+}
+
 void registerSprite(const std::string& name, Image img) {
     auto& lib = library();
     Entry& e = lib.sprites[name];
-    e.image = std::move(img);
+    e.size = img.empty() ? glm::ivec2(0) : glm::ivec2(img.width, img.height);
+    if (lib.policy == SpritePixels::Dropped)
+        e.image = Image{};
+    else
+        e.image = std::move(img);
     e.version = ++lib.counter;
+}
+
+glm::ivec2 spriteSize(const std::string& name) {
+    const auto& s = library().sprites;
+    auto it = s.find(name);
+    return it == s.end() ? glm::ivec2(0) : it->second.size;
+}
+
+void releaseSpritePixels(const std::string& name) {
+    auto& lib = library();
+    if (lib.policy != SpritePixels::FreedOnceUploaded) return;
+    auto it = lib.sprites.find(name);
+    if (it != lib.sprites.end()) it->second.image = Image{};
 }
 
 const Image* findSprite(const std::string& name) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <glm/vec2.hpp>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,27 @@
 
 namespace engine {
 
+// What becomes of a sprite's pixels. A renderer holds its own copy (on a software driver, in
+// this process), so the game's copy only doubles the memory; but a process that opens several
+// renderers in turn, as tests do, needs them kept.
+enum class SpritePixels {
+    Kept,
+    FreedOnceUploaded,  // a renderer releases them (releaseSpritePixels) once it holds them
+    Dropped,            // nothing will draw them: a sprite keeps its size only
+};
+// Set once at start, before any sprite is registered; Kept by default.
+void setSpritePixels(SpritePixels policy);
+SpritePixels spritePixels();
+
 // Adds or replaces a sprite. An empty picture is kept too (it draws as nothing).
 void registerSprite(const std::string& name, Image img);
-// The sprite's picture, or nullptr. Valid until that name is registered again or removed.
+// The sprite's picture, or nullptr. Valid until that name is registered again or removed. Once
+// its pixels are released it is an empty picture: spriteSize still tells its size.
 const Image* findSprite(const std::string& name);
+// The size the sprite was registered with, pixels released or not; 0x0 for an unknown name.
+glm::ivec2 spriteSize(const std::string& name);
+// Frees the sprite's pixels when the policy is FreedOnceUploaded; its size and version stay.
+void releaseSpritePixels(const std::string& name);
 // Bumped on every change of that sprite; 0 for a name never registered or removed.
 uint64_t spriteVersion(const std::string& name);
 // Bumped on every change of any sprite, so a renderer can skip its check on quiet frames.

@@ -71,10 +71,22 @@ struct GlRenderer::Impl {
     int width = 1, height = 1;
     RenderStats stats;
 
-    GLuint meshProgram = 0, uiProgram = 0;
-    GLint uView = -1, uProj = -1, uLight = -1, uAmbient = -1, uEdgeMode = -1, uOpaque = -1,
-          uMeshTex = -1, uGhost = -1;
-    GLint uCanvasToNdc = -1, uSprite = -1, uGlyphs = -1;
+    // The shaders' builds, one for each path a pixel takes (see gl_shaders.cpp).
+    struct MeshProgram {
+        GLuint id = 0;
+        GLint view = -1, proj = -1, light = -1, ambient = -1, ghost = -1;
+        bool failed = false;
+    };
+    static constexpr int kMeshVariants = 3 * 8;  // edge * 8 + opaque * 4 + ghost * 2 + textured
+    MeshProgram meshPrograms[kMeshVariants];
+    struct UiProgram {
+        GLuint id = 0;
+        GLint canvasToNdc = -1;
+    };
+    static constexpr int kUiAny = 3, kUiVariants = 4;  // solid, sprite, glyph, any
+    UiProgram uiPrograms[kUiVariants];
+    static std::string uiDefines(int variant);
+    static std::string meshDefines(int key);
 
     MeshGeometry meshes[kMeshKinds];
     GLuint meshInstanceVbo = 0;
@@ -107,7 +119,8 @@ struct GlRenderer::Impl {
     std::vector<MeshInstance> meshData;
     std::vector<const Widget*> widgets;
     std::vector<UiInstance> uiData;
-    std::vector<GLuint> uiTextures;  // per instance: the sprite texture it needs, 0 for none
+    std::vector<GLuint> uiTextures;     // per instance: the sprite texture it needs, 0 for none
+    std::vector<UiInstance> uiOrdered;  // uiData as the batches draw it
     std::vector<GlyphQuad> glyphs;
 
     void freeAll();
@@ -119,10 +132,9 @@ struct GlRenderer::Impl {
     void warmUp();
     int framesDrawn = 0;
 
-    // Both false, logged, when the program doesn't build.
+    // False, logged, when a UI build fails; nullptr, logged once, for a mesh build that fails.
     bool linkUiProgram();
-    bool ensureMeshProgram();
-    bool meshProgramFailed = false;
+    const MeshProgram* meshProgramFor(int key);
 
     void makeMeshes();
     void collect(GameObject& o, const glm::mat4& view, bool decor);

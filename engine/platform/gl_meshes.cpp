@@ -151,7 +151,7 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view, bool decor)
 
 void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
                                   const glm::mat4& view, const glm::mat4& proj, float ghost) {
-    if (items.empty() || !ensureMeshProgram()) return;
+    if (items.empty()) return;
     if (opaquePass) {
         // Near ones first inside each batch: what they hide then fails the depth test before
         // it is shaded (a full board is five cubes deep).
@@ -171,14 +171,9 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(meshData.size() * sizeof(MeshInstance)),
                  meshData.data(), GL_STREAM_DRAW);
 
-    glUseProgram(meshProgram);
-    glUniformMatrix4fv(uView, 1, GL_FALSE, glm::value_ptr(view));
-    glUniformMatrix4fv(uProj, 1, GL_FALSE, glm::value_ptr(proj));
-    glUniform3fv(uLight, 1, glm::value_ptr(glm::normalize(opt.lightDirection)));
-    glUniform1f(uAmbient, opt.ambient);
-    glUniform1i(uOpaque, opaquePass ? 1 : 0);
-    glUniform1f(uGhost, ghost);
     glActiveTexture(GL_TEXTURE0);
+    const glm::vec3 light = glm::normalize(opt.lightDirection);
+    const MeshProgram* bound = nullptr;
 
     size_t start = 0;
     while (start < items.size()) {
@@ -188,7 +183,23 @@ void GlRenderer::Impl::drawMeshes(std::vector<MeshItem>& items, bool opaquePass,
             ++end;
         const MeshGeometry& g = meshes[items[start].mesh];
         const bool cube = items[start].mesh == static_cast<int>(MeshRenderer::Mesh::Cube);
-        glUniform1i(uEdgeMode, cube ? (opaquePass ? 1 : 2) : 0);
+        const int edge = cube ? (opaquePass ? 1 : 2) : 0;
+        const int key = edge * 8 + (opaquePass ? 4 : 0) + (ghost > 0.0f ? 2 : 0) +
+                        (items[start].tex != whiteTex ? 1 : 0);
+        const MeshProgram* program = meshProgramFor(key);
+        if (!program) {
+            start = end;
+            continue;
+        }
+        if (program != bound) {
+            bound = program;
+            glUseProgram(program->id);
+            glUniformMatrix4fv(program->view, 1, GL_FALSE, glm::value_ptr(view));
+            glUniformMatrix4fv(program->proj, 1, GL_FALSE, glm::value_ptr(proj));
+            glUniform3fv(program->light, 1, glm::value_ptr(light));
+            glUniform1f(program->ambient, opt.ambient);
+            glUniform1f(program->ghost, ghost);
+        }
         if (g.cull)
             glEnable(GL_CULL_FACE);
         else

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -96,8 +97,14 @@ void GlRenderer::Impl::freeAll() {
         if (f) glDeleteFramebuffers(1, &f);
         f = 0;
     };
-    delProgram(meshProgram);
-    delProgram(uiProgram);
+    for (MeshProgram& m : meshPrograms) {
+        delProgram(m.id);
+        m = MeshProgram{};
+    }
+    for (UiProgram& u : uiPrograms) {
+        delProgram(u.id);
+        u = UiProgram{};
+    }
     for (auto& m : meshes) {
         delVao(m.vao);
         delBuffer(m.vbo);
@@ -127,7 +134,6 @@ void GlRenderer::Impl::freeAll() {
     fboW = fboH = 0;
     fboSamples = -1;
     framesDrawn = 0;
-    meshProgramFailed = false;
     ready = false;
 }
 
@@ -222,7 +228,11 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
 }
 
 void GlRenderer::release() {
-    if (impl_->ready || impl_->meshProgram) impl_->freeAll();
+    const auto built = [](const auto& p) { return p.id != 0; };
+    if (impl_->ready ||
+        std::any_of(std::begin(impl_->meshPrograms), std::end(impl_->meshPrograms), built) ||
+        std::any_of(std::begin(impl_->uiPrograms), std::end(impl_->uiPrograms), built))
+        impl_->freeAll();
 }
 
 bool GlRenderer::ready() const {

@@ -44,6 +44,9 @@ void main() {
 }
 )";
 
+// A software rasteriser runs every branch for every pixel, so each pass gets its own build with
+// only its path: MESH_EDGE (0 none, 1 bevelled solid, 2 outlined glass), MESH_OPAQUE, MESH_GHOST
+// (the see-through pass, flat at uGhost's opacity) and MESH_TEXTURED.
 const char* kMeshFragment = R"(
 in vec3 vNormal;
 in vec2 vUv;
@@ -54,9 +57,7 @@ in vec3 vLook;  // this face draws its edges, tone, rim
 uniform sampler2D uTex;
 uniform vec3 uLight;
 uniform float uAmbient;
-uniform int uEdgeMode;   // 0 none, 1 bevelled solid, 2 outlined glass
-uniform int uOpaque;
-uniform float uGhost;    // > 0: the see-through pass, flat at this opacity
+uniform float uGhost;
 out vec4 fragColor;
 void main() {
     vec3 n = normalize(vNormal);
@@ -64,36 +65,40 @@ void main() {
     float light = uAmbient + (1.0 - uAmbient) * max(dot(n, uLight), 0.0);
     vec3 rgb = vColor.rgb;
     float alpha = vColor.a;
+#if MESH_TEXTURED
     if (vParams.z > 0.5) {
         vec2 uv = fract(vUv + vParams.xy);
         vec4 t = texture(uTex, vUvRect.xy + vec2(uv.x, 1.0 - uv.y) * vUvRect.zw);
         rgb *= t.rgb / max(t.a, 0.0001);
         alpha *= t.a;
     }
-    if (uOpaque == 1) alpha = 1.0;
+#endif
+#if MESH_OPAQUE
+    alpha = 1.0;
+#endif
+#if MESH_GHOST
+    fragColor = vec4(mix(rgb, vec3(1.0), 0.35) * uGhost, uGhost);
+#else
     float e = min(min(vUv.x, 1.0 - vUv.x), min(vUv.y, 1.0 - vUv.y));
     float aa = fwidth(e);
     vec3 lit = rgb * light * vLook.y;
-    if (uGhost > 0.0) {
-        fragColor = vec4(mix(rgb, vec3(1.0), 0.35) * uGhost, uGhost);
-        return;
-    }
-    if (uEdgeMode == 1) {
-        // A dark rim with a bright bevel inside keeps touching cubes of one colour apart.
-        float rim = 1.0 - smoothstep(0.03, 0.03 + aa + 0.015, e);
-        float bevel = smoothstep(0.045, 0.075, e) * (1.0 - smoothstep(0.075, 0.12, e));
-        lit = lit * (1.0 - 0.5 * vLook.z * rim) + rgb * 0.12 * vLook.y * bevel;
-    } else if (uEdgeMode == 2) {
-        // Outer faces: a crisp grid line; faces inside the glass: barely there, with a thinner
-        // fill, so the surface reads first.
-        float outer = vLook.x;
-        float line = (1.0 - smoothstep(0.0, 0.012 + 0.008 * outer + aa, e)) * mix(0.15, 1.0, outer);
-        alpha *= mix(0.4, 1.0, outer);
-        lit = rgb * light * vLook.y * mix(0.4, 1.0, outer);
-        lit = mix(lit, mix(rgb, vec3(1.0), 0.65), line);
-        alpha = mix(alpha, max(alpha, 0.75), line);
-    }
+#if MESH_EDGE == 1
+    // A dark rim with a bright bevel inside keeps touching cubes of one colour apart.
+    float rim = 1.0 - smoothstep(0.03, 0.03 + aa + 0.015, e);
+    float bevel = smoothstep(0.045, 0.075, e) * (1.0 - smoothstep(0.075, 0.12, e));
+    lit = lit * (1.0 - 0.5 * vLook.z * rim) + rgb * 0.12 * vLook.y * bevel;
+#elif MESH_EDGE == 2
+    // Outer faces: a crisp grid line; faces inside the glass: barely there, with a thinner
+    // fill, so the surface reads first.
+    float outer = vLook.x;
+    float line = (1.0 - smoothstep(0.0, 0.012 + 0.008 * outer + aa, e)) * mix(0.15, 1.0, outer);
+    alpha *= mix(0.4, 1.0, outer);
+    lit = rgb * light * vLook.y * mix(0.4, 1.0, outer);
+    lit = mix(lit, mix(rgb, vec3(1.0), 0.65), line);
+    alpha = mix(alpha, max(alpha, 0.75), line);
+#endif
     fragColor = vec4(lit * alpha, alpha);
+#endif
 }
 )";
 
@@ -123,6 +128,8 @@ void main() {
 }
 )";
 
+// As the mesh's, one build a kind (UI_KIND: 0 solid, 1 sprite, 2 glyph); UI_ANY takes every
+// kind and partial fills, for the few widgets that are partly filled.
 const char* kUiFragment = R"(
 in vec2 vLocal;
 in vec2 vUv;
@@ -134,6 +141,7 @@ uniform sampler2D uSprite;
 uniform sampler2D uGlyphs;
 out vec4 fragColor;
 void main() {
+#if UI_ANY
     if (vFill < 1.0) {
         if (vRadial > 0.5) {
             // Clockwise from twelve o'clock.
@@ -145,7 +153,9 @@ void main() {
             discard;
         }
     }
+#endif
     vec4 tint = vec4(vColor.rgb * vColor.a, vColor.a);
+#if UI_ANY
     if (vKind > 1.5) {
         fragColor = tint * texture(uGlyphs, vUv).r;
     } else if (vKind > 0.5) {
@@ -153,6 +163,13 @@ void main() {
     } else {
         fragColor = tint;
     }
+#elif UI_KIND == 2
+    fragColor = tint * texture(uGlyphs, vUv).r;
+#elif UI_KIND == 1
+    fragColor = texture(uSprite, vUv) * tint;
+#else
+    fragColor = tint;
+#endif
 }
 )";
 
@@ -173,8 +190,9 @@ GLuint compileShader(GLenum stage, const std::string& src, std::string* error) {
     return s;
 }
 
-GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* error) {
-    const std::string header = GlRenderer::shaderHeader(d);
+GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* error,
+                   const std::string& defines = {}) {
+    const std::string header = GlRenderer::shaderHeader(d) + defines;
     GLuint v = compileShader(GL_VERTEX_SHADER, header + vs, error);
     if (!v) return 0;
     GLuint f = compileShader(GL_FRAGMENT_SHADER, header + fs, error);
@@ -208,11 +226,26 @@ std::string GlRenderer::shaderHeader(GlslDialect d) {
                : "#version 330 core\n";
 }
 
+std::string GlRenderer::Impl::uiDefines(int variant) {
+    return variant == kUiAny
+               ? "#define UI_ANY 1\n"
+               : "#define UI_ANY 0\n#define UI_KIND " + std::to_string(variant) + "\n";
+}
+
+std::string GlRenderer::Impl::meshDefines(int key) {
+    return "#define MESH_EDGE " + std::to_string(key / 8) + "\n#define MESH_OPAQUE " +
+           std::to_string(key / 4 % 2) + "\n#define MESH_GHOST " + std::to_string(key / 2 % 2) +
+           "\n#define MESH_TEXTURED " + std::to_string(key % 2) + "\n";
+}
+
 bool GlRenderer::checkShaders(GlslDialect d, std::string* error) {
-    const std::pair<const char*, const char*> programs[] = {{kMeshVertex, kMeshFragment},
-                                                            {kUiVertex, kUiFragment}};
-    for (const auto& [vs, fs] : programs) {
-        GLuint p = linkProgram(d, vs, fs, error);
+    for (int v = 0; v < Impl::kUiVariants; ++v) {
+        GLuint p = linkProgram(d, kUiVertex, kUiFragment, error, Impl::uiDefines(v));
+        if (!p) return false;
+        glDeleteProgram(p);
+    }
+    for (int k = 0; k < Impl::kMeshVariants; ++k) {
+        GLuint p = linkProgram(d, kMeshVertex, kMeshFragment, error, Impl::meshDefines(k));
         if (!p) return false;
         glDeleteProgram(p);
     }
@@ -220,42 +253,42 @@ bool GlRenderer::checkShaders(GlslDialect d, std::string* error) {
 }
 
 bool GlRenderer::Impl::linkUiProgram() {
-    std::string error;
-    uiProgram = linkProgram(dialect, kUiVertex, kUiFragment, &error);
-    if (!uiProgram) {
-        log("RENDER: shaders failed: " + error);
-        return false;
+    for (int v = 0; v < kUiVariants; ++v) {
+        std::string error;
+        UiProgram& u = uiPrograms[v];
+        u.id = linkProgram(dialect, kUiVertex, kUiFragment, &error, uiDefines(v));
+        if (!u.id) {
+            log("RENDER: shaders failed: " + error);
+            return false;
+        }
+        u.canvasToNdc = glGetUniformLocation(u.id, "uCanvasToNdc");
+        glUseProgram(u.id);
+        glUniform1i(glGetUniformLocation(u.id, "uSprite"), 0);
+        glUniform1i(glGetUniformLocation(u.id, "uGlyphs"), 1);
     }
-    uCanvasToNdc = glGetUniformLocation(uiProgram, "uCanvasToNdc");
-    uSprite = glGetUniformLocation(uiProgram, "uSprite");
-    uGlyphs = glGetUniformLocation(uiProgram, "uGlyphs");
-    glUseProgram(uiProgram);
-    glUniform1i(uSprite, 0);
-    glUniform1i(uGlyphs, 1);
     glUseProgram(0);
     return true;
 }
 
-bool GlRenderer::Impl::ensureMeshProgram() {
-    if (meshProgram || meshProgramFailed) return meshProgram != 0;
+const GlRenderer::Impl::MeshProgram* GlRenderer::Impl::meshProgramFor(int key) {
+    MeshProgram& m = meshPrograms[key];
+    if (m.id) return &m;
+    if (m.failed) return nullptr;
     std::string error;
-    meshProgram = linkProgram(dialect, kMeshVertex, kMeshFragment, &error);
-    if (!meshProgram) {
+    m.id = linkProgram(dialect, kMeshVertex, kMeshFragment, &error, meshDefines(key));
+    if (!m.id) {
         log("RENDER: shaders failed, the scene won't draw: " + error);
-        meshProgramFailed = true;
-        return false;
+        m.failed = true;
+        return nullptr;
     }
-    uView = glGetUniformLocation(meshProgram, "uView");
-    uProj = glGetUniformLocation(meshProgram, "uProj");
-    uLight = glGetUniformLocation(meshProgram, "uLight");
-    uAmbient = glGetUniformLocation(meshProgram, "uAmbient");
-    uEdgeMode = glGetUniformLocation(meshProgram, "uEdgeMode");
-    uOpaque = glGetUniformLocation(meshProgram, "uOpaque");
-    uGhost = glGetUniformLocation(meshProgram, "uGhost");
-    uMeshTex = glGetUniformLocation(meshProgram, "uTex");
-    glUseProgram(meshProgram);
-    glUniform1i(uMeshTex, 0);
-    return true;
+    m.view = glGetUniformLocation(m.id, "uView");
+    m.proj = glGetUniformLocation(m.id, "uProj");
+    m.light = glGetUniformLocation(m.id, "uLight");
+    m.ambient = glGetUniformLocation(m.id, "uAmbient");
+    m.ghost = glGetUniformLocation(m.id, "uGhost");
+    glUseProgram(m.id);
+    glUniform1i(glGetUniformLocation(m.id, "uTex"), 0);
+    return &m;
 }
 
 }  // namespace engine::platform

@@ -82,18 +82,21 @@ void GlRenderer::Impl::syncSprites() {
     if (libVersion == seenLibrary) return;
     seenLibrary = libVersion;
 
-    std::map<std::string, const Image*, std::less<>> now;
+    struct Now {
+        glm::ivec2 size;
+        const Image* img;
+    };
+    std::map<std::string, Now, std::less<>> now;
     for (const std::string& name : spriteNames())
-        if (const Image* img = findSprite(name)) now[name] = img;
-    auto fitsAtlas = [](const Image& i) {
-        return !i.empty() && i.width <= kAtlasMaxSprite && i.height <= kAtlasMaxSprite;
+        if (const Image* img = findSprite(name)) now[name] = {spriteSize(name), img};
+    auto fitsAtlas = [](glm::ivec2 size) {
+        return size.x > 0 && size.y > 0 && size.x <= kAtlasMaxSprite && size.y <= kAtlasMaxSprite;
     };
 
     // Gone or resized: its atlas area stays unused until the next full repack.
     for (auto it = slots.begin(); it != slots.end();) {
         auto n = now.find(it->first);
-        if (n == now.end() || n->second->width != it->second.w ||
-            n->second->height != it->second.h) {
+        if (n == now.end() || n->second.size != glm::ivec2(it->second.w, it->second.h)) {
             if (it->second.own) glDeleteTextures(1, &it->second.own);
             it = slots.erase(it);
         } else {
@@ -105,22 +108,36 @@ void GlRenderer::Impl::syncSprites() {
     // whole atlas packed and uploaded again.
     std::vector<std::string> fresh;
     std::vector<PackRect> rects;
-    for (const auto& [name, img] : now) {
+    for (const auto& [name, n] : now) {
         if (slots.count(name)) continue;
         SpriteSlot& s = slots[name];
-        s.w = img->width;
-        s.h = img->height;
-        if (!fitsAtlas(*img)) continue;  // uploaded below, as its own texture
+        if (n.img->empty() && n.size != glm::ivec2(0)) {
+            // Freed by a renderer before this one: nothing is left to draw.
+            if (loggedMissing.insert(name).second)
+                log("SPRITE: the pixels of \"" + name + "\" were freed, it draws as nothing");
+            continue;
+        }
+        s.w = n.size.x;
+        s.h = n.size.y;
+        if (!fitsAtlas(n.size)) continue;  // uploaded below, as its own texture
         fresh.push_back(name);
-        rects.push_back({img->width + 4, img->height + 4});
+        rects.push_back({s.w + 4, s.h + 4});
     }
+    // Sprites whose pixels are freed move from the old atlas to the new one on the GPU.
+    struct Move {
+        std::string name;
+        int fromX, fromY;
+    };
+    std::vector<Move> moves;
+    GLuint oldAtlas = 0;
     if (!rects.empty() && (!atlasTex || !packer.add(rects))) {
         // Everything again, into the smallest atlas that holds it all. Each sprite's padding
         // is uploaded with it, so the texture never needs clearing.
         fresh.clear();
         rects.clear();
         for (auto& [name, s] : slots) {
-            if (!fitsAtlas(*now[name])) continue;
+            if (!fitsAtlas({s.w, s.h})) continue;
+            if (s.inAtlas && now[name].img->empty()) moves.push_back({name, s.x, s.y});
             if (s.own) glDeleteTextures(1, &s.own);
             s.own = 0;
             fresh.push_back(name);
@@ -134,11 +151,15 @@ void GlRenderer::Impl::syncSprites() {
             if (size.x < kAtlasLargest) size = {kAtlasLargest, kAtlasStartSize / 2};
             size.y += 256;
         }
-        if (size != atlasSize || !atlasTex) {
-            if (atlasTex) glDeleteTextures(1, &atlasTex);
+        if (size != atlasSize || !atlasTex || !moves.empty()) {
+            if (!moves.empty())
+                oldAtlas = atlasTex;
+            else if (atlasTex)
+                glDeleteTextures(1, &atlasTex);
+            if (size != atlasSize || !atlasTex)
+                log("SPRITES: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " atlas");
             atlasSize = size;
             atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
-            log("SPRITES: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " atlas");
         }
     }
     for (size_t i = 0; i < fresh.size(); ++i) {
@@ -148,12 +169,41 @@ void GlRenderer::Impl::syncSprites() {
         s.y = s.inAtlas ? rects[i].y + 2 : 0;
         s.version = 0;
     }
+    if (oldAtlas) {
+        GLint readFbo = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        GLuint from = 0;
+        glGenFramebuffers(1, &from);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, oldAtlas,
+                               0);
+        glBindTexture(GL_TEXTURE_2D, atlasTex);
+        for (const Move& m : moves) {
+            SpriteSlot& s = slots[m.name];
+            if (!s.inAtlas) continue;  // the new atlas is full: it draws as nothing, logged below
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, m.fromX - 1, m.fromY - 1,
+                                s.w + 2, s.h + 2);
+            s.version = spriteVersion(m.name);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+        glDeleteFramebuffers(1, &from);
+        glDeleteTextures(1, &oldAtlas);
+    }
 
     for (auto& [name, s] : slots) {
         const uint64_t v = spriteVersion(name);
         if (s.version == v) continue;
+        const Image& img = *now[name].img;
         s.version = v;
-        uploadSprite(s, *now[name]);
+        if (img.empty() && s.w > 0) {
+            if (loggedMissing.insert(name).second)
+                log("SPRITE: the pixels of \"" + name + "\" were freed, it draws as nothing");
+            s.w = s.h = 0;
+            continue;
+        }
+        uploadSprite(s, img);
+        // One outside the atlas keeps its pixels while it fits one: a repack moves it in.
+        if (s.inAtlas || !fitsAtlas({s.w, s.h})) releaseSpritePixels(name);
     }
 }
 

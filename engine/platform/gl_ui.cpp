@@ -202,40 +202,73 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
 
 void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex) {
     if (inst.empty()) return;
-    glUseProgram(uiProgram);
     const float ppu = canvasPpu();
-    glUniform2f(uCanvasToNdc, 2.0f * ppu / static_cast<float>(width),
-                2.0f * ppu / static_cast<float>(height));
+    auto variant = [&inst](size_t i) {
+        return inst[i].b.w < 1.0f ? kUiAny : std::clamp(static_cast<int>(inst[i].b.z), 0, 2);
+    };
+    // Each build of the shader draws its own batches, so a label on a button would end the
+    // button's batch. A quad joins the last batch that can draw it when it overlaps nothing
+    // drawn since: only quads that don't touch trade places, and the picture stays the same.
+    struct Batch {
+        int variant;
+        GLuint tex;  // 0: any, for solid quads and glyphs
+        std::vector<size_t> members;
+        glm::vec4 box;  // min x, min y, max x, max y (canvas units)
+    };
+    std::vector<Batch> batches;
+    const float margin = 2.0f / std::max(ppu, 1e-6f);  // a pixel of filtering each way, and more
+    for (size_t i = 0; i < inst.size(); ++i) {
+        const UiInstance& q = inst[i];
+        const glm::vec2 half =
+            0.5f * (glm::abs(glm::vec2(q.a.z, q.a.w)) + glm::abs(glm::vec2(q.b.x, q.b.y))) +
+            glm::vec2(margin);
+        const glm::vec4 box(glm::vec2(q.a) - half, glm::vec2(q.a) + half);
+        const int v = variant(i);
+        size_t into = batches.size();
+        for (size_t k = batches.size(); k-- > 0;) {
+            const Batch& b = batches[k];
+            if (b.variant == v && (tex[i] == 0 || b.tex == 0 || b.tex == tex[i])) {
+                into = k;
+                break;
+            }
+            if (box.x < b.box.z && b.box.x < box.z && box.y < b.box.w && b.box.y < box.w) break;
+        }
+        if (into == batches.size()) batches.push_back({v, 0, {}, box});
+        Batch& b = batches[into];
+        if (tex[i]) b.tex = tex[i];
+        b.members.push_back(i);
+        b.box = glm::vec4(glm::min(glm::vec2(b.box), glm::vec2(box)),
+                          glm::max(glm::vec2(b.box.z, b.box.w), glm::vec2(box.z, box.w)));
+    }
+    uiOrdered.clear();
+    for (const Batch& b : batches)
+        for (size_t i : b.members) uiOrdered.push_back(inst[i]);
+
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glyphTex ? glyphTex : whiteTex);
     glActiveTexture(GL_TEXTURE0);
     glBindBuffer(GL_ARRAY_BUFFER, uiInstanceVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(inst.size() * sizeof(UiInstance)),
-                 inst.data(), GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiOrdered.size() * sizeof(UiInstance)),
+                 uiOrdered.data(), GL_STREAM_DRAW);
     glBindVertexArray(uiVao);
-    // Solid quads and glyphs don't care which sprite texture is bound, so only a change of
-    // sprite texture starts a new batch.
+    int bound = -1;
     size_t start = 0;
-    while (start < inst.size()) {
-        GLuint batchTex = tex[start];
-        size_t end = start + 1;
-        for (; end < inst.size(); ++end) {
-            if (tex[end] == 0 || tex[end] == batchTex) continue;
-            if (batchTex == 0) {
-                batchTex = tex[end];
-                continue;
-            }
-            break;
+    for (const Batch& b : batches) {
+        if (b.variant != bound) {
+            bound = b.variant;
+            glUseProgram(uiPrograms[bound].id);
+            glUniform2f(uiPrograms[bound].canvasToNdc, 2.0f * ppu / static_cast<float>(width),
+                        2.0f * ppu / static_cast<float>(height));
         }
-        glBindTexture(GL_TEXTURE_2D, batchTex ? batchTex : whiteTex);
+        glBindTexture(GL_TEXTURE_2D, b.tex ? b.tex : whiteTex);
         const auto base = static_cast<uintptr_t>(start * sizeof(UiInstance));
         for (int k = 0; k < 5; ++k)
             glVertexAttribPointer(
                 static_cast<GLuint>(1 + k), k == 4 ? 2 : 4, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
                 reinterpret_cast<const void*>(base + static_cast<uintptr_t>(k) * 16));
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(end - start));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(b.members.size()));
         ++stats.drawCalls;
-        start = end;
+        start += b.members.size();
     }
     glBindVertexArray(0);
 }

@@ -234,6 +234,44 @@ TEST_F(GlRendererTest, WidgetsStackByDepthThenHierarchyOrder) {
     }
 }
 
+// Quads of different kinds (solid, picture, text) draw in batches of one kind; one that
+// overlaps a quad of another kind drawn before it must still land on top.
+TEST_F(GlRendererTest, QuadsOfEveryKindStackInOrderWhereTheyOverlap) {
+    addCamera(kBackground);
+    const glm::vec4 red{1, 0, 0, 1}, green{0, 1, 0, 1}, blue{0, 0, 1, 1}, white{1, 1, 1, 1};
+    registerSprite("test.stack.green", Image(8, 8, green));
+    auto& under = uiObject("under", {0.0f, 0.0f}).addComponent<Sprite>();
+    under.width = under.height = 600.0f;
+    under.color = red;
+    auto& picture = uiObject("picture", {100.0f, 0.0f}).addComponent<Sprite>();
+    picture.spriteName = "test.stack.green";
+    picture.width = picture.height = 300.0f;
+    auto& over = uiObject("over", {150.0f, 0.0f}).addComponent<Sprite>();  // solid, as `under`
+    over.width = over.height = 80.0f;
+    over.color = blue;
+    auto& text = uiObject("text", {-200.0f, 0.0f}).addComponent<Label>();
+    text.text = "II";
+    text.fontSize = 200.0f;
+    text.color = white;
+    auto& cover = uiObject("cover", {-200.0f, 0.0f}).addComponent<Sprite>();  // over the text
+    cover.width = cover.height = 220.0f;
+    cover.color = blue;
+    const Image img = frame();
+    struct Probe {
+        const char* where;
+        glm::vec2 canvas;
+        glm::vec4 want;
+    };
+    const Probe probes[] = {
+        {"solid under everything", {0.0f, 250.0f}, red},
+        {"picture over the solid", {30.0f, 0.0f}, green},
+        {"solid over the picture", {150.0f, 0.0f}, blue},
+        {"solid over the text", {-200.0f, 0.0f}, blue},
+    };
+    for (const auto& p : probes)
+        EXPECT_TRUE(near(at(img, canvasToScreen(p.canvas)), p.want, 1.5f / 255.0f)) << p.where;
+}
+
 TEST_F(GlRendererTest, GlassIsBlendedBackToFrontWhateverTheHierarchyOrder) {
     Camera& cam = addCamera(kBackground);
     // The near pane comes first in the hierarchy, so only sorting puts it last.
@@ -415,6 +453,58 @@ TEST_F(GlRendererTest, SpritesAddedLaterLeaveEarlierOnesAndOverflowTheAtlasSafel
         SCOPED_TRACE("sprite " + std::to_string(i));
         EXPECT_TRUE(near(at(img, canvasToScreen(places[i])), colors[i], 1.5f / 255.0f));
     }
+}
+
+// The game's copies of uploaded pictures are freed; when later sprites outgrow the atlas, the
+// earlier ones move into the new one on the GPU and look as they did.
+TEST_F(GlRendererTest, FreedSpritesLookTheSameOnceTheAtlasGrows) {
+    clearSprites();  // earlier tests' big ones would leave these no room in the atlas
+    setSpritePixels(SpritePixels::FreedOnceUploaded);
+    struct Policy {
+        ~Policy() { setSpritePixels(SpritePixels::Kept); }
+    } restore;
+    addCamera(kBackground);
+    // Texel for texel on screen; no two neighbours alike, so a copy a texel off shows.
+    const float units = 40.0f / ppu();
+    std::vector<glm::vec2> places;
+    for (int i = 0; i < 3; ++i) {
+        Image img(40, 40);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                img.setPixel(x, y, {x / 39.0f, y / 39.0f, i / 2.0f, (x + y) % 2 ? 1.0f : 0.55f});
+        const std::string name = "test.freed" + std::to_string(i);
+        registerSprite(name, img);
+        places.push_back({-300.0f + 300.0f * i, 0.0f});
+        auto& s = uiObject(name, places.back()).addComponent<Sprite>();
+        s.spriteName = name;
+        s.width = s.height = units;
+    }
+    const Image before = frame();
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "test.freed" + std::to_string(i);
+        EXPECT_TRUE(findSprite(name)->empty()) << name;
+        EXPECT_EQ(spriteSize(name), glm::ivec2(40, 40));
+    }
+
+    clearLog();
+    for (int i = 0; i < 12; ++i) registerSprite("test.filler" + std::to_string(i), Image(500, 500));
+    const Image after = frame();
+    bool grew = false;
+    for (const auto& l : logLines()) grew |= l.find("SPRITES: ") != std::string::npos;
+    EXPECT_TRUE(grew) << "the atlas was not packed again";
+
+    int differ = 0, patterned = 0;
+    for (const glm::vec2 p : places) {
+        const glm::vec2 c = canvasToScreen(p);
+        for (int dy = -18; dy <= 18; ++dy)
+            for (int dx = -18; dx <= 18; ++dx) {
+                const glm::vec2 q = c + glm::vec2(dx, dy);
+                differ += !near(at(after, q), at(before, q), 1.5f / 255.0f);
+                patterned += !isBackground(at(before, q));
+            }
+    }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(patterned, 3 * 36 * 36);
 }
 
 TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {

@@ -147,4 +147,36 @@ TEST(Sprites, LibraryNamesPicturesAndCountsChanges) {
     removeSprite("test.lib.a");
 }
 
+// A renderer frees the pixels it holds a copy of only when the process says it may; a run that
+// draws nothing keeps no pixels at all. Either way the size and the version stay.
+TEST(Sprites, PixelsAreKeptFreedOrDroppedAsThePolicySays) {
+    struct Case {
+        const char* name;
+        SpritePixels policy;
+        bool pixelsAtFirst, pixelsOnceReleased;
+    };
+    const Case cases[] = {
+        {"kept", SpritePixels::Kept, true, true},
+        {"freed once uploaded", SpritePixels::FreedOnceUploaded, true, false},
+        {"dropped", SpritePixels::Dropped, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSpritePixels(c.policy);
+        registerSprite("test.lib.p", Image(6, 4, glm::vec4(1.0f)));
+        const uint64_t version = spriteVersion("test.lib.p");
+        ASSERT_NE(findSprite("test.lib.p"), nullptr);
+        EXPECT_EQ(!findSprite("test.lib.p")->empty(), c.pixelsAtFirst);
+        releaseSpritePixels("test.lib.p");
+        ASSERT_NE(findSprite("test.lib.p"), nullptr);  // still known: it is not "missing"
+        EXPECT_EQ(!findSprite("test.lib.p")->empty(), c.pixelsOnceReleased);
+        EXPECT_EQ(findSprite("test.lib.p")->rgba.empty(), !c.pixelsOnceReleased);
+        EXPECT_EQ(spriteSize("test.lib.p"), glm::ivec2(6, 4));
+        EXPECT_EQ(spriteVersion("test.lib.p"), version);
+        removeSprite("test.lib.p");
+        EXPECT_EQ(spriteSize("test.lib.p"), glm::ivec2(0));
+    }
+    setSpritePixels(SpritePixels::Kept);
+}
+
 }  // namespace
