@@ -108,6 +108,18 @@ void PhysicsGlue::sync(BoxCollider& c) {
         world.setGravityEnabled(c.body_, gravity);
         c.syncedGravity_ = gravity;
     }
+    if (c.friction != c.syncedFriction_ || c.restitution != c.syncedRestitution_) {
+        world.setMaterial(c.body_, c.friction, c.restitution);
+        c.syncedFriction_ = c.friction;
+        c.syncedRestitution_ = c.restitution;
+    }
+    const float drag = rb ? rb->drag : 0.0f;
+    const float angularDrag = rb ? rb->angularDrag : 0.0f;
+    if (drag != c.syncedDrag_ || angularDrag != c.syncedAngularDrag_) {
+        world.setDamping(c.body_, drag, angularDrag);
+        c.syncedDrag_ = drag;
+        c.syncedAngularDrag_ = angularDrag;
+    }
     if (c.gameObject().layer != c.syncedLayer_) {
         world.setLayer(c.body_, c.gameObject().layer);
         c.syncedLayer_ = c.gameObject().layer;
