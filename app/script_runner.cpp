@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/state_dump.h"
+#include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/store.h"
@@ -425,6 +426,26 @@ bool ScriptRunner::execute(const std::string& raw) {
         else if (w[1] != "none")
             return fail("ad: unknown result \"" + w[1] + "\"");
         scripted->setNext(r, w.size() == 3);
+        return true;
+    }
+    if (cmd == "clock") {
+        // "set": the device's calendar is changed; "advance": that much time passes (back in
+        // time only the calendar can go).
+        long v = 0;
+        constexpr long kTenYears = 10L * 366 * 86400;
+        if (!argc(2, 2) || (w[1] != "set" && w[1] != "advance") || !toLong(w[2], v) ||
+            (w[1] == "set" ? v < 0 : std::labs(v) > kTenYears))
+            return fail(
+                "clock needs set SECONDS-SINCE-EPOCH or advance SECONDS (within ten years)");
+        auto* scripted = dynamic_cast<engine::ScriptedClock*>(&e.clock());
+        if (!scripted) {
+            e.setClock(std::make_unique<engine::ScriptedClock>());
+            scripted = static_cast<engine::ScriptedClock*>(&e.clock());
+        }
+        if (w[1] == "set")
+            scripted->set(v);
+        else
+            scripted->advance(v);
         return true;
     }
     if (cmd == "tap-cell") {

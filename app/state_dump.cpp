@@ -17,6 +17,7 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/daily_panel.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
@@ -183,6 +184,11 @@ std::string dumpState() {
     j.key("log").beginArray();
     for (const auto& line : engine::takeLogLines()) j.cappedValue(line, kOutsideTextCap);
     j.endArray();
+
+    j.key("daily").beginObject();
+    j.key("available").value(static_cast<bool>(MainSingleton::canGetDaily));
+    j.key("secondsLeft").value(static_cast<long long>(daily::reward().secondsLeft()));
+    j.endObject();
 
     j.key("prefs").beginObject();
     for (const auto& [k, v] : prefs.all()) {

@@ -24,6 +24,7 @@
 #include "game/core/names.h"
 #include "game/core/settings.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/daily_panel.h"
 #include "game/meta/fade_when_shown.h"
 #include "game/meta/game_center_control.h"
 #include "game/meta/loading_ad_control.h"
@@ -260,7 +261,10 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     // The daily roll's button on a disc of the theme's daily colour.
     engine::GameObject& daily = uiObject("btnDaily", &menu, {-440, 720});
     engine::GameObject& dailyBG = uiObject("dailyrewardBG", &daily, {0, 0});
-    sprite(dailyBG, "disc", 110, 110, 3).color = theme[8];
+    // Fills round like a clock face while the next roll comes nearer.
+    auto& dailyDisc = sprite(dailyBG, "disc", 110, 110, 3);
+    dailyDisc.color = theme[8];
+    dailyDisc.fillRadial = true;
     sprite(daily, "icon:daily", 80, 80, 4).color = kInk;
     daily.addComponent<engine::Button>();
     bind(daily, &MainButtons::daily);
@@ -620,6 +624,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     pw.doublePointText = play.doublePointText->handle();
     pw.targetMarker = play.hammerTarget->handle();
     script.addComponent<MainSingleton>();
+    script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
