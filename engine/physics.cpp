@@ -191,6 +191,13 @@ uint32_t bodyOf(const Component& rb) {
     const auto* c = rb.gameObject().getComponent<BoxCollider>();
     return c ? c->bodyId() : 0;
 }
+// For a change of motion: a body switched to dynamic this frame must be dynamic already.
+uint32_t syncedBodyOf(const Component& rb) {
+    auto* c = rb.gameObject().getComponent<BoxCollider>();
+    if (!c) return 0;
+    glue().syncNow(*c);
+    return c->bodyId();
+}
 }  // namespace
 
 glm::vec3 Rigidbody::velocity() const {
@@ -198,17 +205,18 @@ glm::vec3 Rigidbody::velocity() const {
     return b ? glue().world.linearVelocity(b) : glm::vec3(0.0f);
 }
 void Rigidbody::setVelocity(glm::vec3 v) {
-    if (const uint32_t b = bodyOf(*this)) glue().world.setLinearVelocity(b, v);
+    if (const uint32_t b = syncedBodyOf(*this)) glue().world.setLinearVelocity(b, v);
 }
 glm::vec3 Rigidbody::angularVelocity() const {
     const uint32_t b = bodyOf(*this);
     return b ? glue().world.angularVelocity(b) : glm::vec3(0.0f);
 }
 void Rigidbody::setAngularVelocity(glm::vec3 v) {
-    if (const uint32_t b = bodyOf(*this)) glue().world.setAngularVelocity(b, v);
+    if (const uint32_t b = syncedBodyOf(*this)) glue().world.setAngularVelocity(b, v);
 }
 void Rigidbody::addImpulse(glm::vec3 impulse, glm::vec3 relativePoint) {
-    if (const uint32_t b = bodyOf(*this)) glue().world.applyImpulse(b, impulse, relativePoint);
+    if (const uint32_t b = syncedBodyOf(*this))
+        glue().world.applyImpulse(b, impulse, relativePoint);
 }
 bool Rigidbody::isSleeping() const {
     const uint32_t b = bodyOf(*this);

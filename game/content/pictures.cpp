@@ -107,6 +107,7 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("Powerup-Destroy", engine::icon(engine::icons::kHammer, 96, kWhite));
     registerSprite("Powerup-Shapes", engine::icon(engine::icons::kPuzzle, 96, kWhite));
     registerSprite("Powerup-DoubleCoin", engine::icon(engine::icons::kCoin, 96, kWhite));
+    registerSprite("Theme-Icon", engine::icon(engine::icons::kPalette, 96, kWhite));
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
     registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));

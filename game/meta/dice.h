@@ -87,7 +87,8 @@ class Judge {
     void tossed();
     Verdict judge(float dt, const Seen& s);
 
-    bool settled() const { return stillFor_ >= kStillFor; }
+    // Lying still now (a result follows once it has for kStillFor), or awarded.
+    bool settled() const { return stillFor_ > 0.0f || face_ >= 0; }
     float looseTime() const { return loose_; }
     float stillFor() const { return stillFor_; }
     int face() const { return face_; }  // the result, -1 until awarded

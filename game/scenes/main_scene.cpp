@@ -47,6 +47,7 @@
 #include "game/scenes/later_screens.h"
 #include "game/scenes/leaderboard_menu.h"
 #include "game/scenes/pause_menu.h"
+#include "game/scenes/roll_scene.h"
 #include "game/scenes/settings_menu.h"
 #include "game/scenes/templates.h"
 #include "game/scenes/theme_menu.h"
@@ -778,4 +779,5 @@ void registerScenes(engine::Engine& engine) {
     MainButtons::tell = later_screens::notice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
+    engine.registerScene(names::kRollScene, [] { buildRollScene(); });
 }
