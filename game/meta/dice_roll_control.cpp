@@ -175,7 +175,7 @@ void DiceRollControl::grant(const std::string& prize, engine::Random& stream) {
     }
     granted->push_back(prize);
     // On disk before the panel says so.
-    if (prize != "empty" && !prefs.save()) engine::log("DICE PRIZE NOT SAVED: " + prize);
+    if (!prefs.save()) engine::log("DICE PRIZE NOT SAVED: " + prize);
 }
 
 void DiceRollControl::award(int i, int face) {
