@@ -7,6 +7,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
+#include "engine/render.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/timed_reward.h"
@@ -47,6 +48,20 @@ void DiceControl::onTriggerEnter(engine::GameObject& other) {
 void DiceControl::onTriggerExit(engine::GameObject& other) {
     if (other.name != "GroundTrigger") return;
     if (DiceRollControl* c = controller()) c->faceTouched(die, face, false);
+}
+
+// ---------------------------------------------------------------- shadows
+
+void DiceShadow::lateUpdate() {
+    engine::GameObject* d = die.get();
+    if (!d) return;
+    const glm::vec3 p = d->transform().position();
+    const float lift = std::max(0.0f, p.y - dice::kDieSize / 2);
+    engine::Transform& t = transform();
+    t.setPosition({p.x, 0.01f, p.z});
+    t.setLocalScale(glm::vec3(dice::kDieSize * (1.5f + 0.25f * lift)));
+    if (auto* m = gameObject().getComponent<engine::MeshRenderer>())
+        m->material().color.w = alpha / (1.0f + 0.6f * lift);
 }
 
 // ---------------------------------------------------------------- the panel

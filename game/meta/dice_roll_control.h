@@ -22,6 +22,14 @@ class DiceControl : public engine::Behaviour<DiceControl> {
     void onTriggerExit(engine::GameObject& other) override;
 };
 
+// A soft shadow on the tray under a die: smaller and fainter the higher the die is.
+class DiceShadow : public engine::Behaviour<DiceShadow> {
+  public:
+    engine::Handle die;
+    float alpha = 0.45f;
+    void lateUpdate() override;
+};
+
 // The prize panel.
 class GotItMenuControl : public engine::Behaviour<GotItMenuControl> {
   public:

@@ -262,7 +262,9 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     // The daily roll's button on a disc of the theme's daily colour.
     engine::GameObject& daily = uiObject("btnDaily", &menu, {-440, 720});
     engine::GameObject& dailyBG = uiObject("dailyrewardBG", &daily, {0, 0});
-    // Fills round like a clock face while the next roll comes nearer.
+    // Fills round like a clock face over a faint one while the next roll comes nearer.
+    engine::GameObject& dailyTrack = uiObject("dailyrewardTrack", &daily, {0, 0});
+    sprite(dailyTrack, "disc", 110, 110, 2).color = theme[8] * glm::vec4(1, 1, 1, 0.3f);
     auto& dailyDisc = sprite(dailyBG, "disc", 110, 110, 3);
     dailyDisc.color = theme[8];
     dailyDisc.fillRadial = true;
@@ -271,7 +273,7 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     bind(daily, &MainButtons::daily);
     // The first free roll's button: the daily roll shows it when that roll is due.
     engine::GameObject& firstRoll =
-        menuButton("btnDailyOverride", &menu, {-250, 720}, {260, 100}, theme[8], "FREE ROLL", 40);
+        menuButton("btnDailyOverride", &menu, {0, 860}, {300, 100}, theme[8], "FREE ROLL", 40);
     bind(firstRoll, &MainButtons::dailyOverride);
     firstRoll.setActive(false);
     // Straight into a colour game, whatever mode is selected.
