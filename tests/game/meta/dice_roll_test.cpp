@@ -5,7 +5,9 @@
 #include <set>
 
 #include "../puzzle/puzzle_fixture.h"
+#include "engine/clock.h"
 #include "engine/store.h"
+#include "engine/time.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
 #include "game/meta/daily_panel.h"
@@ -88,6 +90,32 @@ TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) 
     EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
     EXPECT_EQ(DiceRollControl::granted->size(), 2u);
     EXPECT_FALSE(MainSingleton::canGetDaily);
+}
+
+// The scene's own dice, both on the tray, the second landing beside (or on) the first.
+TEST_F(DiceRollTest, RollsInTheSceneComeToAClearResultSoon) {
+    auto& clock = dynamic_cast<engine::ScriptedClock&>(h.engine.clock());
+    int retossed = 0;
+    double worst = 0;
+    for (int r = 0; r < 40; ++r) {
+        clock.advance(daily::kPeriod);  // a roll of another day: other throws
+        h.engine.loadSceneNow(names::kRollScene);
+        h.frames(1);
+        for (int i = 0; i < 2; ++i) {
+            if (i == 0) tap();
+            tap();
+            const double start = engine::time().time;
+            ASSERT_TRUE(untilShowing()) << "roll " << r << " die " << i;
+            worst = std::max(worst, engine::time().time - start);
+            retossed += roll().die(i).judge.retosses() > 0;
+            EXPECT_LE(roll().die(i).judge.tiltDeg(), dice::kMaxTiltDeg);
+            roll().MenuClicked();
+            h.frames(1);
+        }
+    }
+    EXPECT_LE(retossed, 1);
+    EXPECT_LT(worst, 10.0);
+    std::printf("80 dice in the scene: %d tossed again, slowest %.2f s\n", retossed, worst);
 }
 
 // Each prize as the table says, flushed; the panel after a jackpot or nothing shows the icon.
