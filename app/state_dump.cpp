@@ -203,7 +203,7 @@ std::string dumpState() {
             j.beginObject();
             j.key("settled").value(d.judge.settled());
             j.key("face").value(static_cast<long long>(d.judge.face()));
-            j.key("tilt").value(static_cast<double>(std::round(d.judge.tiltDeg() * 10.0f) / 10.0f));
+            j.key("tilt").value(std::round(static_cast<double>(d.judge.tiltDeg()) * 10.0) / 10.0);
             j.key("prize").value(d.prize);
             j.key("retosses").value(static_cast<long long>(std::max(0, d.judge.retosses())));
             j.key("nudges").value(static_cast<long long>(d.judge.nudges()));
