@@ -19,7 +19,10 @@ double SystemClock::steady() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_processStart).count();
 }
 
-ScriptedClock::ScriptedClock() : start_(wallClock()), startSteady_(time().realtimeSinceStartup) {}
+ScriptedClock::ScriptedClock() : ScriptedClock(wallClock()) {}
+
+ScriptedClock::ScriptedClock(int64_t calendarStart)
+    : start_(calendarStart), startSteady_(time().realtimeSinceStartup) {}
 
 double ScriptedClock::elapsed() const {
     return time().realtimeSinceStartup - startSteady_;

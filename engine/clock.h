@@ -27,6 +27,7 @@ class SystemClock final : public Clock {
 class ScriptedClock final : public Clock {
   public:
     ScriptedClock();  // starts at wallClock() and runs with the frames' real time
+    explicit ScriptedClock(int64_t calendarStart);
     int64_t calendar() const override;
     double steady() const override;
     void set(int64_t calendarSeconds);

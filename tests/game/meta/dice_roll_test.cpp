@@ -22,6 +22,8 @@ using State = DiceRollControl::State;
 class DiceRollTest : public PuzzleFixture {
   protected:
     void SetUp() override {
+        // A fixed calendar: the dice's streams follow the time of the roll.
+        h.engine.setClock(std::make_unique<engine::ScriptedClock>(1'800'000'000));
         PuzzleFixture::SetUp();
         h.engine.loadSceneNow(names::kRollScene);
         h.frames(1);
@@ -97,7 +99,13 @@ TEST_F(DiceRollTest, RollsInTheSceneComeToAClearResultSoon) {
     auto& clock = dynamic_cast<engine::ScriptedClock&>(h.engine.clock());
     int retossed = 0;
     double worst = 0;
-    for (int r = 0; r < 40; ++r) {
+    // The sanitizers run physics about ten times slower: fewer rolls there.
+#if defined(ZENTREL_SANITIZE)
+    constexpr int kRolls = 8;
+#else
+    constexpr int kRolls = 40;
+#endif
+    for (int r = 0; r < kRolls; ++r) {
         clock.advance(daily::kPeriod);  // a roll of another day: other throws
         h.engine.loadSceneNow(names::kRollScene);
         h.frames(1);
@@ -115,7 +123,8 @@ TEST_F(DiceRollTest, RollsInTheSceneComeToAClearResultSoon) {
     }
     EXPECT_LE(retossed, 1);
     EXPECT_LT(worst, 10.0);
-    std::printf("80 dice in the scene: %d tossed again, slowest %.2f s\n", retossed, worst);
+    std::printf("%d dice in the scene: %d tossed again, slowest %.2f s\n", 2 * kRolls, retossed,
+                worst);
 }
 
 // Each prize as the table says, flushed; the panel after a jackpot or nothing shows the icon.
