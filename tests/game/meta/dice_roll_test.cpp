@@ -6,6 +6,7 @@
 
 #include "../puzzle/puzzle_fixture.h"
 #include "engine/clock.h"
+#include "engine/random.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/timed_reward.h"
@@ -48,6 +49,7 @@ TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) 
     EXPECT_EQ(daily::reward().secondsLeft(), daily::kPeriod);
     EXPECT_FALSE(MainSingleton::canGetDaily);
 
+    engine::Random untouched = engine::random();
     h.seconds(20);  // nothing falls, nothing is won, however long the dice spin
     EXPECT_EQ(roll().state(), State::Spinning);
     EXPECT_TRUE(DiceRollControl::granted->empty());
@@ -85,6 +87,8 @@ TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) 
     EXPECT_EQ(DiceRollControl::granted[1], roll().die(1).prize);
     EXPECT_EQ(roll().die(0).prize, first) << "each die keeps its own result";
 
+    // The dice drew from their own streams alone: the game's draws are where they were.
+    EXPECT_EQ(engine::random().range(0, 1 << 30), untouched.range(0, 1 << 30));
     roll().MenuClicked();
     roll().MenuClicked();  // a second press while Scene1 loads
     EXPECT_EQ(roll().state(), State::Done);
