@@ -252,7 +252,14 @@ void DiceRollControl::update() {
     }
 
     auto& in = engine::input();
-    bool tapped = in.getMouseButtonDown(0);
+    // Without a pointer: Space, Enter or the pad's A tap, and confirm a prize on show.
+    const bool key = in.getKeyDown(engine::Key::Space) || in.getKeyDown(engine::Key::Return) ||
+                     in.getKeyDown(engine::joystickButton(2));
+    if (key && state_ == State::Showing) {
+        MenuClicked();
+        return;
+    }
+    bool tapped = key || in.getMouseButtonDown(0);
     for (const engine::Touch& t : in.touches())
         tapped = tapped || t.phase == engine::TouchPhase::Began;
     // The panel's button answers taps while a prize shows.

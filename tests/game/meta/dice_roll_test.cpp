@@ -131,6 +131,25 @@ TEST_F(DiceRollTest, RollsInTheSceneComeToAClearResultSoon) {
                 worst);
 }
 
+// Keys and the pad play the whole roll: Space or Enter (pad A) drop, and confirm what shows.
+TEST_F(DiceRollTest, KeysAndPadPlayTheRollWithoutAPointer) {
+    const engine::Key keys[] = {engine::Key::Space, engine::Key::Return, engine::joystickButton(2)};
+    h.key(keys[0]);
+    h.key(keys[1]);
+    ASSERT_TRUE(roll().stopDice1);
+    ASSERT_TRUE(untilShowing());
+    h.key(keys[2]);
+    EXPECT_EQ(DiceRollControl::confirmCount, 1);
+    EXPECT_FALSE(roll().stopDice2) << "the confirming press drops nothing";
+    h.key(keys[2]);
+    ASSERT_TRUE(roll().stopDice2);
+    ASSERT_TRUE(untilShowing());
+    h.key(keys[0]);
+    h.frames(2);
+    EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+    EXPECT_EQ(DiceRollControl::granted->size(), 2u);
+}
+
 // Each prize as the table says, flushed; the panel after a jackpot or nothing shows the icon.
 TEST_F(DiceRollTest, EveryPrizeGrantsAndShowsAsItsRowSays) {
     struct Case {
