@@ -172,10 +172,11 @@ void buildRollScene() {
     sprite(panel, "panel", 900, 540, 20);
     engine::GameObject& info = uiObject("lblInfo", &panel, {0, 190});
     label(info, "", 60, true, 22).width = 860;
-    engine::GameObject& iconBg = uiObject("prizeIconBg", &panel, {-120, 40});
-    sprite(iconBg, "disc", 170, 170, 21).color = theme[0];
+    // The icon's disc is its child, so that it goes when the icon goes.
     engine::GameObject& icon = uiObject("sprtIcon", &panel, {-120, 40});
     sprite(icon, "Powerup-Destroy", 120, 120, 22).raycastTarget = false;
+    engine::GameObject& iconBg = uiObject("prizeIconBg", &icon, {0, 0});
+    sprite(iconBg, "disc", 170, 170, 21).color = theme[0];
     engine::GameObject& count = uiObject("lblCount", &panel, {90, 40});
     label(count, "", 72, true, 22);
     // The jackpot: all three power-ups at once.
