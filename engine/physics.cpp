@@ -113,6 +113,11 @@ void PhysicsGlue::sync(BoxCollider& c) {
         c.syncedFriction_ = c.friction;
         c.syncedRestitution_ = c.restitution;
     }
+    const float mass = rb ? rb->mass : 1.0f;
+    if (mass != c.syncedMass_) {
+        world.setMass(c.body_, mass);
+        c.syncedMass_ = mass;
+    }
     const float drag = rb ? rb->drag : 0.0f;
     const float angularDrag = rb ? rb->angularDrag : 0.0f;
     if (drag != c.syncedDrag_ || angularDrag != c.syncedAngularDrag_) {

@@ -68,6 +68,7 @@ class BoxCollider : public Behaviour<BoxCollider> {
     float syncedRestitution_ = 0.0f;
     float syncedDrag_ = 0.0f;
     float syncedAngularDrag_ = 0.0f;
+    float syncedMass_ = 1.0f;
     // The object's rigid body, looked up again only when its components change.
     Rigidbody* rigidbody_ = nullptr;
     size_t componentsSeen_ = 0;

@@ -706,6 +706,18 @@ int PhysicsWorld::lastSubSteps() const {
     return impl_->lastSubSteps;
 }
 
+void PhysicsWorld::setMass(BodyId id, float mass) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->mass = std::max(mass, 1e-3f);
+    if (b->motion != BodyMotion::Dynamic) return;
+    btVector3 inertia;
+    b->shape.calculateLocalInertia(b->mass, inertia);
+    b->rb.setMassProps(b->mass, inertia);
+    b->rb.updateInertiaTensor();
+    b->rb.activate(true);
+}
+
 void PhysicsWorld::setMaterial(BodyId id, float friction, float restitution) {
     Body* b = impl_->find(id);
     if (!b) return;

@@ -73,7 +73,8 @@ class PhysicsWorld {
     void setTrigger(BodyId, bool);
     void setMotion(BodyId, BodyMotion);
     void setGravityEnabled(BodyId, bool);
-    void setGravity(glm::vec3);  // world default (0,-9.81,0)
+    void setGravity(glm::vec3);        // world default (0,-9.81,0)
+    void setMass(BodyId, float mass);  // kept for a body made dynamic later, too
     void setMaterial(BodyId, float friction, float restitution);
     void setDamping(BodyId, float linear, float angular);
     // Velocities and impulses act on dynamic bodies only; others read as zero.

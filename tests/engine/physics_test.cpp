@@ -202,6 +202,14 @@ TEST_F(EnginePhysics, ComponentSurfacesAndDragReachTheBody) {
     rb.setVelocity({0, 4, 0});
     h.seconds(1.0);
     EXPECT_NEAR(rb.velocity().y, 2.0f, 0.15f) << "drag halves the speed in a second";
+
+    // The same push moves a body of twice the mass half as fast.
+    rb.drag = 0.0f;
+    rb.mass = 2.0f;
+    h.frames(1);
+    rb.setVelocity({0, 0, 0});
+    rb.addImpulse({0, 0, 4});
+    EXPECT_NEAR(rb.velocity().z, 2.0f, 1e-4f);
 }
 
 }  // namespace
