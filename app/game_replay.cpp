@@ -9,6 +9,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/store.h"
+#include "engine/time.h"
 #include "game/board/main_cube_create.h"
 
 namespace {
@@ -70,7 +71,9 @@ GameRecorder::GameRecorder(const std::filesystem::path& dataDir, uint64_t seed) 
         file_.clear();
         return;
     }
-    out_ << kHeader << "\n# seed " << seed << "\n# clock " << static_cast<long long>(now) << "\n";
+    // The game's own calendar, which a scripted run fixes: the replay's timed rewards start there.
+    out_ << kHeader << "\n# seed " << seed << "\n# clock "
+         << static_cast<long long>(engine::wallClock()) << "\n";
     // The store as the game found it: a replay starts from an empty folder.
     for (const auto& [k, v] : engine::prefs().all()) {
         if (k.find_first_of(" \t\r\n") != std::string::npos) continue;

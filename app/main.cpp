@@ -28,6 +28,7 @@
 #include "app/options.h"
 #include "app/script_runner.h"
 #include "engine/app.h"
+#include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
@@ -322,6 +323,8 @@ int main(int argc, char** argv) {
     cfg.screenWidth = o.headless || o.sizeGiven ? o.width : 540;
     cfg.screenHeight = o.headless || o.sizeGiven ? o.height : 960;
     engine::Engine engine(cfg);
+    // Timed rewards follow the frames' own time wherever a run must replay the same.
+    if (fixedTime || o.replay) engine.setClock(std::make_unique<engine::ScriptedClock>());
 
     engine::platform::SdlPlatform window;
     if (!o.headless) {

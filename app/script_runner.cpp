@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/state_dump.h"
+#include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/store.h"
@@ -17,6 +18,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/meta/dice_roll_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/play_driver.h"
 
@@ -425,6 +427,54 @@ bool ScriptRunner::execute(const std::string& raw) {
         else if (w[1] != "none")
             return fail("ad: unknown result \"" + w[1] + "\"");
         scripted->setNext(r, w.size() == 3);
+        return true;
+    }
+    if (cmd == "until-roll") {
+        // The die in play has come to rest (settled) or its prize shows (awarded).
+        if (!argc(1, 2) || (w[1] != "settled" && w[1] != "awarded"))
+            return fail("until-roll needs settled or awarded, and maybe seconds");
+        double limit = 15;
+        if (w.size() > 2 && (!toDouble(w[2], limit) || limit < 0 || limit > kMaxSeconds))
+            return fail("until-roll: bad number of seconds \"" + w[2] + "\" (from 0 to 86400)");
+        const bool awarded = w[1] == "awarded";
+        auto roll = [&]() -> DiceRollControl* {
+            engine::GameObject* s = e.find(names::kScript);
+            return s ? s->getComponent<DiceRollControl>() : nullptr;
+        };
+        if (!roll()) return fail("until-roll needs the scene \"RollScene\"");
+        const double end = engine::time().time + limit;
+        for (;;) {
+            DiceRollControl* r = roll();
+            if (!r) return fail("the roll's scene closed while waiting");
+            const bool showing = r->state() == DiceRollControl::State::Showing;
+            if (showing || (!awarded && r->state() == DiceRollControl::State::Falling &&
+                            r->die(r->current()).judge.settled()))
+                return true;
+            if (r->state() == DiceRollControl::State::Spinning)
+                return fail("until-roll: no die is falling (tap to drop one)");
+            if (engine::time().time >= end)
+                return fail("the die was not " + w[1] + " within " + std::to_string(limit) + " s");
+            if (!frames(1)) return false;
+        }
+    }
+    if (cmd == "clock") {
+        // "set": the device's calendar is changed; "advance": that much time passes (back in
+        // time only the calendar can go).
+        long v = 0;
+        constexpr long kTenYears = 10L * 366 * 86400;
+        if (!argc(2, 2) || (w[1] != "set" && w[1] != "advance") || !toLong(w[2], v) ||
+            (w[1] == "set" ? v < 0 : std::labs(v) > kTenYears))
+            return fail(
+                "clock needs set SECONDS-SINCE-EPOCH or advance SECONDS (within ten years)");
+        auto* scripted = dynamic_cast<engine::ScriptedClock*>(&e.clock());
+        if (!scripted) {
+            e.setClock(std::make_unique<engine::ScriptedClock>());
+            scripted = static_cast<engine::ScriptedClock*>(&e.clock());
+        }
+        if (w[1] == "set")
+            scripted->set(v);
+        else
+            scripted->advance(v);
         return true;
     }
     if (cmd == "tap-cell") {

@@ -17,6 +17,8 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/daily_panel.h"
+#include "game/meta/dice_roll_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
@@ -183,6 +185,33 @@ std::string dumpState() {
     j.key("log").beginArray();
     for (const auto& line : engine::takeLogLines()) j.cappedValue(line, kOutsideTextCap);
     j.endArray();
+
+    j.key("daily").beginObject();
+    j.key("available").value(static_cast<bool>(MainSingleton::canGetDaily));
+    j.key("secondsLeft").value(static_cast<long long>(daily::reward().secondsLeft()));
+    j.endObject();
+
+    // The daily roll, while its scene is open.
+    if (auto* roll = script ? script->getComponent<DiceRollControl>() : nullptr) {
+        j.key("roll").beginObject();
+        j.key("state").value(DiceRollControl::stateName(roll->state()));
+        j.key("confirms").value(static_cast<long long>(DiceRollControl::confirmCount.get()));
+        j.key("current").value(static_cast<long long>(roll->current() + 1));
+        j.key("dice").beginArray();
+        for (int i = 0; i < 2; ++i) {
+            const DiceRollControl::Die& d = roll->die(i);
+            j.beginObject();
+            j.key("settled").value(d.judge.settled());
+            j.key("face").value(static_cast<long long>(d.judge.face()));
+            j.key("tilt").value(std::round(static_cast<double>(d.judge.tiltDeg()) * 10.0) / 10.0);
+            j.key("prize").value(d.prize);
+            j.key("retosses").value(static_cast<long long>(std::max(0, d.judge.retosses())));
+            j.key("nudges").value(static_cast<long long>(d.judge.nudges()));
+            j.endObject();
+        }
+        j.endArray();
+        j.endObject();
+    }
 
     j.key("prefs").beginObject();
     for (const auto& [k, v] : prefs.all()) {

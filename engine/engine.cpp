@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "engine/audio.h"
 #include "engine/class_wide.h"
+#include "engine/clock.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics_glue.h"
@@ -73,6 +74,7 @@ struct Engine::Impl {
     std::unique_ptr<AudioBackend> audio;
     std::unique_ptr<UrlOpener> urlOpener;
     std::unique_ptr<VideoAds> videoAds;
+    std::unique_ptr<Clock> clock;
     WindowSettings ownWindow;
     WindowSettings* window = &ownWindow;
 };
@@ -94,6 +96,7 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->audio = std::make_unique<NullAudio>();
     impl_->urlOpener = std::make_unique<RecordingUrlOpener>();
     impl_->videoAds = std::make_unique<NullVideoAds>();
+    setClock(nullptr);
 }
 
 Engine::~Engine() {
@@ -677,6 +680,19 @@ bool Engine::developerKeys() const {
 UrlOpener& Engine::urlOpener() {
     return *impl_->urlOpener;
 }
+void Engine::setClock(std::unique_ptr<Clock> c) {
+    if (!c) {
+        if (impl_->config.fixedDeltaTime > 0)
+            c = std::make_unique<ScriptedClock>();
+        else
+            c = std::make_unique<SystemClock>();
+    }
+    impl_->clock = std::move(c);
+}
+Clock& Engine::clock() {
+    return *impl_->clock;
+}
+
 void Engine::setVideoAds(std::unique_ptr<VideoAds> v) {
     impl_->videoAds = v ? std::move(v) : std::make_unique<NullVideoAds>();
 }

@@ -14,6 +14,7 @@
 namespace engine {
 
 class AudioBackend;
+class Clock;
 class KeyValueStore;
 class PhysicsWorld;
 class PointerSystem;
@@ -128,6 +129,9 @@ class Engine {
     // Rewarded videos; the null service (never a video) until a backend is set.
     void setVideoAds(std::unique_ptr<VideoAds> v);
     VideoAds& videoAds();
+    // The clocks that timed rewards trust: scripted on a fixed frame time, else the system's.
+    void setClock(std::unique_ptr<Clock> c);  // nullptr: back to that default
+    Clock& clock();
     // The window's full screen and vsync; a window installs itself for as long as it is open.
     void setWindowSettings(WindowSettings* w);  // nullptr: back to the engine's own record
     WindowSettings& windowSettings();

@@ -108,6 +108,23 @@ void PhysicsGlue::sync(BoxCollider& c) {
         world.setGravityEnabled(c.body_, gravity);
         c.syncedGravity_ = gravity;
     }
+    if (c.friction != c.syncedFriction_ || c.restitution != c.syncedRestitution_) {
+        world.setMaterial(c.body_, c.friction, c.restitution);
+        c.syncedFriction_ = c.friction;
+        c.syncedRestitution_ = c.restitution;
+    }
+    const float mass = rb ? rb->mass : 1.0f;
+    if (mass != c.syncedMass_) {
+        world.setMass(c.body_, mass);
+        c.syncedMass_ = mass;
+    }
+    const float drag = rb ? rb->drag : 0.0f;
+    const float angularDrag = rb ? rb->angularDrag : 0.0f;
+    if (drag != c.syncedDrag_ || angularDrag != c.syncedAngularDrag_) {
+        world.setDamping(c.body_, drag, angularDrag);
+        c.syncedDrag_ = drag;
+        c.syncedAngularDrag_ = angularDrag;
+    }
     if (c.gameObject().layer != c.syncedLayer_) {
         world.setLayer(c.body_, c.gameObject().layer);
         c.syncedLayer_ = c.gameObject().layer;
@@ -179,6 +196,13 @@ uint32_t bodyOf(const Component& rb) {
     const auto* c = rb.gameObject().getComponent<BoxCollider>();
     return c ? c->bodyId() : 0;
 }
+// For a change of motion: a body switched to dynamic this frame must be dynamic already.
+uint32_t syncedBodyOf(const Component& rb) {
+    auto* c = rb.gameObject().getComponent<BoxCollider>();
+    if (!c) return 0;
+    glue().syncNow(*c);
+    return c->bodyId();
+}
 }  // namespace
 
 glm::vec3 Rigidbody::velocity() const {
@@ -186,17 +210,18 @@ glm::vec3 Rigidbody::velocity() const {
     return b ? glue().world.linearVelocity(b) : glm::vec3(0.0f);
 }
 void Rigidbody::setVelocity(glm::vec3 v) {
-    if (const uint32_t b = bodyOf(*this)) glue().world.setLinearVelocity(b, v);
+    if (const uint32_t b = syncedBodyOf(*this)) glue().world.setLinearVelocity(b, v);
 }
 glm::vec3 Rigidbody::angularVelocity() const {
     const uint32_t b = bodyOf(*this);
     return b ? glue().world.angularVelocity(b) : glm::vec3(0.0f);
 }
 void Rigidbody::setAngularVelocity(glm::vec3 v) {
-    if (const uint32_t b = bodyOf(*this)) glue().world.setAngularVelocity(b, v);
+    if (const uint32_t b = syncedBodyOf(*this)) glue().world.setAngularVelocity(b, v);
 }
 void Rigidbody::addImpulse(glm::vec3 impulse, glm::vec3 relativePoint) {
-    if (const uint32_t b = bodyOf(*this)) glue().world.applyImpulse(b, impulse, relativePoint);
+    if (const uint32_t b = syncedBodyOf(*this))
+        glue().world.applyImpulse(b, impulse, relativePoint);
 }
 bool Rigidbody::isSleeping() const {
     const uint32_t b = bodyOf(*this);

@@ -34,10 +34,18 @@ class BoxCollider : public Behaviour<BoxCollider> {
     glm::vec3 size{1.0f};    // local units, scaled by the object's scale
     glm::vec3 center{0.0f};  // local offset of the box centre
     bool isTrigger = false;
+    // Surface of a solid; a contact multiplies the two sides' values.
+    float friction = 0.5f;
+    float restitution = 0.0f;
 
     BoxCollider() = default;
     BoxCollider(const BoxCollider& o)
-        : Behaviour(o), size(o.size), center(o.center), isTrigger(o.isTrigger) {}
+        : Behaviour(o),
+          size(o.size),
+          center(o.center),
+          isTrigger(o.isTrigger),
+          friction(o.friction),
+          restitution(o.restitution) {}
 
     void onEnable() override;
     void onDisable() override;
@@ -56,6 +64,11 @@ class BoxCollider : public Behaviour<BoxCollider> {
     int syncedMotion_ = -1;
     bool syncedTrigger_ = false;
     bool syncedGravity_ = true;
+    float syncedFriction_ = 0.5f;
+    float syncedRestitution_ = 0.0f;
+    float syncedDrag_ = 0.0f;
+    float syncedAngularDrag_ = 0.0f;
+    float syncedMass_ = 1.0f;
     // The object's rigid body, looked up again only when its components change.
     Rigidbody* rigidbody_ = nullptr;
     size_t componentsSeen_ = 0;
@@ -66,6 +79,9 @@ class Rigidbody : public Behaviour<Rigidbody> {
     bool isKinematic = false;
     bool useGravity = true;
     float mass = 1.0f;
+    // Fractions of speed and of spin lost per second, 0..1.
+    float drag = 0.0f;
+    float angularDrag = 0.0f;
 
     glm::vec3 velocity() const;
     void setVelocity(glm::vec3 v);

@@ -21,6 +21,11 @@ struct PhysicsGlue {
     void detach(BoxCollider& c);
     void step(float dt);
     RaycastHit raycast(const Ray& ray, float maxDistance, uint32_t layerMask);
+    // Brings one body up to its components now, so that a body made dynamic this frame takes
+    // a velocity set this frame.
+    void syncNow(BoxCollider& c) {
+        if (c.bodyId() != 0 && c.isActiveAndEnabled()) sync(c);
+    }
 
   private:
     void sync(BoxCollider& c);

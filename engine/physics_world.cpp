@@ -62,12 +62,19 @@ struct Body {
           mass(std::max(d.mass, 1e-3f)),
           trigger(d.trigger),
           gravity(d.gravity),
+          friction(d.friction),
+          restitution(d.restitution),
+          linearDamping(std::clamp(d.linearDamping, 0.0f, 1.0f)),
+          angularDamping(std::clamp(d.angularDamping, 0.0f, 1.0f)),
           position(pos),
           rotation(rot) {
         const btTransform t(toBt(rot), toBt(pos));
         rb.setWorldTransform(t);
         rb.setInterpolationWorldTransform(t);
         rb.setUserPointer(this);
+        rb.setFriction(friction);
+        rb.setRestitution(restitution);
+        rb.setDamping(linearDamping, angularDamping);
     }
 
     static Body& of(const btCollisionObject* o) { return *static_cast<Body*>(o->getUserPointer()); }
@@ -82,6 +89,10 @@ struct Body {
     float mass = 1.0f;
     bool trigger = false;
     bool gravity = true;
+    float friction = 0.5f;
+    float restitution = 0.0f;
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
     bool enabled = true;
     bool inWorld = false;
     bool queued = false;  // waiting for its broadphase bounds to be refreshed
@@ -445,7 +456,9 @@ struct PhysicsWorld::Impl {
     // new body can never take over an old body's contacts.
     std::vector<uint32_t> releasedSlots;
     size_t count = 0;
-    int dynamicCount = 0;  // dynamic bodies in the world
+    int dynamicCount = 0;      // dynamic bodies in the world
+    float accumulator = 0.0f;  // seconds of dynamics not yet stepped
+    int lastSubSteps = 0;
     bool dynamicAabbsStale = false;
 };
 
@@ -643,10 +656,24 @@ void PhysicsWorld::step(float dt, std::vector<ContactEvent>& out) {
     Impl& w = *impl_;
     // Without dynamic bodies there is nothing to integrate, and Bullet's island and solver passes
     // would cost more than the contacts. Bullet would take a dt this small for no step at all.
-    if (dt > SIMD_EPSILON && w.dynamicCount > 0)
-        w.world.stepSimulation(dt, 0);
-    else
-        w.world.performDiscreteCollisionDetection();
+    w.lastSubSteps = 0;
+    if (w.dynamicCount > 0 && dt > 0.0f) {
+        w.accumulator += dt;
+        // The slack keeps a 1/60 s frame at four steps despite rounding.
+        int n = static_cast<int>((w.accumulator + 1e-6f) / kFixedStep);
+        if (n > kMaxSubSteps) {
+            n = kMaxSubSteps;
+            w.accumulator = 0.0f;
+        } else {
+            w.accumulator = std::max(0.0f, w.accumulator - static_cast<float>(n) * kFixedStep);
+        }
+        for (int i = 0; i < n; ++i) w.world.stepSimulation(kFixedStep, 0);
+        w.lastSubSteps = n;
+    } else if (w.dynamicCount == 0) {
+        w.accumulator = 0.0f;  // nothing owed to bodies that come later
+    }
+    // Triggers moved by hand this frame need their contacts even when no step was due.
+    if (w.lastSubSteps == 0) w.world.performDiscreteCollisionDetection();
     w.dynamicAabbsStale = w.dynamicCount > 0;
     w.reportContacts(out);
     ++w.dispatcher.step;
@@ -673,6 +700,39 @@ std::optional<RayHit> PhysicsWorld::raycast(glm::vec3 origin, glm::vec3 directio
 
 size_t PhysicsWorld::bodyCount() const {
     return impl_->count;
+}
+
+int PhysicsWorld::lastSubSteps() const {
+    return impl_->lastSubSteps;
+}
+
+void PhysicsWorld::setMass(BodyId id, float mass) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->mass = std::max(mass, 1e-3f);
+    if (b->motion != BodyMotion::Dynamic) return;
+    btVector3 inertia;
+    b->shape.calculateLocalInertia(b->mass, inertia);
+    b->rb.setMassProps(b->mass, inertia);
+    b->rb.updateInertiaTensor();
+    b->rb.activate(true);
+}
+
+void PhysicsWorld::setMaterial(BodyId id, float friction, float restitution) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->friction = std::max(friction, 0.0f);
+    b->restitution = std::clamp(restitution, 0.0f, 1.0f);
+    b->rb.setFriction(b->friction);
+    b->rb.setRestitution(b->restitution);
+}
+
+void PhysicsWorld::setDamping(BodyId id, float linear, float angular) {
+    Body* b = impl_->find(id);
+    if (!b) return;
+    b->linearDamping = std::clamp(linear, 0.0f, 1.0f);
+    b->angularDamping = std::clamp(angular, 0.0f, 1.0f);
+    b->rb.setDamping(b->linearDamping, b->angularDamping);
 }
 
 }  // namespace engine

@@ -21,8 +21,19 @@ struct BodyDesc {
     BodyMotion motion = BodyMotion::Static;
     float mass = 1.0f;    // Dynamic only
     bool gravity = true;  // Dynamic only
+    // Surface: Bullet multiplies the two bodies' values of a contact.
+    float friction = 0.5f;
+    float restitution = 0.0f;
+    // Fractions of speed and spin lost per second (0..1). Dynamic only.
+    float linearDamping = 0.0f;
+    float angularDamping = 0.0f;
     uint64_t user = 0;
 };
+
+// Dynamics advance in steps of this length, at most kMaxSubSteps a frame; a frame's leftover
+// waits for the next one. A slower frame than that slows the bodies rather than jumping them.
+constexpr float kFixedStep = 1.0f / 240.0f;
+constexpr int kMaxSubSteps = 8;
 
 // One change of a trigger pair. a is the lower user value of the two (on a tie, a fixed order),
 // so a pair keeps the same order for its begin and its end.
@@ -62,7 +73,10 @@ class PhysicsWorld {
     void setTrigger(BodyId, bool);
     void setMotion(BodyId, BodyMotion);
     void setGravityEnabled(BodyId, bool);
-    void setGravity(glm::vec3);  // world default (0,-9.81,0)
+    void setGravity(glm::vec3);        // world default (0,-9.81,0)
+    void setMass(BodyId, float mass);  // kept for a body made dynamic later, too
+    void setMaterial(BodyId, float friction, float restitution);
+    void setDamping(BodyId, float linear, float angular);
     // Velocities and impulses act on dynamic bodies only; others read as zero.
     void setLinearVelocity(BodyId, glm::vec3);
     glm::vec3 linearVelocity(BodyId) const;
@@ -74,9 +88,10 @@ class PhysicsWorld {
     void pose(BodyId, glm::vec3& position, glm::quat& rotation) const;
     bool isSleeping(BodyId) const;
 
-    // Advances dynamics by dt (dt <= 0 only refreshes contacts) and finds trigger contacts.
-    // Appends to `out` every contact that ENDED during this step (including those of
-    // removed/disabled bodies) BEFORE every contact that BEGAN.
+    // Advances dynamics by dt in fixed steps (dt <= 0 only refreshes contacts) and finds
+    // trigger contacts; a contact seen in any of the frame's steps counts. Appends to `out` every
+    // contact that ENDED during this step (including those of removed/disabled bodies) BEFORE every
+    // contact that BEGAN.
     void step(float dt, std::vector<ContactEvent>& out);
 
     // Closest hit along the ray within maxDistance, skipping bodies whose layer bit is NOT in
@@ -85,6 +100,8 @@ class PhysicsWorld {
                                   uint32_t layerMask) const;
 
     size_t bodyCount() const;
+    // Fixed steps the last step() ran (0 when no dynamic body is in the world).
+    int lastSubSteps() const;
 
   private:
     struct Impl;

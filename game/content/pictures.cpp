@@ -107,6 +107,23 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
     registerSprite("Powerup-Destroy", engine::icon(engine::icons::kHammer, 96, kWhite));
     registerSprite("Powerup-Shapes", engine::icon(engine::icons::kPuzzle, 96, kWhite));
     registerSprite("Powerup-DoubleCoin", engine::icon(engine::icons::kCoin, 96, kWhite));
+    registerSprite("Theme-Icon", engine::icon(engine::icons::kPalette, 96, kWhite));
+    registerSprite("icon:star", engine::icon(engine::icons::kStar, 96, kWhite));
+    {
+        // A soft round shadow, dark in the middle and gone at the rim.
+        constexpr int n = 64;
+        engine::Image blob(n, n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+                const float r = std::sqrt(dx * dx + dy * dy);
+                const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+                uint8_t* px = &blob.rgba[static_cast<size_t>((y * n + x) * 4)];
+                px[0] = px[1] = px[2] = 255;
+                px[3] = static_cast<uint8_t>(255.0f * a * a * (3 - 2 * a));
+            }
+        registerSprite("shadow", std::move(blob));
+    }
     registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
     registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
     registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));

@@ -11,6 +11,7 @@ inline constexpr const char* kSlot3 = "btnSwipe3";
 inline constexpr const char* kMainMenu = "MAINMENU";
 inline constexpr const char* kGameplay = "GAMEPLAY";
 inline constexpr const char* kScene1 = "Scene1";
+inline constexpr const char* kRollScene = "RollScene";
 inline constexpr const char* kSplash = "Splash";
 inline constexpr const char* kUiRoot = "UI Root";
 }  // namespace names

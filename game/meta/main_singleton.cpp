@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/time.h"
+#include "engine/timed_reward.h"
 #include "engine/ui.h"
 #include "game/core/names.h"
 #include "game/core/settings.h"
@@ -84,6 +85,7 @@ void MainSingleton::update() {
 
 void MainSingleton::onApplicationQuit() {
     engine::prefs().setFloat("dailyTimer", dailyTimer);
+    engine::rememberTrustedNow();
     engine::prefs().save();
 }
 

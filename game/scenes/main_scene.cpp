@@ -24,6 +24,7 @@
 #include "game/core/names.h"
 #include "game/core/settings.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/daily_panel.h"
 #include "game/meta/fade_when_shown.h"
 #include "game/meta/game_center_control.h"
 #include "game/meta/loading_ad_control.h"
@@ -46,6 +47,7 @@
 #include "game/scenes/later_screens.h"
 #include "game/scenes/leaderboard_menu.h"
 #include "game/scenes/pause_menu.h"
+#include "game/scenes/roll_scene.h"
 #include "game/scenes/settings_menu.h"
 #include "game/scenes/templates.h"
 #include "game/scenes/theme_menu.h"
@@ -263,13 +265,18 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     // The daily roll's button on a disc of the theme's daily colour.
     engine::GameObject& daily = uiObject("btnDaily", &menu, {-440, 720});
     engine::GameObject& dailyBG = uiObject("dailyrewardBG", &daily, {0, 0});
-    sprite(dailyBG, "disc", 110, 110, 3).color = theme[8];
+    // Fills round like a clock face over a faint one while the next roll comes nearer.
+    engine::GameObject& dailyTrack = uiObject("dailyrewardTrack", &daily, {0, 0});
+    sprite(dailyTrack, "disc", 110, 110, 2).color = theme[8] * glm::vec4(1, 1, 1, 0.3f);
+    auto& dailyDisc = sprite(dailyBG, "disc", 110, 110, 3);
+    dailyDisc.color = theme[8];
+    dailyDisc.fillRadial = true;
     sprite(daily, "icon:daily", 80, 80, 4).color = kInk;
     daily.addComponent<engine::Button>();
     bind(daily, &MainButtons::daily);
     // The first free roll's button: the daily roll shows it when that roll is due.
     engine::GameObject& firstRoll =
-        menuButton("btnDailyOverride", &menu, {-250, 720}, {260, 100}, theme[8], "FREE ROLL", 40);
+        menuButton("btnDailyOverride", &menu, {0, 860}, {300, 100}, theme[8], "FREE ROLL", 40);
     bind(firstRoll, &MainButtons::dailyOverride);
     firstRoll.setActive(false);
     // Straight into a colour game, whatever mode is selected.
@@ -623,6 +630,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     pw.doublePointText = play.doublePointText->handle();
     pw.targetMarker = play.hammerTarget->handle();
     script.addComponent<MainSingleton>();
+    script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
@@ -775,4 +783,5 @@ void registerScenes(engine::Engine& engine) {
     MainButtons::untell = later_screens::dismissNotice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
+    engine.registerScene(names::kRollScene, [] { buildRollScene(); });
 }

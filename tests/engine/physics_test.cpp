@@ -177,4 +177,39 @@ TEST_F(EnginePhysics, RigidBodyFallsUntilMadeKinematic) {
     EXPECT_NEAR(die.transform().position().y, 0.0f, 0.1f) << "comes to rest on the floor";
 }
 
+// Surfaces and drag set on the components reach the bodies, also when changed later.
+TEST_F(EnginePhysics, ComponentSurfacesAndDragReachTheBody) {
+    GameObject& floor = createObject("floor");
+    floor.transform().setPosition({0, -1, 0});
+    auto& ground = floor.addComponent<BoxCollider>();
+    ground.size = {200, 1, 200};
+    GameObject& die = createObject("die");
+    die.transform().setPosition({0, 0.01f, 0});
+    auto& box = die.addComponent<BoxCollider>();
+    auto& rb = die.addComponent<Rigidbody>();
+    h.frames(2);
+    ground.friction = box.friction = 0.0f;
+    rb.setVelocity({4, 0, 0});
+    h.seconds(0.5);
+    EXPECT_GT(rb.velocity().x, 3.9f) << "no friction: glides";
+    ground.friction = box.friction = 1.0f;
+    h.seconds(1.0);
+    EXPECT_LT(std::abs(rb.velocity().x), 0.05f) << "friction stops it";
+    rb.useGravity = false;
+    die.transform().setPosition({0, 50, 0});
+    rb.drag = 0.5f;
+    h.frames(1);
+    rb.setVelocity({0, 4, 0});
+    h.seconds(1.0);
+    EXPECT_NEAR(rb.velocity().y, 2.0f, 0.15f) << "drag halves the speed in a second";
+
+    // The same push moves a body of twice the mass half as fast.
+    rb.drag = 0.0f;
+    rb.mass = 2.0f;
+    h.frames(1);
+    rb.setVelocity({0, 0, 0});
+    rb.addImpulse({0, 0, 4});
+    EXPECT_NEAR(rb.velocity().z, 2.0f, 1e-4f);
+}
+
 }  // namespace

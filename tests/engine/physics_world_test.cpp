@@ -512,5 +512,112 @@ TEST_F(PhysicsWorldDynamicsTest, GravityCanBeSwitchedPerBody) {
     EXPECT_NEAR(position(hovering).y, 1.0f, 0.05f);
 }
 
+// Dynamics depend on game time alone, never on how it was cut into frames.
+TEST_F(PhysicsWorldDynamicsTest, FixedStepsWhateverTheFrames) {
+    struct Case {
+        float frame;
+        int steps;  // fixed steps that frame runs
+    };
+    // 1/480: the first frame owes half a step, the second pays it.
+    for (const Case c : {Case{1.0f / 60, 4}, Case{1.0f / 30, 8}, Case{0.1f, 8}}) {
+        PhysicsWorld w;
+        BodyDesc d = box(2, BodyMotion::Dynamic);
+        w.add(d, glm::vec3(0, 5, 0), kIdentity);
+        Events out;
+        w.step(c.frame, out);
+        EXPECT_EQ(w.lastSubSteps(), c.steps) << "frame " << c.frame;
+    }
+    {
+        PhysicsWorld w;
+        w.add(box(2, BodyMotion::Dynamic), glm::vec3(0, 5, 0), kIdentity);
+        Events out;
+        w.step(1.0f / 480, out);
+        EXPECT_EQ(w.lastSubSteps(), 0);
+        w.step(1.0f / 480, out);
+        EXPECT_EQ(w.lastSubSteps(), 1);
+        // A long frame's excess is dropped, not owed: the next frame runs its own share only.
+        w.step(1.0f, out);
+        w.step(1.0f / 240, out);
+        EXPECT_EQ(w.lastSubSteps(), 1);
+    }
+    EXPECT_EQ(world.lastSubSteps(), 0);
+    step();
+    EXPECT_EQ(world.lastSubSteps(), 0) << "no dynamic body: nothing to step";
+
+    // The same second in frames of 1/60 and of 1/120 ends in the same pose, tumbling box
+    // and all.
+    const auto fall = [](float frame) {
+        PhysicsWorld w;
+        w.add(box(1, BodyMotion::Static, false, {5, 0.5f, 5}), glm::vec3(0), kIdentity);
+        const Id b = w.add(box(2, BodyMotion::Dynamic), glm::vec3(0, 3, 0),
+                           glm::angleAxis(0.6f, glm::normalize(glm::vec3(1, 2, 3))));
+        w.setAngularVelocity(b, glm::vec3(4, -3, 7));
+        Events out;
+        for (int i = 0; i < static_cast<int>(std::lround(1.5f / frame)); ++i) w.step(frame, out);
+        glm::vec3 p;
+        glm::quat q;
+        w.pose(b, p, q);
+        return std::make_pair(p, q);
+    };
+    const auto a = fall(1.0f / 60), b = fall(1.0f / 120);
+    EXPECT_LT(glm::length(a.first - b.first), 1e-5f);
+    EXPECT_GT(std::abs(glm::dot(a.second, b.second)), 1.0f - 1e-6f);
+}
+
+// Each surface and damping setting against the same throw, with and without it.
+TEST_F(PhysicsWorldDynamicsTest, MaterialsAndDampingShapeTheMotion) {
+    // A box slid along the floor at 4 m/s: friction stops it, none lets it glide.
+    const auto slide = [&](float friction) {
+        PhysicsWorld w;
+        BodyDesc f = box(1, BodyMotion::Static, false, {50, 0.5f, 50});
+        f.friction = friction;
+        w.add(f, glm::vec3(0), kIdentity);
+        BodyDesc d = box(2, BodyMotion::Dynamic);
+        d.friction = friction;
+        const Id b = w.add(d, glm::vec3(0, 1.0f, 0), kIdentity);
+        w.setLinearVelocity(b, glm::vec3(4, 0, 0));
+        Events out;
+        for (int i = 0; i < 120; ++i) w.step(1.0f / 60, out);
+        return w.linearVelocity(b).x;
+    };
+    EXPECT_GT(slide(0.0f), 3.9f);
+    EXPECT_LT(slide(1.0f), 0.05f);
+
+    // Dropped from 2 m: a bouncy box comes back up, a dull one stays down.
+    const auto bounce = [&](float restitution) {
+        PhysicsWorld w;
+        BodyDesc f = box(1, BodyMotion::Static, false, {5, 0.5f, 5});
+        f.restitution = restitution;
+        w.add(f, glm::vec3(0), kIdentity);
+        BodyDesc d = box(2, BodyMotion::Dynamic);
+        d.restitution = restitution;
+        const Id b = w.add(d, glm::vec3(0, 3.0f, 0), kIdentity);
+        Events out;
+        float highest = 0.0f, lowest = 10.0f;
+        for (int i = 0; i < 120; ++i) {
+            w.step(1.0f / 60, out);
+            glm::vec3 p;
+            glm::quat q;
+            w.pose(b, p, q);
+            lowest = std::min(lowest, p.y);
+            if (lowest < 1.1f) highest = std::max(highest, p.y);
+        }
+        return highest - 1.0f;  // rebound over the resting height
+    };
+    EXPECT_GT(bounce(0.8f), 0.5f);
+    EXPECT_LT(bounce(0.0f), 0.05f);
+
+    // Damping set after the add, as a component would: speed and spin fade in the air.
+    BodyDesc d = box(2, BodyMotion::Dynamic);
+    d.gravity = false;
+    const Id b = drop(glm::vec3(0, 20, 0), d);
+    world.setLinearVelocity(b, glm::vec3(5, 0, 0));
+    world.setAngularVelocity(b, glm::vec3(0, 5, 0));
+    world.setDamping(b, 0.5f, 0.9f);
+    run(1.0f);
+    EXPECT_NEAR(world.linearVelocity(b).x, 2.5f, 0.1f);  // Bullet: v (1 - d)^t
+    EXPECT_LT(glm::length(world.angularVelocity(b)), 1.0f);
+}
+
 }  // namespace
 }  // namespace engine

@@ -1,0 +1,118 @@
+#include "game/meta/dice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace dice {
+
+glm::vec3 faceNormal(int face) {
+    glm::vec3 n(0.0f);
+    n[face / 2] = (face & 1) ? -1.0f : 1.0f;
+    return n;
+}
+
+glm::vec3 faceTriggerCentre(int face) {
+    return faceNormal(face) * (kDieSize * 0.45f);
+}
+
+glm::vec3 faceTriggerHalf(int face) {
+    glm::vec3 h(kDieSize * 0.4f);
+    h[face / 2] = kDieSize * 0.05f;
+    return h;
+}
+
+const std::array<std::string, 6>& prizes() {
+    // Each opposite pair mixes a small prize with a big one or nothing.
+    static const std::array<std::string, 6> p = {"hammer", "theme",      "shape",
+                                                 "empty",  "doubleCoin", "allPowerups"};
+    return p;
+}
+
+Up upFace(glm::quat rotation) {
+    Up best;
+    float most = -2.0f;
+    for (int f = 0; f < 6; ++f) {
+        const float y = (rotation * faceNormal(f)).y;
+        if (y > most) {
+            most = y;
+            best.face = f;
+        }
+    }
+    best.tiltDeg = glm::degrees(std::acos(std::clamp(most, -1.0f, 1.0f)));
+    return best;
+}
+
+Throw drawThrow(engine::Random& r, int die) {
+    Throw t;
+    // Shoemake's uniform rotation from three uniform numbers.
+    const float u1 = r.value(), u2 = r.value() * 6.2831853f, u3 = r.value() * 6.2831853f;
+    const float a = std::sqrt(1.0f - u1), b = std::sqrt(u1);
+    t.rotation = glm::normalize(
+        glm::quat(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
+    // A spin axis uniform over the sphere.
+    const float z = r.range(-1.0f, 1.0f), phi = r.range(0.0f, 6.2831853f);
+    const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    t.spin = glm::vec3(s * std::cos(phi), z, s * std::sin(phi)) * r.range(6.0f, 14.0f);
+    const float side = die == 0 ? -1.2f : 1.2f;
+    t.position = glm::vec3(side + r.range(-0.3f, 0.3f), kDropHeight, r.range(-0.3f, 0.3f));
+    t.velocity = glm::vec3(r.range(-1.5f, 1.5f), r.range(-2.0f, 0.0f), r.range(-1.5f, 1.5f));
+    return t;
+}
+
+Nudge drawNudge(engine::Random& r) {
+    Nudge n;
+    n.impulse = glm::vec3(r.range(-0.3f, 0.3f), r.range(2.0f, 3.0f), r.range(-0.3f, 0.3f));
+    n.at = glm::vec3(r.range(-0.4f, 0.4f), 0.0f, r.range(-0.4f, 0.4f));
+    return n;
+}
+
+uint64_t streamSeed(uint64_t runSeed, uint64_t roll, int die) {
+    // splitmix64 over the three, so that near seeds give unrelated streams.
+    uint64_t x = runSeed ^ (roll * 0x9E3779B97F4A7C15ull) ^ (static_cast<uint64_t>(die) << 56);
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+bool onTray(glm::vec3 p) {
+    const float lim = kTrayHalf + 0.1f;
+    return std::abs(p.x) < lim && std::abs(p.z) < lim && p.y > -0.5f && p.y < kWallHeight + 2.0f;
+}
+
+void Judge::tossed() {
+    loose_ = 0.0f;
+    stillFor_ = 0.0f;
+    face_ = -1;
+    nudges_ = 0;
+    ++retosses_;
+}
+
+Judge::Verdict Judge::judge(float dt, const Seen& s) {
+    if (face_ >= 0) return Verdict::None;
+    loose_ += dt;
+    if (!onTray(s.position)) return Verdict::Retoss;
+    if (glm::length(s.velocity) < kStillSpeed && glm::length(s.spin) < kStillSpin)
+        stillFor_ += dt;
+    else
+        stillFor_ = 0.0f;
+    const Up up = upFace(s.rotation);
+    tilt_ = up.tiltDeg;
+    if (stillFor_ >= kStillFor - 1e-4f) {
+        // Read only from a die that lies flat on the ground, by the face that touches it.
+        if (up.tiltDeg <= kMaxTiltDeg && s.groundFace == opposite(up.face)) {
+            face_ = up.face;
+            return Verdict::Award;
+        }
+        if (nudges_ < kMaxNudges) {
+            ++nudges_;
+            stillFor_ = 0.0f;
+            return Verdict::Nudge;
+        }
+        return Verdict::Retoss;
+    }
+    if (loose_ > kMaxLooseTime) return Verdict::Retoss;
+    return Verdict::None;
+}
+
+}  // namespace dice

@@ -1,0 +1,108 @@
+// The dice of the daily roll as plain values: the tray, a throw drawn from a die's own random
+// stream, which face points up, and the judge that decides when a loose die has a result.
+// The roll scene and the fairness test share all of it.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <string>
+
+#include "engine/random.h"
+
+namespace dice {
+
+// Metres. The tray's floor top is at y = 0; the walls stand on its rim.
+constexpr float kDieSize = 1.0f;
+constexpr float kTrayHalf = 3.2f;  // half the inner width of the floor, along x and z
+constexpr float kWallHeight = 4.0f;
+constexpr float kWallThickness = 0.5f;
+constexpr float kDropHeight = 3.0f;
+// Surfaces: dice that bounce a little and roll to a stop within a couple of seconds.
+constexpr float kDieFriction = 0.5f, kDieRestitution = 0.3f;
+constexpr float kTrayFriction = 0.6f, kTrayRestitution = 0.3f;
+constexpr float kDieDrag = 0.05f, kDieAngularDrag = 0.15f;
+
+// Judging a loose die.
+constexpr float kStillSpeed = 0.05f;   // m/s
+constexpr float kStillSpin = 0.1f;     // rad/s
+constexpr float kStillFor = 0.3f;      // s of stillness that make it settled
+constexpr float kMaxTiltDeg = 10.0f;   // beyond this a settled die is cocked
+constexpr int kMaxNudges = 3;          // then it is tossed again
+constexpr float kMaxLooseTime = 6.0f;  // s from a toss to a result, else tossed again
+
+// Faces 0..5 point along +x, -x, +y, -y, +z, -z of the die; opposite faces differ in bit 0.
+constexpr int opposite(int face) {
+    return face ^ 1;
+}
+glm::vec3 faceNormal(int face);
+// Each face's trigger: a thin slab just inside the face, in the die's own frame.
+glm::vec3 faceTriggerCentre(int face);
+glm::vec3 faceTriggerHalf(int face);
+// The prize names the six faces carry, one of each.
+const std::array<std::string, 6>& prizes();
+
+// The face whose normal points most nearly up, and how far from up it leans, in degrees.
+struct Up {
+    int face = -1;
+    float tiltDeg = 0.0f;
+};
+Up upFace(glm::quat rotation);
+
+// Where and how a die leaves the player's hand: an orientation uniform over all rotations,
+// a spin of random axis and speed, a small push. Drawn only from the die's own stream.
+struct Throw {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 velocity{0.0f};
+    glm::vec3 spin{0.0f};  // rad/s
+};
+Throw drawThrow(engine::Random& stream, int die);
+// A cocked die's nudge: an upward push off its centre.
+struct Nudge {
+    glm::vec3 impulse{0.0f};
+    glm::vec3 at{0.0f};  // from the centre, world axes
+};
+Nudge drawNudge(engine::Random& stream);
+// The die's own stream for roll `roll` (any number that differs between rolls) of a run.
+uint64_t streamSeed(uint64_t runSeed, uint64_t roll, int die);
+
+bool onTray(glm::vec3 position);
+
+// What the judge sees of a loose die each frame, after physics.
+struct Seen {
+    glm::vec3 position{0.0f};
+    glm::quat rotation{1, 0, 0, 0};
+    glm::vec3 velocity{0.0f};
+    glm::vec3 spin{0.0f};
+    int groundFace = -1;  // the face touching the ground, -1 for none
+};
+
+class Judge {
+  public:
+    enum class Verdict { None, Nudge, Retoss, Award };
+
+    // A toss (the first or again) has just happened.
+    void tossed();
+    Verdict judge(float dt, const Seen& s);
+
+    // Lying still now (a result follows once it has for kStillFor), or awarded.
+    bool settled() const { return stillFor_ > 0.0f || face_ >= 0; }
+    float looseTime() const { return loose_; }
+    float stillFor() const { return stillFor_; }
+    int face() const { return face_; }  // the result, -1 until awarded
+    float tiltDeg() const { return tilt_; }
+    int nudges() const { return nudges_; }
+    int retosses() const { return retosses_; }
+
+  private:
+    float loose_ = 0.0f;
+    float stillFor_ = 0.0f;
+    float tilt_ = 0.0f;
+    int face_ = -1;
+    int nudges_ = 0;
+    int retosses_ = -1;  // the first toss is none
+};
+
+}  // namespace dice

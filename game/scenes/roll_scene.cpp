@@ -1,0 +1,211 @@
+#include "game/scenes/roll_scene.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/physics.h"
+#include "engine/render.h"
+#include "engine/store.h"
+#include "engine/ui.h"
+#include "game/content/themes.h"
+#include "game/core/names.h"
+#include "game/meta/dice.h"
+#include "game/meta/dice_roll_control.h"
+#include "game/scenes/ui_kit.h"
+
+using namespace kit;
+
+namespace {
+
+// A solid of the tray: the collider as tall as `half` says; drawn only `drawnHeight` tall
+// (the walls are high so no die leaves, low in the picture so they hide none).
+engine::GameObject& traySolid(const std::string& name, glm::vec3 half, glm::vec3 at,
+                              float drawnHeight, glm::vec4 color) {
+    engine::GameObject& o = engine::createObject(name);
+    o.transform().setPosition(at);
+    auto& c = o.addComponent<engine::BoxCollider>();
+    c.size = half * 2.0f;
+    c.friction = dice::kTrayFriction;
+    c.restitution = dice::kTrayRestitution;
+    engine::GameObject& look = engine::createObject(name + "Look", &o);
+    const float bottom = -half.y;
+    look.transform().setLocalPosition({0, bottom + drawnHeight / 2, 0});
+    look.transform().setLocalScale({half.x * 2, drawnHeight, half.z * 2});
+    auto& m = look.addComponent<engine::MeshRenderer>();
+    m.material().color = color;
+    m.material().rim = 0.4f;
+    return o;
+}
+
+// The turn that makes a quad (which faces -Z) face along n.
+glm::quat facing(glm::vec3 n) {
+    const glm::vec3 from(0, 0, -1);
+    const glm::vec3 axis = glm::cross(from, n);
+    if (glm::length(axis) < 1e-4f)
+        return glm::dot(from, n) > 0 ? glm::quat(1, 0, 0, 0)
+                                     : glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
+    return glm::angleAxis(std::acos(std::clamp(glm::dot(from, n), -1.0f, 1.0f)),
+                          glm::normalize(axis));
+}
+
+struct FaceLook {
+    const char* icon;
+    glm::vec4 ink;
+};
+FaceLook faceLook(const std::string& prize) {
+    if (prize == "hammer") return {"Powerup-Destroy", {0.80f, 0.22f, 0.18f, 1}};
+    if (prize == "shape") return {"Powerup-Shapes", {0.15f, 0.42f, 0.78f, 1}};
+    if (prize == "doubleCoin") return {"Powerup-DoubleCoin", {0.86f, 0.60f, 0.05f, 1}};
+    if (prize == "theme") return {"Theme-Icon", {0.55f, 0.22f, 0.70f, 1}};
+    if (prize == "allPowerups") return {"icon:star", {0.92f, 0.70f, 0.05f, 1}};
+    return {"icon:block", {0.35f, 0.36f, 0.40f, 1}};
+}
+
+// What a die looks like: a cube with rounded-off edges (three crossed slabs over a smaller
+// core read as a bevel under the light), each face with its prize's symbol.
+void dieLook(engine::GameObject& die, glm::vec4 color) {
+    constexpr float kInset = 0.88f;
+    const glm::vec3 slabs[4] = {
+        glm::vec3(kInset * 0.97f), {1, kInset, kInset}, {kInset, 1, kInset}, {kInset, kInset, 1}};
+    for (const glm::vec3& sc : slabs) {
+        engine::GameObject& part = engine::createObject(die.name + "Body", &die);
+        part.transform().setLocalScale(sc * dice::kDieSize);
+        auto& m = part.addComponent<engine::MeshRenderer>();
+        m.material().color = color;
+        m.material().rim = 0.35f;
+    }
+    for (int f = 0; f < 6; ++f) {
+        const FaceLook look = faceLook(dice::prizes()[static_cast<size_t>(f)]);
+        engine::GameObject& q = engine::createObject(die.name + "Symbol", &die);
+        const glm::vec3 n = dice::faceNormal(f);
+        q.transform().setLocalPosition(n * (dice::kDieSize * 0.503f));
+        q.transform().setLocalRotation(facing(n));
+        q.transform().setLocalScale(glm::vec3(dice::kDieSize * 0.72f));
+        auto& m = q.addComponent<engine::MeshRenderer>();
+        m.mesh = engine::MeshRenderer::Mesh::Quad;
+        m.translucent = true;
+        m.material().texture = look.icon;
+        m.material().color = look.ink;
+        m.material().rim = 0.0f;
+    }
+}
+
+engine::GameObject& buildDie(const std::string& name, int die, glm::vec3 at, glm::vec4 color) {
+    engine::GameObject& o = engine::createObject(name);
+    o.transform().setPosition(at);
+    auto& c = o.addComponent<engine::BoxCollider>();
+    c.size = glm::vec3(dice::kDieSize);
+    c.friction = dice::kDieFriction;
+    c.restitution = dice::kDieRestitution;
+    auto& rb = o.addComponent<engine::Rigidbody>();
+    rb.isKinematic = true;
+    rb.drag = dice::kDieDrag;
+    rb.angularDrag = dice::kDieAngularDrag;
+    dieLook(o, color);
+    for (int f = 0; f < 6; ++f) {
+        engine::GameObject& face = engine::createObject(name + "Face" + std::to_string(f), &o);
+        face.transform().setLocalPosition(dice::faceTriggerCentre(f));
+        auto& t = face.addComponent<engine::BoxCollider>();
+        t.isTrigger = true;
+        t.size = dice::faceTriggerHalf(f) * 2.0f;
+        auto& dc = face.addComponent<DiceControl>();
+        dc.bonusName = dice::prizes()[static_cast<size_t>(f)];
+        dc.die = die;
+        dc.face = f;
+    }
+    return o;
+}
+
+}  // namespace
+
+void buildRollScene() {
+    const int themeNo = themes::fromStored(engine::prefs().getInt("selectedTheme"));
+    const std::vector<glm::vec4>& theme = themes::colors(themeNo);
+
+    engine::GameObject& cam = engine::createObject("RollCamera");
+    cam.tag = tags::kMainCamera;
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.backgroundColor = theme[8] * 0.35f + glm::vec4(0, 0, 0, 0.65f);
+    camera.fieldOfView = 50.0f;
+    // From above the near rim, so that the whole tray shows over the prize panel.
+    cam.transform().setPosition({0, 15.5f, -7.0f});
+    cam.transform().setEulerAngles({63.0f, 0, 0});
+
+    const float h = dice::kTrayHalf, t = dice::kWallThickness, w = dice::kWallHeight;
+    const glm::vec4 felt{0.10f, 0.38f, 0.26f, 1};
+    const glm::vec4 rim = theme[9] * 0.8f + glm::vec4(0, 0, 0, 0.2f);
+    traySolid("TrayFloor", {h + t, 0.5f, h + t}, {0, -0.5f, 0}, 1.0f, felt);
+    traySolid("TrayWallE", {t / 2, w / 2, h + t}, {h + t / 2, w / 2, 0}, 0.5f, rim);
+    traySolid("TrayWallW", {t / 2, w / 2, h + t}, {-h - t / 2, w / 2, 0}, 0.5f, rim);
+    traySolid("TrayWallN", {h + t, w / 2, t / 2}, {0, w / 2, h + t / 2}, 0.5f, rim);
+    traySolid("TrayWallS", {h + t, w / 2, t / 2}, {0, w / 2, -h - t / 2}, 0.5f, rim);
+    engine::GameObject& ground = engine::createObject("GroundTrigger");
+    ground.transform().setPosition({0, -0.07f, 0});
+    auto& g = ground.addComponent<engine::BoxCollider>();
+    g.isTrigger = true;
+    g.size = {h * 2, 0.2f, h * 2};
+
+    const glm::vec4 ivory{0.96f, 0.94f, 0.88f, 1};
+    engine::GameObject& d1 = buildDie("dice1", 0, {-1.2f, dice::kDropHeight, 0}, ivory);
+    engine::GameObject& d2 = buildDie("dice2", 1, {1.2f, dice::kDropHeight, 0}, ivory);
+    for (engine::GameObject* d : {&d1, &d2}) {
+        engine::GameObject& sh = engine::createObject(d->name + "Shadow");
+        sh.transform().setEulerAngles({90, 0, 0});
+        auto& m = sh.addComponent<engine::MeshRenderer>();
+        m.mesh = engine::MeshRenderer::Mesh::Quad;
+        m.translucent = true;
+        m.material().texture = "shadow";
+        m.material().color = {0, 0, 0, 0.45f};
+        m.material().rim = 0.0f;
+        sh.addComponent<DiceShadow>().die = d->handle();
+    }
+
+    // The hint and the prize panel.
+    engine::GameObject& ui = uiObject("ROLLUI", nullptr, {0, 0});
+    engine::GameObject& hint = uiObject("lblRoll", &ui, {0, 760});
+    auto& hl = label(hint, "Tap to roll", 72, true, 5);
+    hl.width = 1000;
+    hl.color = theme[9];
+    engine::GameObject& panel = uiObject("gotItMenu", &ui, {0, -640});
+    sprite(panel, "panel", 900, 540, 20);
+    engine::GameObject& info = uiObject("lblInfo", &panel, {0, 190});
+    label(info, "", 60, true, 22).width = 860;
+    // The icon's disc is its child, so that it goes when the icon goes.
+    engine::GameObject& icon = uiObject("sprtIcon", &panel, {-120, 40});
+    sprite(icon, "Powerup-Destroy", 120, 120, 22).raycastTarget = false;
+    engine::GameObject& iconBg = uiObject("prizeIconBg", &icon, {0, 0});
+    sprite(iconBg, "disc", 170, 170, 21).color = theme[0];
+    engine::GameObject& count = uiObject("lblCount", &panel, {90, 40});
+    label(count, "", 72, true, 22);
+    // The jackpot: all three power-ups at once.
+    engine::GameObject& all = uiObject("spriteAll", &panel, {0, 40});
+    const char* icons[3] = {"Powerup-Destroy", "Powerup-Shapes", "Powerup-DoubleCoin"};
+    for (int i = 0; i < 3; ++i) {
+        engine::GameObject& bg = uiObject("spriteAllBg", &all, {-220.0f + 220.0f * i, 0});
+        sprite(bg, "disc", 170, 170, 21).color = theme[static_cast<size_t>(i)];
+        engine::GameObject& ic = uiObject("spriteAllIcon", &all, {-220.0f + 220.0f * i, 0});
+        sprite(ic, icons[i], 120, 120, 22).raycastTarget = false;
+    }
+    all.setActive(false);
+    engine::GameObject& ok =
+        menuButton("btnGotIt", &panel, {0, -170}, {600, 130}, theme[3], "GOT IT", 60, 22);
+    bind(ok, [](MainButtons&) {
+        if (engine::GameObject* s = engine::find(names::kScript))
+            if (auto* c = s->getComponent<DiceRollControl>()) c->MenuClicked();
+    });
+    auto& got = panel.addComponent<GotItMenuControl>();
+    got.lblInfo = info.handle();
+    got.lblCount = count.handle();
+    got.sprtIcon = icon.handle();
+    got.spriteAll = all.handle();
+    panel.setActive(false);
+
+    engine::GameObject& script = engine::createObject(names::kScript);
+    auto& roll = script.addComponent<DiceRollControl>();
+    roll.dice1 = d1.handle();
+    roll.dice2 = d2.handle();
+    roll.gotItMenu = panel.handle();
+    roll.lblRoll = hint.handle();
+}

@@ -1,0 +1,144 @@
+#!/usr/bin/env python3
+"""The daily roll played through the executable's script interface: a whole roll grants exactly
+the prizes it shows, the clock cannot be turned back for another, a kill mid-roll neither rolls
+again nor loses a prize, and a seed repeats its prizes."""
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from script_play_test import Game  # noqa: E402
+
+COUNTS = ("hammerUse", "changeUse", "doubleUse")
+# What each prize adds to the three counts.
+ADDS = {"hammer": (1, 0, 0), "shape": (0, 1, 0), "doubleCoin": (0, 0, 1),
+        "allPowerups": (1, 1, 1), "theme": (0, 0, 0), "empty": (0, 0, 0)}
+TAP = ("pointer-down 540 600", "pointer-up")
+
+
+def counts(d):
+    return tuple(d["powerups"][k] for k in COUNTS)
+
+
+class DailyRoll(unittest.TestCase):
+    def setUp(self):
+        self.data = tempfile.mkdtemp()
+
+    def tearDown(self):
+        shutil.rmtree(self.data, ignore_errors=True)
+
+    def game(self, seed=1):
+        g = Game(self.data, seed)
+        self.addCleanup(lambda: g.p.poll() is None and g.close(None))
+        return g
+
+    def open_roll(self, g, button="btnDailyOverride"):
+        g.send("until-scene Scene1", "click " + button, "until-scene RollScene")
+
+    def die(self, g, first):
+        """Drops the die in play and returns the dump with its prize showing."""
+        g.send(*(TAP + TAP if first else TAP), "until-roll awarded")
+        d = g.dump()
+        self.assertEqual(d["roll"]["state"], "showing")
+        return d
+
+    def test_a_whole_roll_grants_what_it_shows_and_closes_the_roll(self):
+        g = self.game()
+        g.send("until-scene Scene1")
+        before = g.dump()
+        self.open_roll(g)
+        d1 = self.die(g, True)
+        g.send("click btnGotIt", "frames 2")
+        d2 = self.die(g, False)
+        prizes = [d["prize"] for d in d2["roll"]["dice"]]
+        self.assertEqual(prizes[0], d1["roll"]["dice"][0]["prize"])
+        for die in d2["roll"]["dice"]:
+            self.assertIn(die["prize"], ADDS)
+            self.assertTrue(die["settled"])
+            self.assertLessEqual(die["tilt"], 10)
+        g.send("click btnGotIt", "until-scene Scene1", "frames 2")
+        after = g.dump()
+        want = tuple(c + sum(ADDS[p][i] for p in prizes) for i, c in enumerate(counts(before)))
+        self.assertEqual(counts(after), want, prizes)
+        self.assertFalse(after["daily"]["available"])
+        self.assertNotIn("roll", after)
+        # The daily button now only says the roll is not ready.
+        g.send("click btnDaily", "frames 2")
+        self.assertEqual(g.dump()["scene"], "Scene1")
+        g.close()
+
+    def test_the_clock_turned_back_gives_nothing_and_a_day_gives_one_roll(self):
+        g = self.game()
+        self.open_roll(g)
+        self.die(g, True)
+        g.send("click btnGotIt", "frames 2")
+        self.die(g, False)
+        g.send("click btnGotIt", "until-scene Scene1", "clock advance -3600", "frames 2")
+        d = g.dump()
+        self.assertFalse(d["daily"]["available"])
+        self.assertGreater(d["daily"]["secondsLeft"], 86000)
+        g.send("clock advance 86400", "frames 2")
+        self.assertTrue(g.dump()["daily"]["available"])
+        self.open_roll(g, "btnDaily")
+        self.assertFalse(g.dump()["daily"]["available"])
+        g.send("kill")
+        g.close(None)
+        # Relaunched with the calendar a year back, and then ahead only by minutes: nothing.
+        g = self.game()
+        g.send("until-scene Scene1", "clock advance -31536000", "frames 2")
+        self.assertFalse(g.dump()["daily"]["available"])
+        g.send("quit")
+        g.close(None)
+        g = self.game()
+        g.send("until-scene Scene1", "frames 2")
+        d = g.dump()
+        self.assertFalse(d["daily"]["available"])
+        g.send("click btnDaily", "frames 2")
+        self.assertEqual(g.dump()["scene"], "Scene1")
+        g.close()
+
+    def test_a_kill_mid_roll_keeps_the_prize_once_and_gives_no_new_roll(self):
+        g = self.game()
+        # A day after the first launch, the daily roll itself (not the free first one).
+        g.send("until-scene Scene1", "clock advance 86400", "frames 2")
+        before = g.dump()
+        self.assertTrue(before["daily"]["available"])
+        self.open_roll(g, "btnDaily")
+        prize = self.die(g, True)["roll"]["dice"][0]["prize"]
+        g.send("kill")
+        g.close(None)
+        # Started again a minute later.
+        g = self.game()
+        g.send("until-scene Scene1", "clock advance 86460", "frames 2")
+        d = g.dump()
+        self.assertEqual(counts(d), tuple(b + a for b, a in zip(counts(before), ADDS[prize])),
+                         prize)
+        self.assertFalse(d["daily"]["available"])
+        self.assertGreater(d["daily"]["secondsLeft"], 86000)
+        g.send("click btnDaily", "frames 2")
+        self.assertEqual(g.dump()["scene"], "Scene1")
+        g.close()
+
+    def test_a_seed_repeats_its_prizes(self):
+        def roll(seed):
+            shutil.rmtree(self.data, ignore_errors=True)
+            os.makedirs(self.data)
+            g = self.game(seed)
+            self.open_roll(g)
+            self.die(g, True)
+            g.send("frames 45", "click btnGotIt", "frames 2")
+            d = self.die(g, False)
+            g.close()
+            return [(x["prize"], x["face"]) for x in d["roll"]["dice"]], d["time"]
+
+        first = roll(21)
+        self.assertEqual(roll(21), first)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
+        import script_play_test
+        script_play_test.ZENTREL = sys.argv.pop(1)
+    unittest.main()
