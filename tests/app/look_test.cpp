@@ -88,15 +88,16 @@ class Look : public GameWindow {
     static glm::vec3 hue(glm::vec4 c) { return glm::vec3(c) / std::max({c.x, c.y, c.z, 1e-3f}); }
 };
 
-// The 3-, 4- and 5-board from eight poses (sides, from above and below, over the pole): the
-// pixels the mark changes all lie on the face that takes pieces, and that face looks at us.
+// The 3-, 4- and 5-board from eight poses (sides, from above and below, over the pole) and
+// straight along three axes: the pixels the mark changes all lie on the face that takes pieces,
+// that face looks at us, and so does a second face (seen square on, a cube is a flat mosaic).
 class MarkedFace : public Look, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
     const int n = GetParam();
     play(n);
-    const glm::vec2 poses[] = {{20, 30}, {20, 120}, {20, 210}, {20, 300},
-                               {60, 45}, {300, 45}, {160, 30}, {340, 200}};
+    const glm::vec2 poses[] = {{20, 30},  {20, 120},  {20, 210}, {20, 300}, {60, 45}, {300, 45},
+                               {160, 30}, {340, 200}, {90, 0},   {270, 0},  {0, 0}};
     for (const glm::vec2 pose : poses) {
         SCOPED_TRACE("size " + std::to_string(n) + ", pitch " + std::to_string(int(pose.x)) +
                      ", yaw " + std::to_string(int(pose.y)));
@@ -111,6 +112,9 @@ TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
         EXPECT_EQ(h.component<FaceMarker>(names::kScript).markedFace(), face);
         const face_frame::Pose p = face_frame::poseOf(face, n);
         EXPECT_TRUE(facesCamera(p)) << "face " << face << " is marked but turned away";
+        int seen = 0;
+        for (int f = 1; f <= 6; ++f) seen += facing(face_frame::poseOf(f, n)) > 0.05f ? 1 : 0;
+        EXPECT_GE(seen, 2) << "faces in sight";
 
         engine::GameObject& band = h.object("FaceMark");
         band.setActive(false);
