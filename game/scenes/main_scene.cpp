@@ -756,7 +756,9 @@ void buildSplashScene() {
                     theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
             }
     mark.setActive(false);
-    root.addComponent<SplashControl>().mark = mark.handle();
+    auto& splash = root.addComponent<SplashControl>();
+    splash.mark = mark.handle();
+    splash.backdropSprite = kSplashBackdrop;
     settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
     pictures::prepare(themes::colors(1));

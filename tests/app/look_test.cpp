@@ -42,6 +42,14 @@ bool differs(const engine::Image& a, const engine::Image& b, int x, int y, int t
     return false;
 }
 
+// Relative luminance, as contrast ratios are reckoned.
+float luminance(glm::vec4 c) {
+    auto lin = [](float v) {
+        return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
+}
+
 class Look : public GameWindow {
   protected:
     // A game of `size` resumed from a saved one whose every third cell holds a cube, with the
@@ -283,12 +291,6 @@ class Screens : public Look, public ::testing::WithParamInterface<int> {
             glm::vec3(sp.color) * sp.color.w + glm::vec3(behind) * (1 - sp.color.w), 1);
         return near(at(img, probe), want, 0.12f);
     }
-    static float luminance(glm::vec4 c) {
-        auto lin = [](float v) {
-            return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-        };
-        return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
-    }
 };
 
 // Every button of the topmost dialog shows its own colour: nothing is drawn over it. The point
@@ -371,8 +373,9 @@ std::string screenName(const ::testing::TestParamInfo<int>& i) {
 
 INSTANTIATE_TEST_SUITE_P(Each, Screens, ::testing::Range(0, 8), screenName);
 
-// The splash: the name, and the turning mark from the third frame on (the first frames stay
-// cheap); the main scene still follows about two seconds after launch.
+// The splash: the name, the menu's backdrop from the second frame (it used to stay flat navy)
+// and the turning mark from the third (the first frames stay cheap); the main scene still
+// follows about two seconds after launch.
 class Splash : public zentrel_test::OffscreenWindow {
   protected:
     void SetUp() override {
@@ -382,22 +385,34 @@ class Splash : public zentrel_test::OffscreenWindow {
     }
 };
 
-TEST_F(Splash, ShowsTheNameThenTheTurningMark) {
+TEST_F(Splash, ShowsTheNameOnTheBackdropThenTheTurningMark) {
     h.frames(1);
     engine::GameObject& mark = h.object("SplashMark");
     EXPECT_FALSE(mark.activeSelf()) << "not in the first frames";
-    h.frames(3);
+    h.frames(1);
+    const engine::Image first = frame();
+    keep(first, "splash-backdrop");
+    // The backdrop's gradient runs light at the top to dark at the bottom, with a glow between.
+    const float top = luminance(at(first, {270, 940})), bottom = luminance(at(first, {270, 20}));
+    EXPECT_GT(top, bottom + 0.015f) << "a gradient, not one flat colour";
+    EXPECT_GT(luminance(at(first, {270, 560})), luminance(at(first, {20, 560})) + 0.005f)
+        << "a glow in the middle";
+    h.frames(2);
     ASSERT_TRUE(mark.activeSelf());
     const engine::Image a = frame();
     keep(a, "splash");
+    mark.setActive(false);
+    const engine::Image bare = frame();
+    mark.setActive(true);
     engine::Camera* cam = engine::Camera::main();
     ASSERT_NE(cam, nullptr);
     const glm::vec3 centre = cam->worldToScreenPoint(mark.transform().position());
-    const glm::vec4 bg = cam->backgroundColor;
     int inked = 0;
     for (int dy = -40; dy <= 40; dy += 4)
-        for (int dx = -40; dx <= 40; dx += 4)
-            if (!near(at(a, {centre.x + float(dx), centre.y + float(dy)}), bg, 0.05f)) ++inked;
+        for (int dx = -40; dx <= 40; dx += 4) {
+            const int x = int(centre.x) + dx, y = a.height - 1 - (int(centre.y) + dy);
+            if (differs(a, bare, x, y, 12)) ++inked;
+        }
     EXPECT_GT(inked, 100) << "the mark is drawn where it stands";
     h.frames(10);
     const engine::Image b = frame();
