@@ -277,6 +277,12 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
 }
 
 // What of the play screen the controllers are handed.
+// Text on a panel: the panels are dark on every theme, so a light theme's dark label colour
+// would vanish there; the panel's own white stands in for it.
+glm::vec4 onPanel(const std::vector<glm::vec4>& theme) {
+    return themes::theme(ThemeColorControl::appliedNumber()).light ? glm::vec4(1.0f) : theme[9];
+}
+
 struct PlayScreen {
     engine::GameObject* topBar;
     engine::GameObject* scoreLabel;
@@ -328,7 +334,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         numbers[i] = &uiObject(numberNames[i], &topBar, {icon->transform().localPosition().x, -45});
         auto& l = label(*numbers[i], i == 0 ? "0" : "", 34, true, 3);
         l.width = 200;
-        l.color = theme[9];
+        l.color = onPanel(theme);
     }
     engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
     sprite(pause, "icon:pause", 100, 100, 3);
@@ -498,7 +504,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     sprite(uiObject("GAMEOVER_card", &over, {0, 675}), "panel", 900, 470, 21);
     sprite(uiObject("GAMEOVER_card2", &over, {0, -705}), "panel", 900, 400, 21);
     label(uiObject("GAMEOVER_title", &over, {0, 835}), "GAME OVER", 76, true, 22);
-    const glm::vec4 caption = {theme[9].x, theme[9].y, theme[9].z, 0.75f};
+    const glm::vec4 caption = {glm::vec3(onPanel(theme)), 0.75f};
     // Score and best side by side, each a caption over its number.
     auto column = [&](const char* captionName, const char* text, const char* numberName, float x) {
         auto& c = label(uiObject(captionName, &over, {x, 745}), text, 44, false, 22);

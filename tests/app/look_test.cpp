@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
@@ -18,6 +19,7 @@
 #include "engine/ui.h"
 #include "game/board/face_frame.h"
 #include "game/camera/camera_link.h"
+#include "game/content/themes.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/pieces/main_control.h"
@@ -238,7 +240,7 @@ struct Screen {
     const char* under = nullptr;  // a dialog it came over, whose buttons it must dim
 };
 
-class Screens : public Look, public ::testing::WithParamInterface<int> {
+class Screens : public Look, public ::testing::WithParamInterface<std::tuple<int, int>> {
   protected:
     void gameOver(int rateus) {
         engine::prefs().setInt("rateus", rateus);
@@ -296,13 +298,19 @@ class Screens : public Look, public ::testing::WithParamInterface<int> {
 // Every button of the topmost dialog shows its own colour: nothing is drawn over it. The point
 // read is on the button's axis above its caption, where only the button is drawn.
 TEST_P(Screens, NoButtonIsCoveredAndEveryLabelReads) {
-    const Screen& s = screens()[static_cast<size_t>(GetParam())];
-    SCOPED_TRACE(s.name);
+    const Screen& s = screens()[static_cast<size_t>(std::get<0>(GetParam()))];
+    const int theme = std::get<1>(GetParam());
+    SCOPED_TRACE(std::string(s.name) + ", theme " + std::to_string(theme));
+    if (theme != 1) {  // the scene takes its theme from the store as it loads
+        engine::prefs().setInt("selectedTheme", theme);
+        h.engine.loadSceneNow(names::kScene1);
+        h.frames(1);
+    }
     h.frames(2);
     s.open(*this);
     h.frames(2);
     const engine::Image img = frame();
-    keep(img, std::string("screen-") + s.name);
+    keep(img, std::string("screen-") + s.name + "-theme" + std::to_string(theme));
     std::vector<engine::GameObject*> objects;
     collect(h.object(s.dialog), objects);
     const float ppu = pixelsPerUnit();
@@ -365,13 +373,19 @@ TEST_P(Screens, NoButtonIsCoveredAndEveryLabelReads) {
     }
 }
 
-std::string screenName(const ::testing::TestParamInfo<int>& i) {
+std::string screenName(const ::testing::TestParamInfo<std::tuple<int, int>>& i) {
     static const char* const names[] = {"GameOverNewBest", "RatePrompt", "QuitOnMenu", "QuitInPlay",
                                         "Pause",           "Settings",   "MainMenu",   "Play"};
-    return names[i.param];
+    return std::string(names[std::get<0>(i.param)]) + "Theme" +
+           std::to_string(std::get<1>(i.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, Screens, ::testing::Range(0, 8), screenName);
+// Each screen on each of the themes: their backdrops and colours differ, and a label that reads
+// on one may vanish on another.
+INSTANTIATE_TEST_SUITE_P(Each, Screens,
+                         ::testing::Combine(::testing::Range(0, 8),
+                                            ::testing::Range(1, themes::kCount + 1)),
+                         screenName);
 
 // The splash: the name, the menu's backdrop from the second frame (it used to stay flat navy)
 // and the turning mark from the third (the first frames stay cheap); the main scene still
