@@ -458,9 +458,10 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         out.slots[s] = &slot;
     }
 
-    // Above the power-up buttons, which it would hide.
-    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -410});
-    auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
+    // On the middle slot, where a drag starts, its tip at the shape; between the slots and the
+    // board it covered the board's bottom.
+    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {80, -850});
+    auto& fingerSprite = sprite(finger, "icon:touch_app", 140, 140, 10);
     fingerSprite.raycastTarget = false;
     fingerSprite.color = ink;
     auto& fade = finger.addComponent<engine::TweenAlpha>();

@@ -233,6 +233,56 @@ TEST_F(Look, HeldPieceKeepsItsSizeOffTheBoard) {
     EXPECT_GE(offPixels, onPixels) << "off the board " << offPixels << ", on it " << onPixels;
 }
 
+// The tutorial finger of the first game points at the slots, clear of the board (it sat on the
+// board's bottom), and is not drawn while a dialog or the game-over screen lies over the slots.
+TEST_F(Look, TutorialFingerShowsOnlyOverOpenSlotsAndOffTheBoard) {
+    play(5);
+    engine::GameObject& finger = h.object("TutorialFinger");
+    ASSERT_TRUE(finger.activeSelf()) << "a first game";
+    // The pixels the finger changes in the frame drawn now.
+    auto fingerPixels = [&](const char* name, glm::vec2 lo, glm::vec2 hi) {
+        const engine::Image with = frame();
+        keep(with, name);
+        finger.setActive(false);
+        const engine::Image without = frame();
+        finger.setActive(true);
+        int n = 0, onBoard = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                if (!differs(with, without, x, y, 8)) continue;
+                ++n;
+                const glm::vec2 s(float(x), float(with.height - 1 - y));
+                if (s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y) ++onBoard;
+            }
+        return std::pair(n, onBoard);
+    };
+    // The board's box on screen, from its eight corners.
+    const glm::vec3 c =
+        h.component<MainCubeCreate>(names::kScript).centerObject.get()->transform().position();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 d((corner & 1) ? 2.5f : -2.5f, (corner & 2) ? 2.5f : -2.5f,
+                          (corner & 4) ? 2.5f : -2.5f);
+        lo = glm::min(lo, screenOf(c + d));
+        hi = glm::max(hi, screenOf(c + d));
+    }
+    const auto [inPlay, onBoard] = fingerPixels("finger-play", lo, hi);
+    EXPECT_GT(inPlay, 300) << "shown in play";
+    EXPECT_EQ(onBoard, 0) << "on the board";
+
+    h.tap(canvasPoint("btnPause"));
+    h.frames(2);
+    EXPECT_LT(fingerPixels("finger-pause", lo, hi).first, 10) << "drawn under the pause menu";
+    h.tap(canvasPoint("btnPlayContinue"));
+    h.frames(30);
+    EXPECT_GT(fingerPixels("finger-resumed", lo, hi).first, 300) << "back after the pause";
+
+    h.key(engine::Key::G);
+    h.seconds(1.0);
+    ASSERT_TRUE(h.object("GAMEOVER").activeSelf());
+    EXPECT_LT(fingerPixels("finger-gameover", lo, hi).first, 10) << "drawn on the game-over screen";
+}
+
 struct Screen {
     const char* name;
     const char* dialog;  // the topmost dialog, whose buttons and labels are checked
