@@ -240,9 +240,12 @@ void MainControl::showFingerOnlyOverOpenSlots() {
     auto* sp = f->getComponent<engine::Sprite>();
     engine::GameObject* middle = swipeButtons[1].get();
     if (!sp || !middle) return;
-    const glm::vec3 p = middle->transform().position();
-    const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
-    const bool open = !game::session().gameover && top && &top->gameObject() == middle;
+    bool open = !game::session().gameover && !instanceCube;
+    if (open) {  // a hit test, so not while a piece is dragged
+        const glm::vec3 p = middle->transform().position();
+        const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
+        open = top && &top->gameObject() == middle;
+    }
     if (sp->enabled() != open) sp->setEnabled(open);
 }
 
