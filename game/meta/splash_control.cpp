@@ -10,11 +10,20 @@ void SplashControl::awake() {
     engine::time().targetFrameRate = 60;
 }
 
+void SplashControl::onDestroy() {
+    if (backdropSprite.empty()) return;
+    if (engine::backdrop() == backdropSprite) engine::setBackdrop("");
+    engine::removeSprite(backdropSprite);  // its texture goes with it
+}
+
 void SplashControl::update() {
     ++frames_;
     if (frames_ == 2 && !backdropSprite.empty()) {
-        // Small: it is soft anyway, and takes a millisecond to draw at this size.
-        engine::registerSprite(backdropSprite, pictures::backdrop(1, 90, 160, false));
+        // Drawn small, as it is soft anyway (a millisecond, where full size takes 13), then
+        // enlarged past the sprite atlas's limit: in the atlas it would start that texture
+        // before the menu's pictures and make it be packed again, 2 MB more at the peak.
+        engine::registerSprite(backdropSprite,
+                               engine::resized(pictures::backdrop(1, 90, 160, false), 288, 513));
         engine::setBackdrop(backdropSprite);
     }
     if (frames_ == 3)

@@ -17,6 +17,7 @@ class SplashControl : public engine::Behaviour<SplashControl> {
     std::string backdropSprite;
     void awake() override;
     void update() override;
+    void onDestroy() override;
 
   private:
     int frames_ = 0;

@@ -14,6 +14,7 @@
 #include "engine/engine.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/render.h"
+#include "engine/sprites.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
@@ -487,6 +488,8 @@ TEST_F(Splash, ShowsTheNameOnTheBackdropThenTheTurningMark) {
     EXPECT_GT(moved, 50) << "it turns";
     h.seconds(2.0);
     EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+    EXPECT_EQ(engine::findSprite(kSplashBackdrop), nullptr) << "its picture outlives the splash";
+    EXPECT_NE(engine::backdrop(), kSplashBackdrop);
 }
 
 }  // namespace
