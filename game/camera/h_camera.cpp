@@ -11,6 +11,7 @@
 #include "game/camera/h_gamepad.h"
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
+#include "game/camera/off_axis.h"
 #include "game/core/names.h"
 #include "game/core/settings.h"
 
@@ -127,6 +128,7 @@ void H_camera::awake() {
     PaningY = PaningY_targ = PaningY_adv = p.y;
     PaningZ = PaningZ_targ = PaningZ_adv = p.z;
     Zoom_targ = Zoom;
+    tilt();  // seen turned from the first frame, so play does not start with a nudge
 
     if (InitialCamera && !CurCamera.get())
         becomeCurrent();
@@ -402,6 +404,7 @@ void H_camera::lateUpdate() {
     engine::Transform& cam = transform();
     const bool local = h->parent() != nullptr;
     const float dt = engine::time().deltaTime;
+    untilt();
 
     // 1-3: sway, shake, field of view
     if (InHand_Mode) handHeldSway(cam, dt);
@@ -494,6 +497,27 @@ void H_camera::lateUpdate() {
     for (int pass = 0; pass < 2; ++pass) flow(Zoom_targ, Zoom, SmoothPowerPanMin0);
     const glm::vec3 at = cam.localPosition();
     cam.setLocalPosition({at.x, at.y, posOfsZ - Zoom_targ});
+    tilt();
+}
+
+void H_camera::untilt() {
+    engine::Transform& cam = transform();
+    const glm::quat back = glm::inverse(offAxis);
+    cam.setLocalPosition(back * cam.localPosition());
+    cam.setLocalRotation(glm::normalize(back * cam.localRotation()));
+    offAxis = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void H_camera::tilt() {
+    engine::GameObject* h = CamHolder.get();
+    if (!h || Off_Axis_Push <= 0.0f) return;
+    // The turn is about the holder, which the camera orbits: in the holder's frame it reads
+    // H^-1 T H.
+    const glm::quat held = h->transform().rotation();
+    offAxis = glm::normalize(glm::inverse(held) * off_axis::turnFor(held, Off_Axis_Push) * held);
+    engine::Transform& cam = transform();
+    cam.setLocalPosition(offAxis * cam.localPosition());
+    cam.setLocalRotation(glm::normalize(offAxis * cam.localRotation()));
 }
 
 // ---------------------------------------------------------------- zones
@@ -516,9 +540,11 @@ void H_camera::SetRotationNow(float pitch, float yaw) {
     if (engine::Camera* c = camera()) c->fieldOfView = FOV;
     if (engine::GameObject* h = CamHolder.get()) {
         const glm::quat turn = engine::quatFromEuler({pitch, yaw, Rot_Y});
+        untilt();
         if (h->parent())
             h->transform().setLocalRotation(turn);
         else
             h->transform().setRotation(turn);
+        tilt();
     }
 }

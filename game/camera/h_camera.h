@@ -5,6 +5,7 @@
 // is upside down, so that horizontal drags and spawned pieces can be flipped.
 #pragma once
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 #include <string>
@@ -99,6 +100,10 @@ class H_camera : public engine::Behaviour<H_camera> {
     float Zoom_min = 0.0f;
     float Zoom_max = 10.0f;
 
+    // Degrees the eye is turned off an axis of the world when it looks straight along one (see
+    // off_axis::turnFor); drawing and pointer casts both see the turned camera. 0 leaves it.
+    float Off_Axis_Push = 0.0f;
+
     float FOV = 40.0f;
     float FOV_change_speed = 1.0f;
     int FOV_change_smooh_min0 = 1;
@@ -140,6 +145,8 @@ class H_camera : public engine::Behaviour<H_camera> {
     void zoomInput();
     void becomeCurrent();
     void switchOff();
+    void untilt();
+    void tilt();
 
     engine::Handle CamHolder;
     float PaningX_targ = 0.0f, PaningY_targ = 0.0f, PaningZ_targ = 0.0f;
@@ -154,6 +161,9 @@ class H_camera : public engine::Behaviour<H_camera> {
     float CamShkCnt = 0.0f;
     float randXkeep = 0.0f, randYkeep = 0.0f, randZkeep = 0.0f;
     float XrotOfs = 0.0f, YrotOfs = 0.0f, ZrotOfs = 0.0f;
+    // The off-axis turn last put on the camera, in the holder's frame; the rest of the frame's
+    // work sees the camera without it.
+    glm::quat offAxis{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 // Sets the upside-down flags when the camera enters a zone named "NORMAL" (on) or "REVERSE"

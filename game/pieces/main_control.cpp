@@ -91,6 +91,8 @@ void MainControl::update() {
         heldSlot_ = -1;
     }
 
+    showFingerOnlyOverOpenSlots();
+
     // 3. spawn the piece of a pressed slot, or of a slot picked by key
     int picked = 0;
     if (in.getKeyDown(engine::Key::Alpha1) || H_Gamepad::L1_KeyDown) picked = 1;
@@ -230,6 +232,21 @@ bool MainControl::slotOpenToKeys(int slot) const {
     const glm::vec3 p = o->transform().position();
     const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
     return top && &top->gameObject() == o;
+}
+
+void MainControl::showFingerOnlyOverOpenSlots() {
+    engine::GameObject* f = fingerDone_ ? nullptr : tutorialFinger.get();
+    if (!f || !f->activeSelf()) return;
+    auto* sp = f->getComponent<engine::Sprite>();
+    engine::GameObject* middle = swipeButtons[1].get();
+    if (!sp || !middle) return;
+    bool open = !game::session().gameover && !instanceCube;
+    if (open) {  // a hit test, so not while a piece is dragged
+        const glm::vec3 p = middle->transform().position();
+        const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
+        open = top && &top->gameObject() == middle;
+    }
+    if (sp->enabled() != open) sp->setEnabled(open);
 }
 
 bool MainControl::standOn(glm::ivec3 cell) {
@@ -419,6 +436,7 @@ void MainControl::MouseButtonUpEvent() {
         if (prefs.getInt("firstTime2") != 1) {
             if (engine::GameObject* f = tutorialFinger.get())
                 if (auto* fade = f->getComponent<engine::TweenAlpha>()) fade->playForward();
+            fingerDone_ = true;
             prefs.setInt("firstTime2", 1);
         }
         CheckButtons();

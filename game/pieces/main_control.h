@@ -76,6 +76,10 @@ class MainControl : public engine::Behaviour<MainControl> {
     // back. Steps 4 to 6 are the pointer's and sit out meanwhile.
     void keyInput();
     bool slotOpenToKeys(int slot) const;
+    // The tutorial finger points at the slots: hidden while a piece is in hand, while a screen
+    // or dialog lies over them, and once the game is over.
+    void showFingerOnlyOverOpenSlots();
+    bool fingerDone_ = false;  // it fades out after the first drop and is not looked at again
     // Turns the piece onto the face in view, as a spawn does.
     void orientPiece(engine::GameObject& piece);
     // Stands the steered piece's root on this board position (one of the face's cells).

@@ -56,6 +56,10 @@ void configureOrbit(H_camera& c) {
     c.Zoom_max = 20.0f;
     c.Zoom = 0.0f;  // the holder starts on the camera; the builder sets the real distance
 
+    // Straight down an axis (from above, below or square onto a side) the cube shows one face
+    // and flattens into a mosaic; the eye is turned off it far enough to see two more.
+    c.Off_Axis_Push = 20.0f;
+
     c.FOV = kFieldOfView;
     c.FOV_change_speed = 12.0f;  // a growth widens the view in about a second
 }

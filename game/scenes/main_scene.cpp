@@ -287,6 +287,12 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
 }
 
 // What of the play screen the controllers are handed.
+// Text on a panel: the panels are dark on every theme, so a light theme's dark label colour
+// would vanish there; the panel's own white stands in for it.
+glm::vec4 onPanel(const std::vector<glm::vec4>& theme) {
+    return themes::theme(ThemeColorControl::appliedNumber()).light ? glm::vec4(1.0f) : theme[9];
+}
+
 struct PlayScreen {
     engine::GameObject* topBar;
     engine::GameObject* scoreLabel;
@@ -338,7 +344,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         numbers[i] = &uiObject(numberNames[i], &topBar, {icon->transform().localPosition().x, -45});
         auto& l = label(*numbers[i], i == 0 ? "0" : "", 34, true, 3);
         l.width = 200;
-        l.color = theme[9];
+        l.color = onPanel(theme);
     }
     engine::GameObject& pause = uiObject("btnPause", &topBar, {-440, 0});
     sprite(pause, "icon:pause", 100, 100, 3);
@@ -462,9 +468,10 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         out.slots[s] = &slot;
     }
 
-    // Above the power-up buttons, which it would hide.
-    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {0, -410});
-    auto& fingerSprite = sprite(finger, "icon:touch_app", 160, 160, 10);
+    // On the middle slot, where a drag starts, its tip at the shape; between the slots and the
+    // board it covered the board's bottom.
+    engine::GameObject& finger = uiObject("TutorialFinger", &uiRoot, {80, -850});
+    auto& fingerSprite = sprite(finger, "icon:touch_app", 140, 140, 10);
     fingerSprite.raycastTarget = false;
     fingerSprite.color = ink;
     auto& fade = finger.addComponent<engine::TweenAlpha>();
@@ -508,7 +515,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     sprite(uiObject("GAMEOVER_card", &over, {0, 675}), "panel", 900, 470, 21);
     sprite(uiObject("GAMEOVER_card2", &over, {0, -705}), "panel", 900, 400, 21);
     label(uiObject("GAMEOVER_title", &over, {0, 835}), "GAME OVER", 76, true, 22);
-    const glm::vec4 caption = {theme[9].x, theme[9].y, theme[9].z, 0.75f};
+    const glm::vec4 caption = {glm::vec3(onPanel(theme)), 0.75f};
     // Score and best side by side, each a caption over its number.
     auto column = [&](const char* captionName, const char* text, const char* numberName, float x) {
         auto& c = label(uiObject(captionName, &over, {x, 745}), text, 44, false, 22);
@@ -765,7 +772,9 @@ void buildSplashScene() {
                     theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
             }
     mark.setActive(false);
-    root.addComponent<SplashControl>().mark = mark.handle();
+    auto& splash = root.addComponent<SplashControl>();
+    splash.mark = mark.handle();
+    splash.backdropSprite = kSplashBackdrop;
     settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
     pictures::prepare(themes::colors(1));

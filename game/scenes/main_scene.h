@@ -6,8 +6,11 @@ class Engine;
 }
 
 // Registers every scene with the engine, in build order.
-// The splash's colour, 0xRRGGBB: the window opens in it, before the first frame is drawn.
-inline constexpr int kSplashColor = 0x121733;
+// The splash's colour, 0xRRGGBB: the window opens in it, and the first frame is drawn on it
+// before the backdrop comes in; it is the backdrop's mean, so the change is a soft one.
+inline constexpr int kSplashColor = 0x1A2750;
+// The sprite the splash draws behind everything.
+inline constexpr const char* kSplashBackdrop = "splash_bg";
 
 void registerScenes(engine::Engine& engine);
 

@@ -8,16 +8,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/render.h"
+#include "engine/sprites.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/face_frame.h"
 #include "game/camera/camera_link.h"
+#include "game/content/themes.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/pieces/main_control.h"
@@ -40,6 +43,14 @@ bool differs(const engine::Image& a, const engine::Image& b, int x, int y, int t
     for (size_t c = 0; c < 3; ++c)
         if (std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])) > tol) return true;
     return false;
+}
+
+// Relative luminance, as contrast ratios are reckoned.
+float luminance(glm::vec4 c) {
+    auto lin = [](float v) {
+        return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
 }
 
 class Look : public GameWindow {
@@ -88,15 +99,16 @@ class Look : public GameWindow {
     static glm::vec3 hue(glm::vec4 c) { return glm::vec3(c) / std::max({c.x, c.y, c.z, 1e-3f}); }
 };
 
-// The 3-, 4- and 5-board from eight poses (sides, from above and below, over the pole): the
-// pixels the mark changes all lie on the face that takes pieces, and that face looks at us.
+// The 3-, 4- and 5-board from eight poses (sides, from above and below, over the pole) and
+// straight along three axes: the pixels the mark changes all lie on the face that takes pieces,
+// that face looks at us, and so does a second face (seen square on, a cube is a flat mosaic).
 class MarkedFace : public Look, public ::testing::WithParamInterface<int> {};
 
 TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
     const int n = GetParam();
     play(n);
-    const glm::vec2 poses[] = {{20, 30}, {20, 120}, {20, 210}, {20, 300},
-                               {60, 45}, {300, 45}, {160, 30}, {340, 200}};
+    const glm::vec2 poses[] = {{20, 30},  {20, 120},  {20, 210}, {20, 300}, {60, 45}, {300, 45},
+                               {160, 30}, {340, 200}, {90, 0},   {270, 0},  {0, 0}};
     for (const glm::vec2 pose : poses) {
         SCOPED_TRACE("size " + std::to_string(n) + ", pitch " + std::to_string(int(pose.x)) +
                      ", yaw " + std::to_string(int(pose.y)));
@@ -111,6 +123,9 @@ TEST_P(MarkedFace, OnlyTheFaceThatTakesPiecesIsMarked) {
         EXPECT_EQ(h.component<FaceMarker>(names::kScript).markedFace(), face);
         const face_frame::Pose p = face_frame::poseOf(face, n);
         EXPECT_TRUE(facesCamera(p)) << "face " << face << " is marked but turned away";
+        int seen = 0;
+        for (int f = 1; f <= 6; ++f) seen += facing(face_frame::poseOf(f, n)) > 0.05f ? 1 : 0;
+        EXPECT_GE(seen, 2) << "faces in sight";
 
         engine::GameObject& band = h.object("FaceMark");
         band.setActive(false);
@@ -219,6 +234,56 @@ TEST_F(Look, HeldPieceKeepsItsSizeOffTheBoard) {
     EXPECT_GE(offPixels, onPixels) << "off the board " << offPixels << ", on it " << onPixels;
 }
 
+// The tutorial finger of the first game points at the slots, clear of the board (it sat on the
+// board's bottom), and is not drawn while a dialog or the game-over screen lies over the slots.
+TEST_F(Look, TutorialFingerShowsOnlyOverOpenSlotsAndOffTheBoard) {
+    play(5);
+    engine::GameObject& finger = h.object("TutorialFinger");
+    ASSERT_TRUE(finger.activeSelf()) << "a first game";
+    // The pixels the finger changes in the frame drawn now.
+    auto fingerPixels = [&](const char* name, glm::vec2 lo, glm::vec2 hi) {
+        const engine::Image with = frame();
+        keep(with, name);
+        finger.setActive(false);
+        const engine::Image without = frame();
+        finger.setActive(true);
+        int n = 0, onBoard = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                if (!differs(with, without, x, y, 8)) continue;
+                ++n;
+                const glm::vec2 s(float(x), float(with.height - 1 - y));
+                if (s.x >= lo.x && s.x <= hi.x && s.y >= lo.y && s.y <= hi.y) ++onBoard;
+            }
+        return std::pair(n, onBoard);
+    };
+    // The board's box on screen, from its eight corners.
+    const glm::vec3 c =
+        h.component<MainCubeCreate>(names::kScript).centerObject.get()->transform().position();
+    glm::vec2 lo(1e9f), hi(-1e9f);
+    for (int corner = 0; corner < 8; ++corner) {
+        const glm::vec3 d((corner & 1) ? 2.5f : -2.5f, (corner & 2) ? 2.5f : -2.5f,
+                          (corner & 4) ? 2.5f : -2.5f);
+        lo = glm::min(lo, screenOf(c + d));
+        hi = glm::max(hi, screenOf(c + d));
+    }
+    const auto [inPlay, onBoard] = fingerPixels("finger-play", lo, hi);
+    EXPECT_GT(inPlay, 300) << "shown in play";
+    EXPECT_EQ(onBoard, 0) << "on the board";
+
+    h.tap(canvasPoint("btnPause"));
+    h.frames(2);
+    EXPECT_LT(fingerPixels("finger-pause", lo, hi).first, 10) << "drawn under the pause menu";
+    h.tap(canvasPoint("btnPlayContinue"));
+    h.frames(30);
+    EXPECT_GT(fingerPixels("finger-resumed", lo, hi).first, 300) << "back after the pause";
+
+    h.key(engine::Key::G);
+    h.seconds(1.0);
+    ASSERT_TRUE(h.object("GAMEOVER").activeSelf());
+    EXPECT_LT(fingerPixels("finger-gameover", lo, hi).first, 10) << "drawn on the game-over screen";
+}
+
 struct Screen {
     const char* name;
     const char* dialog;  // the topmost dialog, whose buttons and labels are checked
@@ -226,7 +291,7 @@ struct Screen {
     const char* under = nullptr;  // a dialog it came over, whose buttons it must dim
 };
 
-class Screens : public Look, public ::testing::WithParamInterface<int> {
+class Screens : public Look, public ::testing::WithParamInterface<std::tuple<int, int>> {
   protected:
     void gameOver(int rateus) {
         engine::prefs().setInt("rateus", rateus);
@@ -279,24 +344,24 @@ class Screens : public Look, public ::testing::WithParamInterface<int> {
             glm::vec3(sp.color) * sp.color.w + glm::vec3(behind) * (1 - sp.color.w), 1);
         return near(at(img, probe), want, 0.12f);
     }
-    static float luminance(glm::vec4 c) {
-        auto lin = [](float v) {
-            return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-        };
-        return 0.2126f * lin(c.x) + 0.7152f * lin(c.y) + 0.0722f * lin(c.z);
-    }
 };
 
 // Every button of the topmost dialog shows its own colour: nothing is drawn over it. The point
 // read is on the button's axis above its caption, where only the button is drawn.
 TEST_P(Screens, NoButtonIsCoveredAndEveryLabelReads) {
-    const Screen& s = screens()[static_cast<size_t>(GetParam())];
-    SCOPED_TRACE(s.name);
+    const Screen& s = screens()[static_cast<size_t>(std::get<0>(GetParam()))];
+    const int theme = std::get<1>(GetParam());
+    SCOPED_TRACE(std::string(s.name) + ", theme " + std::to_string(theme));
+    if (theme != 1) {  // the scene takes its theme from the store as it loads
+        engine::prefs().setInt("selectedTheme", theme);
+        h.engine.loadSceneNow(names::kScene1);
+        h.frames(1);
+    }
     h.frames(2);
     s.open(*this);
     h.frames(2);
     const engine::Image img = frame();
-    keep(img, std::string("screen-") + s.name);
+    keep(img, std::string("screen-") + s.name + "-theme" + std::to_string(theme));
     std::vector<engine::GameObject*> objects;
     collect(h.object(s.dialog), objects);
     const float ppu = pixelsPerUnit();
@@ -359,16 +424,23 @@ TEST_P(Screens, NoButtonIsCoveredAndEveryLabelReads) {
     }
 }
 
-std::string screenName(const ::testing::TestParamInfo<int>& i) {
+std::string screenName(const ::testing::TestParamInfo<std::tuple<int, int>>& i) {
     static const char* const names[] = {"GameOverNewBest", "RatePrompt", "QuitOnMenu", "QuitInPlay",
                                         "Pause",           "Settings",   "MainMenu",   "Play"};
-    return names[i.param];
+    return std::string(names[std::get<0>(i.param)]) + "Theme" +
+           std::to_string(std::get<1>(i.param));
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, Screens, ::testing::Range(0, 8), screenName);
+// Each screen on each of the themes: their backdrops and colours differ, and a label that reads
+// on one may vanish on another.
+INSTANTIATE_TEST_SUITE_P(Each, Screens,
+                         ::testing::Combine(::testing::Range(0, 8),
+                                            ::testing::Range(1, themes::kCount + 1)),
+                         screenName);
 
-// The splash: the name, and the turning mark from the third frame on (the first frames stay
-// cheap); the main scene still follows about two seconds after launch.
+// The splash: the name, the menu's backdrop from the second frame (it used to stay flat navy)
+// and the turning mark from the third (the first frames stay cheap); the main scene still
+// follows about two seconds after launch.
 class Splash : public zentrel_test::OffscreenWindow {
   protected:
     void SetUp() override {
@@ -378,22 +450,34 @@ class Splash : public zentrel_test::OffscreenWindow {
     }
 };
 
-TEST_F(Splash, ShowsTheNameThenTheTurningMark) {
+TEST_F(Splash, ShowsTheNameOnTheBackdropThenTheTurningMark) {
     h.frames(1);
     engine::GameObject& mark = h.object("SplashMark");
     EXPECT_FALSE(mark.activeSelf()) << "not in the first frames";
-    h.frames(3);
+    h.frames(1);
+    const engine::Image first = frame();
+    keep(first, "splash-backdrop");
+    // The backdrop's gradient runs light at the top to dark at the bottom, with a glow between.
+    const float top = luminance(at(first, {270, 940})), bottom = luminance(at(first, {270, 20}));
+    EXPECT_GT(top, bottom + 0.015f) << "a gradient, not one flat colour";
+    EXPECT_GT(luminance(at(first, {270, 560})), luminance(at(first, {20, 560})) + 0.005f)
+        << "a glow in the middle";
+    h.frames(2);
     ASSERT_TRUE(mark.activeSelf());
     const engine::Image a = frame();
     keep(a, "splash");
+    mark.setActive(false);
+    const engine::Image bare = frame();
+    mark.setActive(true);
     engine::Camera* cam = engine::Camera::main();
     ASSERT_NE(cam, nullptr);
     const glm::vec3 centre = cam->worldToScreenPoint(mark.transform().position());
-    const glm::vec4 bg = cam->backgroundColor;
     int inked = 0;
     for (int dy = -40; dy <= 40; dy += 4)
-        for (int dx = -40; dx <= 40; dx += 4)
-            if (!near(at(a, {centre.x + float(dx), centre.y + float(dy)}), bg, 0.05f)) ++inked;
+        for (int dx = -40; dx <= 40; dx += 4) {
+            const int x = int(centre.x) + dx, y = a.height - 1 - (int(centre.y) + dy);
+            if (differs(a, bare, x, y, 12)) ++inked;
+        }
     EXPECT_GT(inked, 100) << "the mark is drawn where it stands";
     h.frames(10);
     const engine::Image b = frame();
@@ -404,6 +488,8 @@ TEST_F(Splash, ShowsTheNameThenTheTurningMark) {
     EXPECT_GT(moved, 50) << "it turns";
     h.seconds(2.0);
     EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+    EXPECT_EQ(engine::findSprite(kSplashBackdrop), nullptr) << "its picture outlives the splash";
+    EXPECT_NE(engine::backdrop(), kSplashBackdrop);
 }
 
 }  // namespace

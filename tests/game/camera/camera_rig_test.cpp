@@ -10,6 +10,7 @@
 #include "engine/input.h"
 #include "game/camera/h_camera.h"
 #include "game/camera/h_input.h"
+#include "game/camera/off_axis.h"
 #include "game/pieces/main_control.h"
 #include "tests/game/camera/camera_bench.h"
 
@@ -154,6 +155,38 @@ TEST_F(CameraRig, PinchZoomStaysWithinBounds) {
     stroke(1000, 50);
     EXPECT_FLOAT_EQ(orbit->Zoom, orbit->Zoom_max);
     EXPECT_GT(orbit->Zoom_min, 4.33f) << "outside the largest board";
+}
+
+// Straight along an axis the camera is turned off it, round the board's centre, while the
+// holder (what placement and the dumps read) keeps the pose it was given; back at a pose off the
+// axes the camera is where it was, so nothing builds up.
+TEST_F(CameraRig, AViewAlongAnAxisIsTurnedOffItRoundTheCentre) {
+    boardReady();
+    h.seconds(2.0);
+    const glm::vec3 c = centre->transform().position();
+    orbit->SetRotationNow(28, 35);
+    h.frames(1);
+    const glm::vec3 start = orbit->transform().position();
+    struct Pose {
+        float pitch, yaw;
+    } poses[] = {{90, 0}, {90, 200}, {270, 0}, {0, 0}, {0, 90}, {180, 90}};
+    for (const Pose p : poses) {
+        SCOPED_TRACE("pitch " + std::to_string(p.pitch) + ", yaw " + std::to_string(p.yaw));
+        orbit->SetRotationNow(p.pitch, p.yaw);
+        for (int i = 0; i < 30; ++i) {
+            h.frames(1);
+            const glm::quat given = engine::quatFromEuler({p.pitch, p.yaw, 0});
+            ASSERT_LT(camera_bench::angleBetween(holder->transform().rotation(), given), 0.01f);
+            const glm::vec3 eye = orbit->transform().position() - c;
+            ASSERT_GT(off_axis::angleFromAxes(eye), 18.0f) << "frame " << i;
+            ASSERT_NEAR(glm::length(eye), 11.0f, 1e-3f);
+            ASSERT_GT(glm::dot(orbit->transform().forward(), -glm::normalize(eye)), 0.99999f)
+                << "looks at the centre";
+        }
+    }
+    orbit->SetRotationNow(28, 35);
+    h.frames(1);
+    EXPECT_LT(glm::length(orbit->transform().position() - start), 1e-3f);
 }
 
 }  // namespace

@@ -1,0 +1,53 @@
+#include "game/camera/off_axis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <glm/geometric.hpp>
+#include <glm/trigonometric.hpp>
+
+namespace off_axis {
+
+namespace {
+
+// From this sine of the angle off an axis (42.8 degrees) on nothing is pushed: the push is zero
+// well before the nearest axis changes (at 45), so the view never jumps, and the view play
+// starts from (pitch 28, yaw 35: 43.6 off) is left as it was.
+constexpr float kReach = 0.68f;
+
+glm::vec3 nearestAxis(const glm::vec3& e) {
+    const glm::vec3 m = glm::abs(e);
+    const int i = m.x >= m.y && m.x >= m.z ? 0 : (m.y >= m.z ? 1 : 2);
+    glm::vec3 a(0.0f);
+    a[i] = e[i] < 0.0f ? -1.0f : 1.0f;
+    return a;
+}
+
+}  // namespace
+
+float angleFromAxes(const glm::vec3& eye) {
+    const glm::vec3 e = glm::normalize(eye);
+    return glm::degrees(std::acos(std::clamp(glm::dot(e, nearestAxis(e)), -1.0f, 1.0f)));
+}
+
+glm::quat turnFor(const glm::quat& holder, float pushDegrees) {
+    const glm::quat none(1.0f, 0.0f, 0.0f, 0.0f);
+    if (pushDegrees <= 0.0f) return none;
+    const glm::vec3 e = holder * glm::vec3(0.0f, 0.0f, -1.0f);  // from the centre to the eye
+    const glm::vec3 a = nearestAxis(e);
+    const glm::vec3 w = e - a * glm::dot(e, a);  // the eye's offset off the axis
+    const float s = glm::length(w);
+    if (s >= kReach) return none;
+    // The push fades as (1 - x^2)^2, whose steepest slope is 1.54 at the axis's full push over
+    // kReach; at 1 the view would stand still against the drag there, so it stays near 0.8.
+    const float most = std::min(std::sin(glm::radians(pushDegrees)), 0.52f * kReach);
+    const float x = s / kReach;
+    const float fade = 1.0f - x * x;
+    glm::vec3 lean = holder * glm::normalize(glm::vec3(1.0f, 1.0f, 0.0f));
+    lean = glm::normalize(lean - a * glm::dot(lean, a));
+    const glm::vec3 moved = glm::normalize(a * glm::dot(e, a) + w + lean * (most * fade * fade));
+    // The shortest turn from e to moved, as the quaternion half-way between them.
+    const glm::vec3 c = glm::cross(e, moved);
+    return glm::normalize(glm::quat(1.0f + glm::dot(e, moved), c.x, c.y, c.z));
+}
+
+}  // namespace off_axis
