@@ -85,9 +85,10 @@ void MatchControl::showTopBarNumbers() {
     const int left = s.size() >= 5 ? 0 : std::max(0, s.neededLineForNextLevel - s.successCounter);
     if (left == linesShown_) return;
     linesShown_ = left;
+    // Several themes draw this icon as a second trophy, so the words say what the number counts.
     if (engine::GameObject* o = lblLinesTop.get())
         if (auto* l = o->getComponent<engine::Label>())
-            l->text = left > 0 ? std::to_string(left) : "MAX";
+            l->text = left > 0 ? std::to_string(left) + " TO GROW" : "MAX SIZE";
 }
 
 void MatchControl::update() {

@@ -152,7 +152,9 @@ TEST_F(Menus, TopBarNumbersShowTheBestAndTheLinesToTheNextGrowth) {
         int linesDone;
         const char* best;
         const char* lines;
-    } cases[] = {{false, 0, "1,234", "8"}, {false, 3, "1,234", "5"}, {true, 0, "77", "MAX"}};
+    } cases[] = {{false, 0, "1,234", "8 TO GROW"},
+                 {false, 3, "1,234", "5 TO GROW"},
+                 {true, 0, "77", "MAX SIZE"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.colour ? "colour " : "normal ") + std::to_string(c.linesDone));
         engine::resetAllClassWide();
