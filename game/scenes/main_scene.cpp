@@ -341,7 +341,7 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
         pulse.from = glm::vec3(1.35f);
         pulse.to = glm::vec3(1.0f);
         pulse.duration = 0.25f;
-        numbers[i] = &uiObject(numberNames[i], &topBar, {icon->transform().localPosition().x, -45});
+        numbers[i] = &uiObject(numberNames[i], &topBar, {icon->transform().localPosition().x, -38});
         auto& l = label(*numbers[i], i == 0 ? "0" : "", 34, true, 3);
         l.width = 200;
         l.color = onPanel(theme);
