@@ -3,7 +3,6 @@
 // when the store has folded earlier saves into its file, and right after a save of the game,
 // when that save is still in the WAL. Wall-clock time, as fsync waits rather than computes.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,9 +10,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "engine/harness.h"
 #include "engine/store.h"
 #include "engine/video_ads.h"
@@ -26,21 +25,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double nearestRank(std::vector<double> v, double fraction) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
+using bench::nearestRank;
 
 // range(0): 0 after a quiet moment, 1 right after a save of the game.
 void BM_GrantToDurable(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "zentrel-bench-grant-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const bench::ScratchDir scratch("zentrel-bench-grant");
+    if (!scratch.ok()) {
         state.SkipWithError("cannot create a temp folder");
         return;
     }
-    const fs::path dir = pattern;
+    const fs::path& dir = scratch.path();
     const bool afterSave = state.range(0) == 1;
     std::vector<double> ms;
     {
@@ -94,8 +88,6 @@ void BM_GrantToDurable(benchmark::State& state) {
         state.counters["max_ms"] = nearestRank(ms, 1.0);
         engine::setPrefs(nullptr);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_GrantToDurable)
     ->ArgName("afterSave")

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "engine/harness.h"
 #include "engine/store.h"
 #include "game/content/themes.h"
@@ -25,10 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double percentile(std::vector<double> v, double p) {
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, static_cast<size_t>(p * static_cast<double>(v.size())))];
-}
+using bench::nearestRank;
 
 long residentKB() {
     long pages = 0, resident = 0;
@@ -41,8 +39,12 @@ long residentKB() {
 
 void BM_AnalyticsEvent(benchmark::State& state) {
     engine::Harness h;
-    const fs::path dir = fs::temp_directory_path() / "zentrel-bench-analytics";
-    fs::remove_all(dir);
+    const bench::ScratchDir scratch("zentrel-bench-analytics");
+    if (!scratch.ok()) {
+        state.SkipWithError("cannot create a temp folder");
+        return;
+    }
+    const fs::path& dir = scratch.path();
     analytics::reset();
     analytics::setFolder(dir);
     registerScenes(h.engine);
@@ -60,11 +62,10 @@ void BM_AnalyticsEvent(benchmark::State& state) {
         AnalyticsEventControl::consumed->clear();
     }
     analytics::flush(true);
-    state.counters["p50_us"] = percentile(us, 0.5);
-    state.counters["p99_us"] = percentile(us, 0.99);
-    state.counters["max_us"] = percentile(us, 1.0);
+    state.counters["p50_us"] = nearestRank(us, 0.5);
+    state.counters["p99_us"] = nearestRank(us, 0.99);
+    state.counters["max_us"] = nearestRank(us, 1.0);
     analytics::setFolder({});
-    fs::remove_all(dir);
 }
 BENCHMARK(BM_AnalyticsEvent)->Iterations(200000);
 
@@ -88,8 +89,8 @@ void BM_ThemeSwitch(benchmark::State& state) {
         switchOnce();
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    state.counters["p50_ms"] = percentile(ms, 0.5);
-    state.counters["max_ms"] = percentile(ms, 1.0);
+    state.counters["p50_ms"] = nearestRank(ms, 0.5);
+    state.counters["max_ms"] = nearestRank(ms, 1.0);
     state.counters["rss_growth_kB"] = static_cast<double>(residentKB() - before);
 }
 BENCHMARK(BM_ThemeSwitch)->Iterations(50)->Unit(benchmark::kMillisecond);

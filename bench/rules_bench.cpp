@@ -2,7 +2,6 @@
 // the three offered shapes on a nearly full 5 x 5 x 5 board; and the save that follows a drop in
 // colour mode, committed durably to a real file.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +9,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "engine/engine.h"
 #include "engine/harness.h"
 #include "engine/log.h"
@@ -39,12 +38,7 @@ namespace fs = std::filesystem;
 constexpr int kSize = 5;
 constexpr int kCells = kSize * kSize * kSize;
 
-double nearestRank(std::vector<double> v, double fraction) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
+using bench::nearestRank;
 
 // "Script" with its four controllers and a built board of size 5; a cell is placed when
 // `occupied(k)` holds.
@@ -113,12 +107,12 @@ void BM_DropCycle_Full5(benchmark::State& state) {
 BENCHMARK(BM_DropCycle_Full5)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveGame_Colour(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "zentrel-rules-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const bench::ScratchDir scratch("zentrel-rules-bench");
+    if (!scratch.ok()) {
         state.SkipWithError("cannot create a temp folder");
         return;
     }
-    const fs::path dir = pattern;
+    const fs::path& dir = scratch.path();
     {
         Board b(true, [](int) { return true; });
         engine::setPrefs(engine::openSqliteStore(engine::storeFileIn(dir)));
@@ -150,8 +144,6 @@ void BM_SaveGame_Colour(benchmark::State& state) {
         state.counters["p99_ms"] = nearestRank(saveMs, 0.99);
         engine::setPrefs(nullptr);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_SaveGame_Colour)
     ->UseRealTime()

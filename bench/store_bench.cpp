@@ -1,36 +1,30 @@
 // A save checkpoint: 250 changed keys committed durably (WAL, synchronous=FULL) to a real file.
 // The time is wall-clock, as fsync waits rather than computes; p50/p99 are per save.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "bench/bench_common.h"
 #include "engine/store.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-double nearestRank(std::vector<double> v, double fraction) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const size_t rank = static_cast<size_t>(std::ceil(fraction * static_cast<double>(v.size())));
-    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
-}
+using bench::nearestRank;
 
 void BM_StoreSave250(benchmark::State& state) {
-    std::string pattern = (fs::temp_directory_path() / "zentrel-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const bench::ScratchDir scratch("zentrel-bench");
+    if (!scratch.ok()) {
         state.SkipWithError("cannot create a temp folder");
         return;
     }
-    const fs::path dir = pattern;
+    const fs::path& dir = scratch.path();
     {
         auto store = engine::openSqliteStore(engine::storeFileIn(dir));
         std::vector<std::string> keys;
@@ -59,8 +53,6 @@ void BM_StoreSave250(benchmark::State& state) {
         state.counters["p50_ms"] = nearestRank(saveMs, 0.50);
         state.counters["p99_ms"] = nearestRank(saveMs, 0.99);
     }
-    std::error_code ec;
-    fs::remove_all(dir, ec);
 }
 BENCHMARK(BM_StoreSave250)
     ->UseRealTime()
