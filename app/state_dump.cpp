@@ -189,6 +189,8 @@ std::string dumpState() {
     j.key("daily").beginObject();
     j.key("available").value(static_cast<bool>(MainSingleton::canGetDaily));
     j.key("secondsLeft").value(static_cast<long long>(daily::reward().secondsLeft()));
+    // Only while a roll is unfinished, so that other runs dump as before.
+    if (daily::openRoll()) j.key("open").value(true);
     j.endObject();
 
     // The daily roll, while its scene is open.

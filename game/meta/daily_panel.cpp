@@ -1,17 +1,61 @@
 #include "game/meta/daily_panel.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "engine/engine.h"
+#include "engine/log.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/core/names.h"
+#include "game/meta/dice.h"
 #include "game/meta/main_singleton.h"
 
 namespace daily {
 const engine::TimedReward& reward() {
     static const engine::TimedReward r("dailyClaimedAt", kPeriod);
     return r;
+}
+
+namespace {
+bool knownPrize(const std::string& p) {
+    const auto& all = dice::prizes();
+    return std::find(all.begin(), all.end(), p) != all.end();
+}
+}  // namespace
+
+// "seed claim prize1 prize2", "-" for a die still to award.
+std::optional<OpenRoll> openRoll() {
+    const std::string v = engine::prefs().getString(kOpenRollKey);
+    if (v.empty()) return std::nullopt;
+    std::istringstream in(v);
+    OpenRoll r;
+    std::string p[2], rest;
+    in >> r.runSeed >> r.rollAt >> p[0] >> p[1];
+    bool ok = !in.fail() && !(in >> rest) && r.rollAt >= 0;
+    for (int i = 0; i < 2 && ok; ++i) {
+        if (p[i] == "-") continue;
+        ok = knownPrize(p[i]);
+        r.prizes[static_cast<size_t>(i)] = p[i];
+    }
+    // Die 2's award closes the roll, so an open roll never holds its prize.
+    ok = ok && r.prizes[1].empty();
+    if (!ok) {
+        engine::log("DAILY ROLL: DAMAGED OPEN ROLL IGNORED");
+        return std::nullopt;
+    }
+    return r;
+}
+
+void storeOpenRoll(const OpenRoll& r) {
+    std::ostringstream out;
+    out << r.runSeed << ' ' << r.rollAt;
+    for (const std::string& p : r.prizes) out << ' ' << (p.empty() ? "-" : p);
+    engine::prefs().setString(kOpenRollKey, out.str());
+}
+
+void closeOpenRoll() {
+    engine::prefs().deleteKey(kOpenRollKey);
 }
 }  // namespace daily
 
@@ -32,6 +76,14 @@ void DailyPanel::awake() {
         prefs.setInt(daily::kFirstDailyKey, 1);
         prefs.save();
     }
+    // A roll left unfinished: the menu offers to finish it, under its own name.
+    if (daily::openRoll())
+        if (engine::GameObject* o =
+                engine::Engine::current().findIncludingInactive("btnDailyOverride")) {
+            o->setActive(true);
+            for (auto* l : o->getComponentsInChildren<engine::Label>())
+                l->text = daily::kFinishRollCaption;
+        }
 }
 
 void DailyPanel::update() {

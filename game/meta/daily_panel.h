@@ -2,6 +2,10 @@
 // fills the daily button while the player waits, and offers the first roll free.
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string>
+
 #include "engine/object.h"
 #include "engine/timed_reward.h"
 
@@ -10,6 +14,22 @@ namespace daily {
 const engine::TimedReward& reward();
 constexpr int64_t kPeriod = 86400;
 constexpr const char* kFirstDailyKey = "firstDaily";
+
+// A claimed roll with a die still to award. It outlives a kill and leaving the scene, so the
+// player always gets both dice of a roll, and each prize once. The dice's streams come from
+// what was stored at the claim, so a die thrown again after a kill falls as it would have.
+struct OpenRoll {
+    uint64_t runSeed = 1;
+    int64_t rollAt = 0;
+    std::array<std::string, 2> prizes;  // empty while that die is still to award
+};
+constexpr const char* kOpenRollKey = "dailyOpenRoll";
+std::optional<OpenRoll> openRoll();
+// Stored, not flushed: the prize's own flush carries it.
+void storeOpenRoll(const OpenRoll& r);
+void closeOpenRoll();
+// The label of "btnDailyOverride" while a roll is open.
+constexpr const char* kFinishRollCaption = "FINISH ROLL";
 }  // namespace daily
 
 class DailyPanel : public engine::Behaviour<DailyPanel> {

@@ -88,6 +88,13 @@ void Judge::tossed() {
     ++retosses_;
 }
 
+void Judge::resumed(int face) {
+    face_ = face;
+    tilt_ = 0.0f;
+    nudges_ = 0;
+    retosses_ = 0;
+}
+
 Judge::Verdict Judge::judge(float dt, const Seen& s) {
     if (face_ >= 0) return Verdict::None;
     loose_ += dt;

@@ -86,6 +86,8 @@ class Judge {
     // A toss (the first or again) has just happened.
     void tossed();
     Verdict judge(float dt, const Seen& s);
+    // A die awarded before the scene opened (a roll resumed): lying flat with `face` up.
+    void resumed(int face);
 
     // Lying still now (a result follows once it has for kStillFor), or awarded.
     bool settled() const { return stillFor_ > 0.0f || face_ >= 0; }

@@ -1,7 +1,9 @@
 #include "game/meta/dice_roll_control.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <optional>
 
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -121,20 +123,65 @@ const char* DiceRollControl::stateName(State s) {
 
 void DiceRollControl::awake() {
     confirmCount = 0;
-    // The roll is taken as it starts, and on disk before a die moves: a kill from here on
-    // never gives it again.
-    const int64_t rollAt = engine::trustedNow();
-    DailyPanel::ResetDaily();
-    if (!engine::prefs().save()) engine::log("DAILY ROLL CLAIM NOT SAVED");
+    if (std::optional<daily::OpenRoll> o = daily::openRoll()) {
+        // Finishing a roll already claimed: no new claim, and no prize given twice.
+        open_ = *o;
+        engine::log("DAILY ROLL RESUMED");
+    } else {
+        // The roll is taken as it starts, and on disk before a die moves: a kill from here on
+        // never gives it again.
+        open_ = {};
+        open_.runSeed = engine::random().seed();
+        open_.rollAt = engine::trustedNow();
+        DailyPanel::ResetDaily();
+        daily::storeOpenRoll(open_);
+        if (!engine::prefs().save()) engine::log("DAILY ROLL CLAIM NOT SAVED");
+    }
     for (int i = 0; i < 2; ++i) {
         Die& d = dice_[static_cast<size_t>(i)];
-        d.stream.setSeed(
-            dice::streamSeed(engine::random().seed(), static_cast<uint64_t>(rollAt), i));
+        d.stream.setSeed(dice::streamSeed(open_.runSeed, static_cast<uint64_t>(open_.rollAt), i));
         const float z = d.stream.range(-1.0f, 1.0f), phi = d.stream.range(0.0f, 6.2831853f);
         const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
         d.spinAxis = glm::vec3(s * std::cos(phi), z, s * std::sin(phi));
         d.spinRate = d.stream.range(500.0f, 900.0f);
         if (engine::GameObject* o = dieObject(i)) o->setActive(true);
+    }
+    if (!open_.prizes[0].empty()) {
+        showTaken(0);
+        // As after the first prize's confirm: the next tap drops die 2.
+        confirmCount = 1;
+        mode = 1;
+        if (auto* l = part<engine::Label>(lblRoll)) l->text = "Stop";
+    }
+}
+
+void DiceRollControl::showTaken(int i) {
+    Die& d = dice_[static_cast<size_t>(i)];
+    d.prize = open_.prizes[static_cast<size_t>(i)];
+    currentBonus = d.prize;
+    const auto& all = dice::prizes();
+    const int face = static_cast<int>(std::find(all.begin(), all.end(), d.prize) - all.begin());
+    d.judge.resumed(face);
+    (i == 0 ? stopDice1 : stopDice2) = true;
+    engine::GameObject* o = dieObject(i);
+    if (!o) return;
+    // On the tray where it would have come to rest, its prize face up.
+    const glm::vec3 n = dice::faceNormal(face), up(0, 1, 0);
+    const glm::vec3 axis = glm::cross(n, up);
+    const glm::quat turn =
+        glm::length(axis) > 1e-4f
+            ? glm::angleAxis(std::acos(std::clamp(glm::dot(n, up), -1.0f, 1.0f)),
+                             glm::normalize(axis))
+            : (glm::dot(n, up) > 0 ? glm::quat(1, 0, 0, 0)
+                                   : glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)));
+    o->transform().setRotation(turn);
+    glm::vec3 at = o->transform().position();
+    at.y = dice::kDieSize / 2;
+    o->transform().setPosition(at);
+    if (auto* rb = o->getComponent<engine::Rigidbody>()) {
+        rb->isKinematic = false;
+        rb->setVelocity(glm::vec3(0));
+        rb->setAngularVelocity(glm::vec3(0));
     }
 }
 
@@ -203,6 +250,12 @@ void DiceRollControl::award(int i, int face) {
     d.prize = f ? f->bonusName : dice::prizes()[static_cast<size_t>(face)];
     currentBonus = d.prize;
     engine::log(d.prize);
+    // The roll's record goes to disk in the prize's own flush: granted once, whatever happens.
+    open_.prizes[static_cast<size_t>(i)] = d.prize;
+    if (open_.prizes[0].empty() || open_.prizes[1].empty())
+        daily::storeOpenRoll(open_);
+    else
+        daily::closeOpenRoll();
     grant(d.prize, d.stream);
     if (auto* panel = part<GotItMenuControl>(gotItMenu)) panel->ShowCurrent(d.prize);
     if (engine::GameObject* p = gotItMenu.get()) p->setActive(true);
@@ -252,6 +305,11 @@ void DiceRollControl::update() {
     }
 
     auto& in = engine::input();
+    if (in.getKeyDown(engine::Key::Back) || in.getKeyDown(engine::Key::Escape) ||
+        in.getKeyDown(engine::joystickButton(1))) {
+        Leave();
+        return;
+    }
     // Without a pointer: Space, Enter or the pad's A tap, and confirm a prize on show.
     const bool key = in.getKeyDown(engine::Key::Space) || in.getKeyDown(engine::Key::Return) ||
                      in.getKeyDown(engine::joystickButton(2));
@@ -282,5 +340,14 @@ void DiceRollControl::MenuClicked() {
     }
     state_ = State::Done;
     MainSingleton::canGetDaily = false;
+    engine::loadScene(names::kScene1);
+}
+
+void DiceRollControl::Leave() {
+    if (state_ == State::Done) return;
+    state_ = State::Done;
+    // A die still to award keeps the roll open, and a die in the air is thrown again, from
+    // the same stream, when the roll is finished.
+    if (!daily::openRoll()) MainSingleton::canGetDaily = false;
     engine::loadScene(names::kScene1);
 }

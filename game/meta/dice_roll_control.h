@@ -1,6 +1,7 @@
 // The daily roll: two dice spin over the tray; taps drop them one after the other, and each die's
 // prize is granted, on disk, as soon as the die lies still and flat, then shown on the panel.
 // The roll is claimed, and stored, as the scene opens: leaving it early never rolls again.
+// Until both dice are awarded the roll stays open; opening the scene again finishes it.
 #pragma once
 
 #include <array>
@@ -9,6 +10,7 @@
 #include "engine/class_wide.h"
 #include "engine/object.h"
 #include "engine/random.h"
+#include "game/meta/daily_panel.h"
 #include "game/meta/dice.h"
 
 // One face of a die: reports when it touches or leaves "GroundTrigger".
@@ -61,6 +63,8 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     void update() override;
     // The panel's confirm button.
     void MenuClicked();
+    // The back key: to the main menu, the roll kept open when a die is still to award.
+    void Leave();
     // A face of die `die` began or ended touching the ground.
     void faceTouched(int die, int face, bool touching);
 
@@ -79,8 +83,10 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     void release(int i);
     void toss(int i);
     void award(int i, int face);
+    void showTaken(int i);
     engine::GameObject* dieObject(int i) const { return (i == 0 ? dice1 : dice2).get(); }
 
     std::array<Die, 2> dice_;
+    daily::OpenRoll open_;
     State state_ = State::Spinning;
 };

@@ -15,6 +15,7 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/meta/analytics_event_control.h"
+#include "game/meta/daily_panel.h"
 #include "game/meta/loading_ad_control.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
@@ -226,7 +227,8 @@ bool rollScene() {
 
 void MainButtons::daily() {
     AnalyticsEventControl::Raise("button_daily_clicked");
-    if (!MainSingleton::canGetDaily) {
+    // An unfinished roll is the player's already: the button finishes it.
+    if (!MainSingleton::canGetDaily && !daily::openRoll()) {
         if (tell) tell("Daily roll", "Your next roll is not ready yet.");
         return;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The daily roll played through the executable's script interface: a whole roll grants exactly
-the prizes it shows, the clock cannot be turned back for another, a kill mid-roll neither rolls
-again nor loses a prize, and a seed repeats its prizes."""
+the prizes it shows, the clock cannot be turned back for another, a roll left by a kill or the
+back key stays open and is finished later without a new roll or a prize twice, and a seed
+repeats its prizes."""
 import os
 import shutil
 import sys
@@ -82,41 +83,96 @@ class DailyRoll(unittest.TestCase):
         g.send("clock advance 86400", "frames 2")
         self.assertTrue(g.dump()["daily"]["available"])
         self.open_roll(g, "btnDaily")
+        claim = g.dump()["prefs"]["dailyClaimedAt"]
         self.assertFalse(g.dump()["daily"]["available"])
         g.send("kill")
         g.close(None)
-        # Relaunched with the calendar a year back, and then ahead only by minutes: nothing.
+        # Relaunched with the calendar a year back, and then ahead only by minutes: no new
+        # roll, only the one killed, still open.
         g = self.game()
         g.send("until-scene Scene1", "clock advance -31536000", "frames 2")
-        self.assertFalse(g.dump()["daily"]["available"])
+        d = g.dump()
+        self.assertFalse(d["daily"]["available"])
+        self.assertTrue(d["daily"]["open"])
         g.send("quit")
         g.close(None)
         g = self.game()
         g.send("until-scene Scene1", "frames 2")
+        self.assertFalse(g.dump()["daily"]["available"])
+        self.open_roll(g, "btnDaily")
         d = g.dump()
-        self.assertFalse(d["daily"]["available"])
-        g.send("click btnDaily", "frames 2")
-        self.assertEqual(g.dump()["scene"], "Scene1")
+        self.assertEqual(d["prefs"]["dailyClaimedAt"], claim)
+        self.assertEqual([x["prize"] for x in d["roll"]["dice"]], ["", ""])
         g.close()
 
-    def test_a_kill_mid_roll_keeps_the_prize_once_and_gives_no_new_roll(self):
+    def test_a_kill_after_die_one_is_finished_later_each_prize_once(self):
         g = self.game()
         # A day after the first launch, the daily roll itself (not the free first one).
         g.send("until-scene Scene1", "clock advance 86400", "frames 2")
         before = g.dump()
         self.assertTrue(before["daily"]["available"])
         self.open_roll(g, "btnDaily")
-        prize = self.die(g, True)["roll"]["dice"][0]["prize"]
+        claim = g.dump()["prefs"]["dailyClaimedAt"]
+        first = self.die(g, True)["roll"]["dice"][0]["prize"]
         g.send("kill")
         g.close(None)
-        # Started again a minute later.
+        # Started again a minute later: die 1's prize is there once, the roll waits to finish.
         g = self.game()
         g.send("until-scene Scene1", "clock advance 86460", "frames 2")
         d = g.dump()
-        self.assertEqual(counts(d), tuple(b + a for b, a in zip(counts(before), ADDS[prize])),
-                         prize)
+        self.assertEqual(counts(d), tuple(b + a for b, a in zip(counts(before), ADDS[first])),
+                         first)
         self.assertFalse(d["daily"]["available"])
-        self.assertGreater(d["daily"]["secondsLeft"], 86000)
+        self.assertTrue(d["daily"]["open"])
+        self.open_roll(g, "btnDaily")
+        d = g.dump()
+        self.assertEqual(d["roll"]["state"], "spinning")
+        self.assertEqual(d["roll"]["current"], 2)
+        self.assertEqual(d["roll"]["dice"][0]["prize"], first)
+        self.assertEqual(counts(d), counts(g.dump()), "opening the roll again grants nothing")
+        second = self.die(g, False)["roll"]["dice"][1]["prize"]
+        g.send("click btnGotIt", "until-scene Scene1", "frames 2")
+        d = g.dump()
+        want = tuple(b + a1 + a2 for b, a1, a2 in
+                     zip(counts(before), ADDS[first], ADDS[second]))
+        self.assertEqual(counts(d), want, (first, second))
+        self.assertFalse(d["daily"]["available"])
+        self.assertNotIn("open", d["daily"])
+        self.assertEqual(d["prefs"]["dailyClaimedAt"], claim, "no new claim")
+        # A day after the claim: one roll, a new one.
+        g.send("clock advance 86400", "frames 2")
+        self.assertTrue(g.dump()["daily"]["available"])
+        self.open_roll(g, "btnDaily")
+        d = g.dump()
+        self.assertEqual([x["prize"] for x in d["roll"]["dice"]], ["", ""])
+        self.assertFalse(d["daily"]["available"])
+        g.close()
+
+    def test_the_back_key_leaves_the_roll_open_and_the_menu_finishes_it(self):
+        g = self.game()
+        g.send("until-scene Scene1")
+        before = g.dump()
+        self.open_roll(g)
+        g.send("key Escape", "until-scene Scene1", "frames 2")
+        d = g.dump()
+        self.assertTrue(d["daily"]["open"])
+        self.assertFalse(d["daily"]["available"])
+        # The free roll's button finishes it now; the pad's B and the phone's back key leave too.
+        self.open_roll(g)
+        first = self.die(g, True)["roll"]["dice"][0]["prize"]
+        g.send("pad b", "until-scene Scene1", "frames 2")
+        self.assertTrue(g.dump()["daily"]["open"])
+        self.open_roll(g, "btnDaily")
+        self.assertEqual(g.dump()["roll"]["dice"][0]["prize"], first)
+        second = self.die(g, False)["roll"]["dice"][1]["prize"]
+        # Back while the last prize shows: the roll is over.
+        g.send("key Back", "until-scene Scene1", "frames 2")
+        d = g.dump()
+        want = tuple(b + a1 + a2 for b, a1, a2 in
+                     zip(counts(before), ADDS[first], ADDS[second]))
+        self.assertEqual(counts(d), want, (first, second))
+        self.assertNotIn("open", d["daily"])
+        self.assertFalse(d["daily"]["available"])
         g.send("click btnDaily", "frames 2")
         self.assertEqual(g.dump()["scene"], "Scene1")
         g.close()

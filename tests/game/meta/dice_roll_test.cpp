@@ -150,6 +150,133 @@ TEST_F(DiceRollTest, KeysAndPadPlayTheRollWithoutAPointer) {
     EXPECT_EQ(DiceRollControl::granted->size(), 2u);
 }
 
+// Every back key leaves for the menu with the roll open; opening the scene again finishes that
+// roll (no new claim, die 1's prize not granted again) and a die in the air falls again as
+// it would have; back while the last prize shows ends the roll.
+TEST_F(DiceRollTest, BackKeysLeaveTheRollOpenAndTheSceneFinishesIt) {
+    auto& clock = dynamic_cast<engine::ScriptedClock&>(h.engine.clock());
+    const engine::Key keys[] = {engine::Key::Escape, engine::Key::Back, engine::joystickButton(1)};
+    auto reopen = [&] {
+        h.engine.loadSceneNow(names::kRollScene);
+        h.frames(1);
+    };
+    for (const engine::Key back : keys) {
+        SCOPED_TRACE(static_cast<int>(back));
+        DiceRollControl::granted->clear();
+        const int64_t claim = daily::reward().claimedAt();
+        h.key(back);
+        h.frames(1);
+        EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+        ASSERT_TRUE(daily::openRoll());
+        for (auto* l : h.object("btnDailyOverride").getComponentsInChildren<engine::Label>())
+            EXPECT_EQ(l->text, daily::kFinishRollCaption);
+        EXPECT_TRUE(h.object("btnDailyOverride").activeSelf());
+
+        reopen();
+        EXPECT_EQ(daily::reward().claimedAt(), claim) << "resumed, not claimed again";
+        tap();
+        tap();
+        ASSERT_TRUE(roll().stopDice1);
+        h.seconds(0.3f);
+        h.key(back);  // while die 1 is in the air
+        h.frames(1);
+        reopen();
+        tap();
+        tap();
+        ASSERT_TRUE(untilShowing());
+        const std::string first = roll().die(0).prize;
+        const int face = roll().die(0).judge.face();
+        h.key(back);  // its prize showing, not confirmed
+        h.frames(1);
+        ASSERT_TRUE(daily::openRoll());
+        EXPECT_EQ(daily::openRoll()->prizes[0], first);
+
+        reopen();
+        EXPECT_EQ(roll().die(0).prize, first);
+        EXPECT_EQ(roll().die(0).judge.face(), face);
+        EXPECT_EQ(dice::upFace(h.object("dice1").transform().rotation()).face, face)
+            << "die 1 lies with its prize up";
+        EXPECT_EQ(DiceRollControl::confirmCount, 1);
+        EXPECT_EQ(h.component<engine::Label>("lblRoll").text, "Stop");
+        tap();  // one tap drops die 2, as after a confirm
+        ASSERT_TRUE(roll().stopDice2);
+        ASSERT_TRUE(untilShowing());
+        EXPECT_EQ(DiceRollControl::granted.get(),
+                  (std::vector<std::string>{first, roll().die(1).prize}));
+        EXPECT_FALSE(daily::openRoll()) << "closed with die 2's prize, in its flush";
+        EXPECT_FALSE(engine::prefs().hasPendingChanges());
+        h.key(back);
+        h.frames(1);
+        EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
+        EXPECT_FALSE(MainSingleton::canGetDaily);
+        EXPECT_FALSE(h.object("btnDailyOverride").activeSelf());
+        EXPECT_EQ(daily::reward().claimedAt(), claim);
+
+        clock.advance(daily::kPeriod);  // the next key's roll, a new one
+        reopen();
+        EXPECT_GT(daily::reward().claimedAt(), claim);
+    }
+}
+
+// A die thrown again after leaving mid-fall draws the throw it had: leaving never re-rolls.
+TEST_F(DiceRollTest, LeavingWhileADieFallsGivesItTheSameThrowAgain) {
+    const std::string claimed = engine::prefs().getString(daily::kOpenRollKey);
+    tap();
+    tap();
+    ASSERT_TRUE(untilShowing());
+    const int undisturbed = roll().die(0).judge.face();
+    // The same roll again, left while die 1 falls, then finished.
+    engine::prefs().setString(daily::kOpenRollKey, claimed);
+    h.engine.loadSceneNow(names::kRollScene);
+    h.frames(1);
+    tap();
+    tap();
+    h.seconds(0.3f);
+    ASSERT_EQ(roll().state(), State::Falling);
+    h.key(engine::Key::Escape);
+    h.frames(1);
+    ASSERT_EQ(h.engine.activeSceneName(), names::kScene1);
+    h.engine.loadSceneNow(names::kRollScene);
+    h.frames(1);
+    EXPECT_EQ(roll().die(0).prize, "");
+    tap();
+    tap();
+    ASSERT_TRUE(untilShowing());
+    EXPECT_EQ(roll().die(0).judge.face(), undisturbed);
+}
+
+// What a damaged record of an open roll reads as: nothing, and the next roll is claimed afresh.
+TEST_F(DiceRollTest, DamagedOpenRollRecordsAreIgnored) {
+    const struct {
+        const char* stored;
+        bool open;
+    } cases[] = {
+        {"7 1800000000 - -", true},
+        {"7 1800000000 hammer -", true},
+        {"7 1800000000 - hammer", false},      // die 2 before die 1 is never stored
+        {"7 1800000000 hammer empty", false},  // both awarded: closed
+        {"7 1800000000 bogus -", false},
+        {"7 -3 - -", false},
+        {"7 1800000000 -", false},
+        {"7 1800000000 - - -", false},
+        {"seven 1800000000 - -", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        engine::prefs().setString(daily::kOpenRollKey, c.stored);
+        EXPECT_EQ(daily::openRoll().has_value(), c.open);
+    }
+    engine::prefs().setString(daily::kOpenRollKey, "garbage");
+    const int64_t claim = daily::reward().claimedAt();
+    dynamic_cast<engine::ScriptedClock&>(h.engine.clock()).advance(60);
+    h.engine.loadSceneNow(names::kRollScene);
+    h.frames(1);
+    EXPECT_GT(daily::reward().claimedAt(), claim);
+    ASSERT_TRUE(daily::openRoll());
+    EXPECT_EQ(daily::openRoll()->prizes[0], "");
+}
+
 // Each prize as the table says, flushed; the panel after a jackpot or nothing shows the icon.
 TEST_F(DiceRollTest, EveryPrizeGrantsAndShowsAsItsRowSays) {
     struct Case {
