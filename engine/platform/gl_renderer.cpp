@@ -115,7 +115,8 @@ void GlRenderer::Impl::freeAll() {
     delBuffer(uiInstanceVbo);
     delTex(whiteTex);
     delTex(glyphTex);
-    delTex(atlasTex);
+    for (auto& page : pages) delTex(page->tex);
+    pages.clear();
     for (auto& [name, s] : slots) delTex(s.own);
     slots.clear();
     seenLibrary = ~uint64_t{0};
