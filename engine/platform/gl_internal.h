@@ -61,8 +61,7 @@ struct GlRenderer::Impl {
         uint64_t version = 0;
         int w = 0, h = 0;
         bool inAtlas = false;
-        int page = 0;      // which of the atlas pages
-        int x = 0, y = 0;  // in the page, of the picture itself
+        int x = 0, y = 0;  // in the atlas, of the picture itself
         GLuint own = 0;    // its own texture when not in the atlas
     };
 
@@ -97,16 +96,10 @@ struct GlRenderer::Impl {
     std::shared_ptr<const FontAtlas> font;
     GLuint glyphTex = 0;
 
-    // Pages, not one large texture: a software driver clears a texture when it is made, and one
-    // made at a time while the pictures are still held keeps the peak down.
-    struct AtlasPage {
-        GLuint tex = 0;      // made just before its first picture goes in
-        glm::ivec2 size{0};  // 0: unused, its slot free for a new page
-        int sprites = 0;
-        RectPacker packer;
-    };
-    std::vector<std::unique_ptr<AtlasPage>> pages;
+    GLuint atlasTex = 0;
+    glm::ivec2 atlasSize{0};
     std::map<std::string, SpriteSlot, std::less<>> slots;
+    RectPacker packer;
     uint64_t seenLibrary = ~uint64_t{0};
     std::set<std::string, std::less<>> loggedMissing;
 

@@ -115,8 +115,7 @@ void GlRenderer::Impl::freeAll() {
     delBuffer(uiInstanceVbo);
     delTex(whiteTex);
     delTex(glyphTex);
-    for (auto& page : pages) delTex(page->tex);
-    pages.clear();
+    delTex(atlasTex);
     for (auto& [name, s] : slots) delTex(s.own);
     slots.clear();
     seenLibrary = ~uint64_t{0};

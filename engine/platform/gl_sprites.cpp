@@ -12,10 +12,10 @@ namespace engine::platform {
 
 namespace {
 
-// Pages as small as hold the sprites: a software driver keeps a copy of each, or more. A page
-// is as tall as the largest sprite that goes in one; the last is cut to what it holds.
+// As small as holds the sprites: a software driver keeps a copy of it, or more.
+constexpr int kAtlasStartSize = 1024;
+constexpr int kAtlasLargest = 2048;
 constexpr int kAtlasMaxSprite = 512;
-constexpr int kAtlasPageWidth = 1024, kAtlasPageHeight = kAtlasMaxSprite + 4;
 
 // The picture premultiplied, with a `pad`-pixel copy of its border all round (so filtering at
 // its edge never reads a neighbour in the atlas).
@@ -64,10 +64,8 @@ void GlRenderer::Impl::uploadSprite(SpriteSlot& s, const Image& img) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (img.empty()) return;
     if (s.inAtlas) {
-        AtlasPage& page = *pages[static_cast<size_t>(s.page)];
-        if (!page.tex) page.tex = makeTexture(GL_RGBA8, GL_RGBA, page.size.x, page.size.y, nullptr);
         const auto padded = premultipliedPadded(img, 1);
-        glBindTexture(GL_TEXTURE_2D, page.tex);
+        glBindTexture(GL_TEXTURE_2D, atlasTex);
         glTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, img.width + 2, img.height + 2, GL_RGBA,
                         GL_UNSIGNED_BYTE, padded.data());
         return;
@@ -98,28 +96,19 @@ void GlRenderer::Impl::syncSprites() {
         return size.x > 0 && size.y > 0 && size.x <= kAtlasMaxSprite && size.y <= kAtlasMaxSprite;
     };
 
-    // Gone or resized: its area stays unused until its page empties, and the page goes.
+    // Gone or resized: its atlas area stays unused until the next full repack.
     for (auto it = slots.begin(); it != slots.end();) {
         auto n = now.find(it->first);
         if (n == now.end() || n->second.size != glm::ivec2(it->second.w, it->second.h)) {
             if (it->second.own) glDeleteTextures(1, &it->second.own);
-            if (it->second.inAtlas) {
-                AtlasPage& page = *pages[static_cast<size_t>(it->second.page)];
-                if (--page.sprites == 0) {
-                    if (page.tex) glDeleteTextures(1, &page.tex);
-                    page.tex = 0;
-                    page.size = glm::ivec2(0);
-                    page.packer.reset(0, 0);
-                }
-            }
             it = slots.erase(it);
         } else {
             ++it;
         }
     }
 
-    // New sprites go around the ones already placed, in the pages there are, then in new ones;
-    // nothing placed ever moves.
+    // New sprites go around the ones already in the atlas; only when they don't fit is the
+    // whole atlas packed and uploaded again.
     std::vector<std::string> fresh;
     std::vector<PackRect> rects;
     for (const auto& [name, n] : now) {
@@ -137,93 +126,98 @@ void GlRenderer::Impl::syncSprites() {
         fresh.push_back(name);
         rects.push_back({s.w + 4, s.h + 4});
     }
-    std::vector<size_t> left(rects.size());
-    for (size_t i = 0; i < left.size(); ++i) left[i] = i;
-    const auto place = [&](int pageIndex) {
-        std::vector<PackRect> attempt;
-        for (size_t i : left) attempt.push_back({rects[i].width, rects[i].height});
-        AtlasPage& page = *pages[static_cast<size_t>(pageIndex)];
-        page.packer.add(attempt);
-        std::vector<size_t> still;
-        for (size_t k = 0; k < left.size(); ++k) {
-            SpriteSlot& s = slots[fresh[left[k]]];
-            if (!attempt[k].packed) {
-                still.push_back(left[k]);
-                continue;
-            }
-            s.inAtlas = true;
-            s.page = pageIndex;
-            s.x = attempt[k].x + 2;
-            s.y = attempt[k].y + 2;
-            s.version = 0;
-            ++page.sprites;
+    // Sprites whose pixels are freed move from the old atlas to the new one on the GPU.
+    struct Move {
+        std::string name;
+        int fromX, fromY;
+    };
+    std::vector<Move> moves;
+    GLuint oldAtlas = 0;
+    if (!rects.empty() && (!atlasTex || !packer.add(rects))) {
+        // Everything again, into the smallest atlas that holds it all. Each sprite's padding
+        // is uploaded with it, so the texture never needs clearing.
+        fresh.clear();
+        rects.clear();
+        for (auto& [name, s] : slots) {
+            if (!fitsAtlas({s.w, s.h})) continue;
+            if (s.inAtlas && now[name].img->empty()) moves.push_back({name, s.x, s.y});
+            if (s.own) glDeleteTextures(1, &s.own);
+            s.own = 0;
+            fresh.push_back(name);
+            rects.push_back({s.w + 4, s.h + 4});
         }
-        left = std::move(still);
-    };
-    for (size_t p = 0; p < pages.size() && !left.empty(); ++p)
-        if (pages[p]->size.x > 0) place(static_cast<int>(p));
-    while (!left.empty()) {
-        // Packed into a whole page first, then into one just as tall as that needs.
-        std::vector<PackRect> trial;
-        for (size_t i : left) trial.push_back({rects[i].width, rects[i].height});
-        packRects(trial, kAtlasPageWidth, kAtlasPageHeight);
-        int rows = 0;
-        for (const PackRect& r : trial)
-            if (r.packed) rows = std::max(rows, r.y + r.height);
-        if (rows == 0) break;  // cannot happen with sprites that fit a page
-        rows = std::min(kAtlasPageHeight, (rows + 3) / 4 * 4);
-        size_t slot = 0;
-        while (slot < pages.size() && pages[slot]->size.x > 0) ++slot;
-        if (slot == pages.size()) pages.push_back(std::make_unique<AtlasPage>());
-        AtlasPage& page = *pages[slot];
-        page.size = {kAtlasPageWidth, rows};
-        page.packer.reset(page.size.x, page.size.y);
-        log("SPRITES: " + std::to_string(page.size.x) + "x" + std::to_string(page.size.y) +
-            " atlas page");
-        const size_t before = left.size();
-        place(static_cast<int>(slot));
-        if (left.size() == before) break;
+        // 1024², then the full width and 256 rows more at a time, up to 2048².
+        glm::ivec2 size{kAtlasStartSize};
+        for (;;) {
+            packer.reset(size.x, size.y);
+            if (packer.add(rects) || size.y >= kAtlasLargest) break;
+            if (size.x < kAtlasLargest) size = {kAtlasLargest, kAtlasStartSize / 2};
+            size.y += 256;
+        }
+        if (size != atlasSize || !atlasTex || !moves.empty()) {
+            if (!moves.empty())
+                oldAtlas = atlasTex;
+            else if (atlasTex)
+                glDeleteTextures(1, &atlasTex);
+            if (size != atlasSize || !atlasTex)
+                log("SPRITES: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " atlas");
+            atlasSize = size;
+            atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
+        }
     }
-    for (size_t i : left) slots[fresh[i]].inAtlas = false;  // a texture of its own
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        SpriteSlot& s = slots[fresh[i]];
+        s.inAtlas = rects[i].packed;  // what doesn't fit gets a texture of its own
+        s.x = s.inAtlas ? rects[i].x + 2 : 0;
+        s.y = s.inAtlas ? rects[i].y + 2 : 0;
+        s.version = 0;
+    }
+    if (oldAtlas) {
+        GLint readFbo = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        GLuint from = 0;
+        glGenFramebuffers(1, &from);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, oldAtlas,
+                               0);
+        glBindTexture(GL_TEXTURE_2D, atlasTex);
+        for (const Move& m : moves) {
+            SpriteSlot& s = slots[m.name];
+            if (!s.inAtlas) continue;  // the new atlas is full: it draws as nothing, logged below
+            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, m.fromX - 1, m.fromY - 1,
+                                s.w + 2, s.h + 2);
+            s.version = spriteVersion(m.name);
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+        glDeleteFramebuffers(1, &from);
+        glDeleteTextures(1, &oldAtlas);
+    }
 
-    // Page by page, each one's pictures freed before the next page is made.
-    std::vector<std::pair<std::string, SpriteSlot*>> due;
-    for (auto& [name, s] : slots)
-        if (s.version != spriteVersion(name)) due.emplace_back(name, &s);
-    std::stable_sort(due.begin(), due.end(), [](const auto& a, const auto& b) {
-        return (a.second->inAtlas ? a.second->page : -1) <
-               (b.second->inAtlas ? b.second->page : -1);
-    });
     size_t released = 0;
-    const auto handBack = [&released] {
-#ifdef __GLIBC__
-        // Most pictures are small enough to live in the heap, and freed they stay resident
-        // there; handing those pages back takes under a millisecond.
-        if (released >= (size_t{1} << 20)) malloc_trim(0);
-#endif
-        released = 0;
-    };
-    int lastPage = -1;
-    for (auto& [name, sp] : due) {
-        SpriteSlot& s = *sp;
+    for (auto& [name, s] : slots) {
+        const uint64_t v = spriteVersion(name);
+        if (s.version == v) continue;
         const Image& img = *now[name].img;
-        s.version = spriteVersion(name);
+        s.version = v;
         if (img.empty() && s.w > 0) {
             if (loggedMissing.insert(name).second)
                 log("SPRITE: the pixels of \"" + name + "\" were freed, it draws as nothing");
             s.w = s.h = 0;
             continue;
         }
-        if (s.inAtlas && s.page != lastPage) {
-            handBack();
-            lastPage = s.page;
-        }
         uploadSprite(s, img);
-        const size_t bytes = img.rgba.size();
-        releaseSpritePixels(name);
-        if (img.empty()) released += bytes;
+        // One outside the atlas keeps its pixels while it fits one: a repack moves it in.
+        if (s.inAtlas || !fitsAtlas({s.w, s.h})) {
+            const size_t bytes = img.rgba.size();
+            releaseSpritePixels(name);
+            if (img.empty()) released += bytes;
+        }
     }
-    handBack();
+#ifdef __GLIBC__
+    // Most pictures are small enough to live in the heap, and freed they stay resident there,
+    // about 2.5 MB at the menu; handing those pages back takes under a millisecond.
+    if (released >= (size_t{1} << 20)) malloc_trim(0);
+#endif
 }
 
 // The texture and rectangle of a sprite; nullptr for an unknown or empty one.
@@ -238,9 +232,8 @@ const GlRenderer::Impl::TextureRef* GlRenderer::Impl::sprite(const std::string& 
     const SpriteSlot& s = it->second;
     if (s.w <= 0 || s.h <= 0) return nullptr;
     if (s.inAtlas) {
-        const AtlasPage& page = *pages[static_cast<size_t>(s.page)];
-        out.tex = page.tex;
-        out.uv = glm::vec4(s.x, s.y, s.w, s.h) / glm::vec4(page.size, page.size);
+        out.tex = atlasTex;
+        out.uv = glm::vec4(s.x, s.y, s.w, s.h) / glm::vec4(atlasSize, atlasSize);
     } else {
         out.tex = s.own;
         out.uv = glm::vec4(0, 0, 1, 1);

@@ -432,7 +432,7 @@ TEST_F(GlRendererTest, ChangedSpriteIsUploadedAgain) {
 
 TEST_F(GlRendererTest, SpritesAddedLaterLeaveEarlierOnesAndOverflowTheAtlasSafely) {
     addCamera(kBackground);
-    // Twenty big pictures, more than a page holds, some arriving after others are uploaded.
+    // Twenty big pictures: the atlas holds sixteen, the rest get textures of their own.
     std::vector<glm::vec4> colors;
     std::vector<glm::vec2> places;
     for (int i = 0; i < 20; ++i) {
