@@ -1,5 +1,8 @@
 #include <algorithm>
 #include <vector>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/log.h"
 #include "engine/platform/gl_internal.h"
@@ -190,6 +193,7 @@ void GlRenderer::Impl::syncSprites() {
         glDeleteTextures(1, &oldAtlas);
     }
 
+    size_t released = 0;
     for (auto& [name, s] : slots) {
         const uint64_t v = spriteVersion(name);
         if (s.version == v) continue;
@@ -203,8 +207,17 @@ void GlRenderer::Impl::syncSprites() {
         }
         uploadSprite(s, img);
         // One outside the atlas keeps its pixels while it fits one: a repack moves it in.
-        if (s.inAtlas || !fitsAtlas({s.w, s.h})) releaseSpritePixels(name);
+        if (s.inAtlas || !fitsAtlas({s.w, s.h})) {
+            const size_t bytes = img.rgba.size();
+            releaseSpritePixels(name);
+            if (img.empty()) released += bytes;
+        }
     }
+#ifdef __GLIBC__
+    // Most pictures are small enough to live in the heap, and freed they stay resident there,
+    // about 2.5 MB at the menu; handing those pages back takes under a millisecond.
+    if (released >= (size_t{1} << 20)) malloc_trim(0);
+#endif
 }
 
 // The texture and rectangle of a sprite; nullptr for an unknown or empty one.
