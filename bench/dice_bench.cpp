@@ -16,24 +16,19 @@ using engine::PhysicsWorld;
 
 void BM_DiceRoll(benchmark::State& state) {
     PhysicsWorld world;
-    const auto solid = [&](glm::vec3 half, glm::vec3 at) {
+    for (const dice::Box& b : dice::trayBoxes()) {
         BodyDesc d;
-        d.halfExtents = half;
+        d.halfExtents = b.half;
         d.friction = dice::kTrayFriction;
         d.restitution = dice::kTrayRestitution;
-        world.add(d, at, glm::quat(1, 0, 0, 0));
-    };
-    const float h = dice::kTrayHalf, t = dice::kWallThickness, w = dice::kWallHeight;
-    solid({h + t, 0.5f, h + t}, {0, -0.5f, 0});
-    solid({t / 2, w / 2, h + t}, {h + t / 2, w / 2, 0});
-    solid({t / 2, w / 2, h + t}, {-h - t / 2, w / 2, 0});
-    solid({h + t, w / 2, t / 2}, {0, w / 2, h + t / 2});
-    solid({h + t, w / 2, t / 2}, {0, w / 2, -h - t / 2});
+        world.add(d, b.centre, glm::quat(1, 0, 0, 0));
+    }
+    const dice::Box gb = dice::groundTrigger();
     BodyDesc g;
     g.trigger = true;
     g.user = 1;
-    g.halfExtents = {h, 0.1f, h};
-    world.add(g, {0, -0.07f, 0}, glm::quat(1, 0, 0, 0));
+    g.halfExtents = gb.half;
+    world.add(g, gb.centre, glm::quat(1, 0, 0, 0));
 
     struct Die {
         PhysicsWorld::BodyId body;

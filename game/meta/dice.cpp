@@ -5,6 +5,22 @@
 
 namespace dice {
 
+const std::array<Box, 5>& trayBoxes() {
+    constexpr float h = kTrayHalf, t = kWallThickness, w = kWallHeight;
+    static const std::array<Box, 5> boxes{{
+        {"TrayFloor", {h + t, 0.5f, h + t}, {0, -0.5f, 0}},
+        {"TrayWallE", {t / 2, w / 2, h + t}, {h + t / 2, w / 2, 0}},
+        {"TrayWallW", {t / 2, w / 2, h + t}, {-h - t / 2, w / 2, 0}},
+        {"TrayWallN", {h + t, w / 2, t / 2}, {0, w / 2, h + t / 2}},
+        {"TrayWallS", {h + t, w / 2, t / 2}, {0, w / 2, -h - t / 2}},
+    }};
+    return boxes;
+}
+
+Box groundTrigger() {
+    return {"GroundTrigger", {kTrayHalf, 0.1f, kTrayHalf}, {0, -0.07f, 0}};
+}
+
 glm::vec3 faceNormal(int face) {
     glm::vec3 n(0.0f);
     n[face / 2] = (face & 1) ? -1.0f : 1.0f;

@@ -32,6 +32,17 @@ constexpr float kMaxTiltDeg = 10.0f;   // beyond this a settled die is cocked
 constexpr int kMaxNudges = 3;          // then it is tossed again
 constexpr float kMaxLooseTime = 6.0f;  // s from a toss to a result, else tossed again
 
+// The tray's solid boxes, floor first, then the four walls; and the ground trigger over the
+// floor that tells which face touches down. The scene, the fairness test and the bench build
+// the same tray from these.
+struct Box {
+    const char* name;
+    glm::vec3 half;
+    glm::vec3 centre;
+};
+const std::array<Box, 5>& trayBoxes();
+Box groundTrigger();
+
 // Faces 0..5 point along +x, -x, +y, -y, +z, -z of the die; opposite faces differ in bit 0.
 constexpr int opposite(int face) {
     return face ^ 1;

@@ -133,19 +133,21 @@ void buildRollScene() {
     cam.transform().setPosition({0, 15.5f, -7.0f});
     cam.transform().setEulerAngles({63.0f, 0, 0});
 
-    const float h = dice::kTrayHalf, t = dice::kWallThickness, w = dice::kWallHeight;
     const glm::vec4 felt{0.10f, 0.38f, 0.26f, 1};
     const glm::vec4 rim = theme[9] * 0.8f + glm::vec4(0, 0, 0, 0.2f);
-    traySolid("TrayFloor", {h + t, 0.5f, h + t}, {0, -0.5f, 0}, 1.0f, felt);
-    traySolid("TrayWallE", {t / 2, w / 2, h + t}, {h + t / 2, w / 2, 0}, 0.5f, rim);
-    traySolid("TrayWallW", {t / 2, w / 2, h + t}, {-h - t / 2, w / 2, 0}, 0.5f, rim);
-    traySolid("TrayWallN", {h + t, w / 2, t / 2}, {0, w / 2, h + t / 2}, 0.5f, rim);
-    traySolid("TrayWallS", {h + t, w / 2, t / 2}, {0, w / 2, -h - t / 2}, 0.5f, rim);
-    engine::GameObject& ground = engine::createObject("GroundTrigger");
-    ground.transform().setPosition({0, -0.07f, 0});
+    // The floor shows its whole thickness; the walls only their lower half, to keep the dice in
+    // view.
+    bool floor = true;
+    for (const dice::Box& b : dice::trayBoxes()) {
+        traySolid(b.name, b.half, b.centre, floor ? 2 * b.half.y : 0.5f, floor ? felt : rim);
+        floor = false;
+    }
+    const dice::Box gb = dice::groundTrigger();
+    engine::GameObject& ground = engine::createObject(gb.name);
+    ground.transform().setPosition(gb.centre);
     auto& g = ground.addComponent<engine::BoxCollider>();
     g.isTrigger = true;
-    g.size = {h * 2, 0.2f, h * 2};
+    g.size = gb.half * 2.0f;
 
     const glm::vec4 ivory{0.96f, 0.94f, 0.88f, 1};
     engine::GameObject& d1 = buildDie("dice1", 0, {-1.2f, dice::kDropHeight, 0}, ivory);
