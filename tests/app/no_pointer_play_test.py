@@ -3,16 +3,15 @@
 one by gamepad buttons alone. Each starts from the main menu, plays to a level-up and on to the
 end of the game, and leaves the game-over screen by its buttons. The player knows only what a
 player sees: the dump's preview of the piece in hand, the face in view and the camera."""
-import json
 import os
 import random
 import shutil
-import subprocess
 import sys
 import tempfile
 import unittest
 
-ZENTREL = os.environ.get("ZENTREL_BINARY", "zentrel")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import script_play_test  # noqa: E402
 
 KEYS = {"slot1": "key 1", "slot2": "key 2", "slot3": "key 3", "left": "key Left",
         "right": "key Right", "up": "key Up", "down": "key Down", "drop": "key Return",
@@ -24,40 +23,21 @@ PAD = {"slot1": "pad l1", "slot2": "pad y", "slot3": "pad r1", "left": "pad left
        "turn_down": "pad down", "confirm": "pad a"}
 
 
-class Player:
+class Player(script_play_test.Game):
+    """A game played by one device's controls, remembering which script commands it used."""
+
     def __init__(self, data_dir, seed, controls):
+        self.used = set()
+        super().__init__(data_dir, seed)
         self.c = controls
         self.rng = random.Random(seed)
-        self.p = subprocess.Popen(
-            [ZENTREL, "--headless", "--seed", str(seed), "--data-dir", data_dir, "--script", "-"],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
-            bufsize=1)
-        self.used = set()
 
     def send(self, *lines):
-        for line in lines:
-            self.used.add(line.split()[0])
-            self.p.stdin.write(line + "\n")
-        self.p.stdin.flush()
+        self.used.update(line.split()[0] for line in lines)
+        super().send(*lines)
 
     def act(self, what, times=1):
         self.send(*[self.c[what]] * times)
-
-    def dump(self):
-        self.send("dump")
-        line = self.p.stdout.readline()
-        if not line:
-            raise AssertionError("zentrel ended: " + self.p.stderr.read())
-        return json.loads(line)
-
-    def close(self):
-        self.send("quit")
-        self.p.stdin.close()
-        self.p.wait(timeout=60)
-        err = self.p.stderr.read()
-        self.p.stdout.close()
-        self.p.stderr.close()
-        return err
 
     def settle(self):
         self.send("frames 40")
@@ -191,7 +171,7 @@ class NoPointerPlay(unittest.TestCase):
             self.assertFalse(g.used & {"click", "press", "pointer-down", "pointer-move",
                                        "pointer-up", "touch-down", "drag-slot", "hold-slot",
                                        "start", "camera"})
-            err = g.close()
+            _, _, err = g.close()
             self.assertNotIn("script line", err)
         finally:
             shutil.rmtree(data, ignore_errors=True)
@@ -207,5 +187,5 @@ class NoPointerPlay(unittest.TestCase):
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
-        ZENTREL = sys.argv.pop(1)
+        script_play_test.ZENTREL = sys.argv.pop(1)
     unittest.main()
