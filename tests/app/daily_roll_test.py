@@ -23,6 +23,11 @@ def counts(d):
     return tuple(d["powerups"][k] for k in COUNTS)
 
 
+def granted(before, *prizes):
+    """The counts of dump `before` with the prizes added."""
+    return tuple(c + sum(ADDS[p][i] for p in prizes) for i, c in enumerate(counts(before)))
+
+
 class DailyRoll(unittest.TestCase):
     def setUp(self):
         self.data = tempfile.mkdtemp()
@@ -61,8 +66,7 @@ class DailyRoll(unittest.TestCase):
             self.assertLessEqual(die["tilt"], 10)
         g.send("click btnGotIt", "until-scene Scene1", "frames 2")
         after = g.dump()
-        want = tuple(c + sum(ADDS[p][i] for p in prizes) for i, c in enumerate(counts(before)))
-        self.assertEqual(counts(after), want, prizes)
+        self.assertEqual(counts(after), granted(before, *prizes), prizes)
         self.assertFalse(after["daily"]["available"])
         self.assertNotIn("roll", after)
         # The daily button now only says the roll is not ready.
@@ -120,8 +124,7 @@ class DailyRoll(unittest.TestCase):
         g = self.game()
         g.send("until-scene Scene1", "clock advance 86460", "frames 2")
         d = g.dump()
-        self.assertEqual(counts(d), tuple(b + a for b, a in zip(counts(before), ADDS[first])),
-                         first)
+        self.assertEqual(counts(d), granted(before, first), first)
         self.assertFalse(d["daily"]["available"])
         self.assertTrue(d["daily"]["open"])
         self.open_roll(g, "btnDaily")
@@ -133,9 +136,7 @@ class DailyRoll(unittest.TestCase):
         second = self.die(g, False)["roll"]["dice"][1]["prize"]
         g.send("click btnGotIt", "until-scene Scene1", "frames 2")
         d = g.dump()
-        want = tuple(b + a1 + a2 for b, a1, a2 in
-                     zip(counts(before), ADDS[first], ADDS[second]))
-        self.assertEqual(counts(d), want, (first, second))
+        self.assertEqual(counts(d), granted(before, first, second), (first, second))
         self.assertFalse(d["daily"]["available"])
         self.assertNotIn("open", d["daily"])
         self.assertEqual(d["prefs"]["dailyClaimedAt"], claim, "no new claim")
@@ -168,9 +169,7 @@ class DailyRoll(unittest.TestCase):
         # Back while the last prize shows: the roll is over.
         g.send("key Back", "until-scene Scene1", "frames 2")
         d = g.dump()
-        want = tuple(b + a1 + a2 for b, a1, a2 in
-                     zip(counts(before), ADDS[first], ADDS[second]))
-        self.assertEqual(counts(d), want, (first, second))
+        self.assertEqual(counts(d), granted(before, first, second), (first, second))
         self.assertNotIn("open", d["daily"])
         self.assertFalse(d["daily"]["available"])
         g.send("click btnDaily", "frames 2")
