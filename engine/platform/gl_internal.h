@@ -126,9 +126,8 @@ struct GlRenderer::Impl {
     void freeAll();
     bool ensureTargets();
     int wantedSamples() const;
-    // Into the window's framebuffer (`direct`), or into ours: multisampled, then resolved into
-    // `fbo`, and copied to the window when `show`.
-    void draw(Engine& engine, bool direct, bool show);
+    // Into our buffer, multisampled then resolved into `fbo`; copied to the window when `show`.
+    void draw(Engine& engine, bool show);
     void warmUp();
     int framesDrawn = 0;
 
@@ -188,7 +187,6 @@ struct GlRenderer::Impl {
     bool software = false;  // a CPU rasteriser: every pixel costs main-thread time
     int maxSamples = 0;
     bool multisampleBroken = false;
-    bool lastFrameDirect = false;
 };
 
 }  // namespace engine::platform

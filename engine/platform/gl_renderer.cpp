@@ -299,8 +299,7 @@ void GlRenderer::render(Engine& engine) {
     auto& im = *impl_;
     // Into our buffer, which keeps the last frame: a frame where only decorations moved then
     // redraws just the rectangle they cover, and copies it all in.
-    im.lastFrameDirect = false;
-    im.draw(engine, im.lastFrameDirect, true);
+    im.draw(engine, true);
 }
 
 void GlRenderer::invalidate() {
@@ -337,7 +336,7 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
     putCount(k.steady, static_cast<size_t>(width));
     putCount(k.steady, static_cast<size_t>(height));
     // Into the window or into our buffers: a new way in has nothing drawn yet.
-    putCount(k.steady, lastFrameDirect ? 0 : static_cast<size_t>(fboSamples) + 1);
+    putCount(k.steady, static_cast<size_t>(fboSamples) + 1);
     put(k.steady, opt.lightDirection);
     put(k.steady, opt.ambient);
     putCount(k.steady, cam ? 1 : 0);
@@ -391,12 +390,12 @@ std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
     return glm::ivec4(from, to);
 }
 
-void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
+void GlRenderer::Impl::draw(Engine& engine, bool show) {
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = threadCpuMs();
     auto& im = *this;
     im.stats = RenderStats{};
-    if (!im.ready || (!direct && !im.ensureTargets())) return;
+    if (!im.ready || !im.ensureTargets()) return;
     im.syncSprites();
 
     // What the frame holds, first: drawing waits until it differs from what is shown.
@@ -438,7 +437,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     std::optional<glm::ivec4> region;
     if (show) {
         const std::optional<glm::ivec4> box = im.decorBox(view, proj);
-        if (!direct && !im.stats.steadyChange && box && im.shownDecorBox) {
+        if (!im.stats.steadyChange && box && im.shownDecorBox) {
             const glm::ivec4 a = *box, b = *im.shownDecorBox;
             region = glm::ivec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z),
                                 std::max(a.w, b.w));
@@ -446,7 +445,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
         im.shownDecorBox = box;
     }
 
-    const GLuint target = direct ? 0 : im.fboSamples > 0 ? im.msaaFbo : im.fbo;
+    const GLuint target = im.fboSamples > 0 ? im.msaaFbo : im.fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     if (show && ++im.framesDrawn == 2) {
         im.warmUp();
@@ -460,7 +459,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     }
     const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
-    if (im.copyBackdrop(target, !direct && im.fboSamples > 0, bg)) {
+    if (im.copyBackdrop(target, im.fboSamples > 0, bg)) {
         glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
@@ -494,20 +493,18 @@ void GlRenderer::Impl::draw(Engine& engine, bool direct, bool show) {
     im.stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 
-    if (!direct) {
-        if (im.fboSamples > 0) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, im.msaaFbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.fbo);
-            glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
-        glDisable(GL_SCISSOR_TEST);  // the window's buffer keeps nothing: all of it goes in
-        if (show) {
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-            glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        }
+    if (im.fboSamples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, im.msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.fbo);
+        glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+    }
+    glDisable(GL_SCISSOR_TEST);  // the window's buffer keeps nothing: all of it goes in
+    if (show) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
     }
     // Hands the frame to the driver now. Offscreen, the window's swap does nothing, and a
     // software driver then piled every frame's commands up in memory.
@@ -528,7 +525,7 @@ Image GlRenderer::capture() {
         Engine* engine = Engine::currentOrNull();
         if (!engine) return img;
         const RenderStats shown = im.stats;
-        im.draw(*engine, false, false);
+        im.draw(*engine, false);
         im.stats = shown;
     }
     if (!im.fbo) return img;
