@@ -346,6 +346,18 @@ bool ScriptRunner::execute(const std::string& raw) {
         return fail("unknown pad button \"" + w[1] +
                     "\" (a b x y l1 r1 select start up down left right)");
     }
+    // The screen point of board cell `cell` in view; on failure the script stops with why.
+    const auto boardCell = [&](long cell) -> std::optional<glm::vec2> {
+        const auto n = static_cast<long>(game::session().size());
+        if (!MainCubeCreate::gameStarted || cell >= n * n * n) {
+            fail(cmd + ": no board cell " + std::to_string(cell));
+            return std::nullopt;
+        }
+        const auto p = play::pointerForCell(static_cast<int>(cell));
+        if (!p)
+            fail(cmd + ": cell " + std::to_string(cell) + " cannot be reached from this camera");
+        return p;
+    };
     if (cmd == "camera") {
         double pitch = 0, yaw = 0;
         if (!argc(2, 2) || !toDouble(w[1], pitch) || !toDouble(w[2], yaw))
@@ -358,14 +370,9 @@ bool ScriptRunner::execute(const std::string& raw) {
         if (!argc(2, 2) || !toLong(w[1], slot) || slot < 1 || slot > 3 || !toLong(w[2], cell) ||
             cell < 0)
             return fail("drag-slot needs a slot 1..3 and a cell index");
-        const auto n = static_cast<long>(game::session().size());
-        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
-            return fail("drag-slot: no board cell " + std::to_string(cell));
+        if (!boardCell(cell)) return false;
         if (!play::slotPoint(static_cast<int>(slot)))
             return fail("drag-slot: slot " + std::to_string(slot) + " is not on screen");
-        if (!play::pointerForCell(static_cast<int>(cell)))
-            return fail("drag-slot: cell " + std::to_string(cell) +
-                        " cannot be reached from this camera");
         bool open = true;
         play::dragSlot([&] { open = open && frames(1); }, static_cast<int>(slot),
                        static_cast<int>(cell));
@@ -376,14 +383,9 @@ bool ScriptRunner::execute(const std::string& raw) {
         if (!argc(2, 2) || !toLong(w[1], slot) || slot < 1 || slot > 3 || !toLong(w[2], cell) ||
             cell < 0)
             return fail("hold-slot needs a slot 1..3 and a cell index");
-        const auto n = static_cast<long>(game::session().size());
-        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
-            return fail("hold-slot: no board cell " + std::to_string(cell));
+        if (!boardCell(cell)) return false;
         if (!play::slotPoint(static_cast<int>(slot)))
             return fail("hold-slot: slot " + std::to_string(slot) + " is not on screen");
-        if (!play::pointerForCell(static_cast<int>(cell)))
-            return fail("hold-slot: cell " + std::to_string(cell) +
-                        " cannot be reached from this camera");
         bool open = true;
         play::holdSlot([&] { open = open && frames(1); }, static_cast<int>(slot),
                        static_cast<int>(cell));
@@ -393,12 +395,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         long cell = 0;
         if (!argc(1, 1) || !toLong(w[1], cell) || cell < 0)
             return fail("move-held needs a cell index");
-        const auto n = static_cast<long>(game::session().size());
-        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
-            return fail("move-held: no board cell " + std::to_string(cell));
-        if (!play::pointerForCell(static_cast<int>(cell)))
-            return fail("move-held: cell " + std::to_string(cell) +
-                        " cannot be reached from this camera");
+        if (!boardCell(cell)) return false;
         bool open = true;
         play::moveHeld([&] { open = open && frames(1); }, static_cast<int>(cell));
         return open;
@@ -481,13 +478,8 @@ bool ScriptRunner::execute(const std::string& raw) {
         long cell = 0;
         if (!argc(1, 1) || !toLong(w[1], cell) || cell < 0)
             return fail("tap-cell needs a cell index");
-        const auto n = static_cast<long>(game::session().size());
-        if (!MainCubeCreate::gameStarted || cell >= n * n * n)
-            return fail("tap-cell: no board cell " + std::to_string(cell));
-        const auto p = play::pointerForCell(static_cast<int>(cell));
-        if (!p)
-            return fail("tap-cell: cell " + std::to_string(cell) +
-                        " cannot be reached from this camera");
+        const auto p = boardCell(cell);
+        if (!p) return false;
         // Where a finger on the cell's face in view would land, not where a dragged piece sits.
         in.mouseMoveTo(*p + glm::vec2(0, 80));
         in.mouseButton(0, true);
