@@ -132,7 +132,7 @@ class DailyRoll(unittest.TestCase):
         self.assertEqual(d["roll"]["state"], "spinning")
         self.assertEqual(d["roll"]["current"], 2)
         self.assertEqual(d["roll"]["dice"][0]["prize"], first)
-        self.assertEqual(counts(d), counts(g.dump()), "opening the roll again grants nothing")
+        self.assertEqual(counts(d), granted(before, first), "opening the roll again grants nothing")
         second = self.die(g, False)["roll"]["dice"][1]["prize"]
         g.send("click btnGotIt", "until-scene Scene1", "frames 2")
         d = g.dump()

@@ -84,7 +84,8 @@ TEST_F(TimedRewardTest, TheCalendarCannotTurnTheCountdownBack) {
         {"back a year, relaunched, a day passes", -365 * kDay, true, kDay, true, kDay},
         {"forward a day, same launch", kDay, false, 0, false, 0},
         {"forward a week, relaunched", 7 * kDay, true, 0, true, kDay},
-        {"forward a week, relaunched, then back", 7 * kDay, true, 0, true, kDay},
+        // A jump forward and a real day after it still make one reward, not two.
+        {"forward a week, relaunched, a day passes", 7 * kDay, true, kDay, true, kDay},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,5 +1,7 @@
 // A piece picked, steered, dropped and put back without a pointer, and the comfort settings
 // that move or still what the player sees.
+#include <set>
+
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/camera/camera_link.h"
@@ -43,19 +45,33 @@ TEST_F(KeyHand, PickingAnotherSlotPutsTheFirstBackAndEnterDropsWhatThePreviewSho
     key(engine::Key::Alpha2);
     ASSERT_NE(control().pieceInHand(), nullptr);
     EXPECT_FALSE(slot(1).didUsed());
-    key(engine::Key::RightArrow);
-    const model::DropPreview p = control().preview();
+    // Pushed off where it fits, the preview refuses, and Enter puts the piece back.
+    model::DropPreview p = control().preview();
+    for (int i = 0; i < 6 && p.valid(); ++i) {
+        key(engine::Key::RightArrow);
+        p = control().preview();
+    }
+    ASSERT_FALSE(p.valid());
+    key(engine::Key::Return);
+    h.frames(2);
+    EXPECT_EQ(control().pieceInHand(), nullptr);
+    EXPECT_FALSE(slot(2).didUsed());
+    EXPECT_EQ(occupiedCount(), 0);
+    // Picked again it starts where it fits, and Enter drops just what the preview shows.
+    key(engine::Key::Alpha2);
+    p = control().preview();
+    ASSERT_TRUE(p.valid());
     ASSERT_FALSE(p.cells.empty());
     key(engine::Key::Return);
     h.frames(2);
     EXPECT_EQ(control().pieceInHand(), nullptr);
-    if (p.valid()) {
-        EXPECT_TRUE(slot(2).didUsed());
-        for (int k : p.cells) EXPECT_TRUE(cell(k).isOcuupied()) << "cell " << k;
-    } else {
-        EXPECT_FALSE(slot(2).didUsed());
-        EXPECT_EQ(occupiedCount(), 0);
-    }
+    EXPECT_TRUE(slot(2).didUsed());
+    // What the drop fills stays filled, but for the lines the preview says it clears.
+    std::set<int> cleared;
+    const int n = static_cast<int>(game::session().size());
+    for (const model::Line& l : p.lines)
+        for (int i = 0; i < n; ++i) cleared.insert(l.start + i * l.stride);
+    for (int k : p.cells) EXPECT_EQ(cell(k).isOcuupied(), !cleared.count(k)) << "cell " << k;
 }
 
 TEST_F(KeyHand, ArrowsMoveThePieceWhileWasdTurnTheCube) {
