@@ -200,7 +200,7 @@ std::string dumpState() {
         j.key("confirms").value(static_cast<long long>(DiceRollControl::confirmCount.get()));
         j.key("current").value(static_cast<long long>(roll->current() + 1));
         j.key("dice").beginArray();
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < DiceRollControl::kDice; ++i) {
             const DiceRollControl::Die& d = roll->die(i);
             j.beginObject();
             j.key("settled").value(d.judge.settled());

@@ -51,6 +51,7 @@ void BM_GrantToDurable(benchmark::State& state) {
         auto* singleton = script ? script->getComponent<MainSingleton>() : nullptr;
         if (!singleton) {
             state.SkipWithError("no MainSingleton in the scene");
+            engine::setPrefs(nullptr);  // before its folder goes
             return;
         }
         int n = 0;

@@ -71,6 +71,7 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     State state() const { return state_; }
     // The die in play: the one falling, showing its prize, or next to fall.
     int current() const { return confirmCount > 0 ? 1 : 0; }
+    static constexpr int kDice = 2;
     const Die& die(int i) const { return dice_[static_cast<size_t>(i)]; }
     static const char* stateName(State s);
     // Grants a prize as the table of prizes says, and flushes it; the theme is drawn from
@@ -86,7 +87,7 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     void showTaken(int i);
     engine::GameObject* dieObject(int i) const { return (i == 0 ? dice1 : dice2).get(); }
 
-    std::array<Die, 2> dice_;
+    std::array<Die, kDice> dice_;
     daily::OpenRoll open_;
     State state_ = State::Spinning;
 };

@@ -215,16 +215,6 @@ void MainButtons::requestDouble() {
     Powerups::useDouble() = true;
 }
 
-namespace {
-// The dice scene comes with a later version; until then the button says so.
-bool rollScene() {
-    if (engine::Engine::current().hasScene("RollScene")) return true;
-    if (MainButtons::tell)
-        MainButtons::tell("Coming soon", "The daily roll comes in a later version.");
-    return false;
-}
-}  // namespace
-
 void MainButtons::daily() {
     AnalyticsEventControl::Raise("button_daily_clicked");
     // An unfinished roll is the player's already: the button finishes it.
@@ -232,10 +222,10 @@ void MainButtons::daily() {
         if (tell) tell("Daily roll", "Your next roll is not ready yet.");
         return;
     }
-    if (rollScene()) engine::loadScene("RollScene");
+    engine::loadScene(names::kRollScene);
 }
 void MainButtons::dailyOverride() {
-    if (rollScene()) engine::loadScene("RollScene");
+    engine::loadScene(names::kRollScene);
 }
 
 void MainButtons::openLink(const std::string& url, std::function<void()> onOpened) {

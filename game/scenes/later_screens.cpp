@@ -58,11 +58,13 @@ void build(engine::GameObject& uiRoot) {
         v.width = 820;
         v.color = {1, 1, 1, 0.85f};
     }
-    label(uiObject("lblVideoSeconds", &video, {0, 40}), "15", 150, true, 22);
+    engine::GameObject& seconds = uiObject("lblVideoSeconds", &video, {0, 40});
+    label(seconds, "15", 150, true, 22);
     dialogButton("btnSkipVideo", video, -240, {560, 120}, {1, 1, 1, 0.85f}, "SKIP (NO REWARD)", 44,
                  [](MainButtons&) { engine::Engine::current().videoAds().skip(); });
-    engine::createObject("VideoWatcher").addComponent<SimulatedVideoScreen>().screen =
-        video.handle();
+    auto& watcher = engine::createObject("VideoWatcher").addComponent<SimulatedVideoScreen>();
+    watcher.screen = video.handle();
+    watcher.seconds = seconds.handle();
     raise(video, 30);  // over every screen that can ask for a video
     video.setActive(false);
 
@@ -108,7 +110,7 @@ void SimulatedVideoScreen::lateUpdate() {
     const bool shown = ads.showing() && ads.secondsLeft() > 0.0;
     if (o.activeSelf() != shown) o.setActive(shown);
     if (!shown) return;
-    if (engine::GameObject* l = engine::Engine::current().findIncludingInactive("lblVideoSeconds"))
+    if (engine::GameObject* l = seconds.get())
         if (auto* label = l->getComponent<engine::Label>())
             label->text = std::to_string(static_cast<int>(std::ceil(ads.secondsLeft())));
 }

@@ -21,5 +21,6 @@ void dismissNotice(const std::string& title);
 class SimulatedVideoScreen : public engine::Behaviour<SimulatedVideoScreen> {
   public:
     engine::Handle screen;
+    engine::Handle seconds;  // its countdown label
     void lateUpdate() override;
 };

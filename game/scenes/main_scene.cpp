@@ -377,40 +377,36 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     // Under the top bar: the space over the slots holds their fit maps.
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, 665});
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
-    // The three power-ups, each on a disc of its theme colour with its count beside it.
+    // The three power-ups, each on a disc of its theme colour with its count beside it; their
+    // icon, colour and count label are the power-ups' own, in the order of powerups::kinds().
     struct PowerupButton {
         const char* name;
         const char* disc;
-        const char* icon;
-        const char* count;
-        int entry;
         MainButtons::Action action;
     };
     const PowerupButton pbs[3] = {
-        {"btnHammerPlay", "btnHammer", "Powerup-Destroy", "lblHammerLeft", 0,
-         &MainButtons::toggleHammer},
-        {"btnChangePlay", "btnExchange", "Powerup-Shapes", "lblChangeLeft", 2,
-         &MainButtons::requestChange},
-        {"btnDoublePlay", "btnDouble", "Powerup-DoubleCoin", "lblDoubleLeft", 4,
-         &MainButtons::requestDouble},
+        {"btnHammerPlay", "btnHammer", &MainButtons::toggleHammer},
+        {"btnChangePlay", "btnExchange", &MainButtons::requestChange},
+        {"btnDoublePlay", "btnDouble", &MainButtons::requestDouble},
     };
     for (int i = 0; i < 3; ++i) {
         const PowerupButton& pb = pbs[i];
+        const powerups::Kind& kind = powerups::kinds()[static_cast<size_t>(i)];
         engine::GameObject& b = uiObject(pb.name, &powerupsBar, {-220.0f + 220.0f * float(i), 0});
         engine::GameObject& disc = uiObject(pb.disc, &b, {0, 0});
-        sprite(disc, "disc", 110, 110, 2).color = theme[static_cast<size_t>(pb.entry)];
-        sprite(b, pb.icon, 76, 76, 3).color = kInk;
+        sprite(disc, "disc", 110, 110, 2).color = theme[static_cast<size_t>(kind.themeEntry)];
+        sprite(b, kind.icon, 76, 76, 3).color = kInk;
         b.addComponent<engine::Button>();
         bind(b, pb.action);
         auto& pulse = b.addComponent<engine::TweenScale>();
         pulse.from = glm::vec3(1.0f);
         pulse.to = glm::vec3(1.18f);
         pulse.duration = 0.4f;
-        engine::GameObject& badge = uiObject(pb.count + std::string("Badge"), &b, {48, 40});
+        engine::GameObject& badge = uiObject(kind.countLabel + std::string("Badge"), &b, {48, 40});
         auto& badgeDisc = sprite(badge, "disc", 50, 50, 4);
         badgeDisc.color = kInk;
         badgeDisc.raycastTarget = false;
-        auto& count = label(uiObject(pb.count, &badge, {0, 0}), "0", 30, true, 5);
+        auto& count = label(uiObject(kind.countLabel, &badge, {0, 0}), "0", 30, true, 5);
         count.width = 50;
         out.powerupButtons[i] = &b;
         out.powerupCounts[i] = &count.gameObject();
