@@ -3,6 +3,7 @@
 // and the board, the dialogs' buttons and the labels' contrast. With ZENTREL_LOOK_DIR set, each
 // frame looked at is also written there as a PNG.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -301,6 +302,8 @@ class Screens : public Look, public ::testing::WithParamInterface<std::tuple<int
         h.seconds(1.0);
     }
     void tapOn(const std::string& name) { h.tap(canvasPoint(name)); }
+
+  public:
     static const std::vector<Screen>& screens() {
         static const std::vector<Screen> s = {
             {"gameover-new-best", "GAMEOVER",
@@ -328,6 +331,8 @@ class Screens : public Look, public ::testing::WithParamInterface<std::tuple<int
         };
         return s;
     }
+
+  protected:
     void collect(engine::GameObject& o, std::vector<engine::GameObject*>& out) {
         if (!o.activeInHierarchy()) return;
         out.push_back(&o);
@@ -424,19 +429,29 @@ TEST_P(Screens, NoButtonIsCoveredAndEveryLabelReads) {
     }
 }
 
+// "rate-prompt" on theme 3 is RatePromptTheme3.
 std::string screenName(const ::testing::TestParamInfo<std::tuple<int, int>>& i) {
-    static const char* const names[] = {"GameOverNewBest", "RatePrompt", "QuitOnMenu", "QuitInPlay",
-                                        "Pause",           "Settings",   "MainMenu",   "Play"};
-    return std::string(names[std::get<0>(i.param)]) + "Theme" +
-           std::to_string(std::get<1>(i.param));
+    std::string out;
+    bool upper = true;
+    for (const char* c = Screens::screens()[static_cast<size_t>(std::get<0>(i.param))].name; *c;
+         ++c) {
+        if (*c == '-') {
+            upper = true;
+            continue;
+        }
+        out += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*c))) : *c;
+        upper = false;
+    }
+    return out + "Theme" + std::to_string(std::get<1>(i.param));
 }
 
 // Each screen on each of the themes: their backdrops and colours differ, and a label that reads
 // on one may vanish on another.
-INSTANTIATE_TEST_SUITE_P(Each, Screens,
-                         ::testing::Combine(::testing::Range(0, 8),
-                                            ::testing::Range(1, themes::kCount + 1)),
-                         screenName);
+INSTANTIATE_TEST_SUITE_P(
+    Each, Screens,
+    ::testing::Combine(::testing::Range(0, static_cast<int>(Screens::screens().size())),
+                       ::testing::Range(1, themes::kCount + 1)),
+    screenName);
 
 // The splash: the name, the menu's backdrop from the second frame (it used to stay flat navy)
 // and the turning mark from the third (the first frames stay cheap); the main scene still
