@@ -177,26 +177,36 @@ class HideAfter : public engine::Behaviour<HideAfter> {
     float left_ = 0.0f;
 };
 
-// The cube that turns slowly behind the main menu: a 3 x 3 x 3 of the theme's colours, tilted
-// so that three faces show while it spins about its own axis.
-void addMenuCube(const std::vector<glm::vec4>& theme) {
-    engine::GameObject& tilt = engine::createObject("MenuCubeTilt");
-    tilt.transform().setPosition({1, -0.8f, 1});
+// A 3 x 3 x 3 of the theme's colours, tilted so that three faces show while it spins about its
+// own axis: the cube that turns slowly behind the main menu, and the splash's mark.
+struct TurningCube {
+    const char* tiltName;
+    const char* spinName;
+    const char* partName;
+    glm::vec3 at;
+    float tiltScale, spinScale, partScale;
+    float degreesPerSecond;
+};
+engine::GameObject& addTurningCube(const TurningCube& t, const std::vector<glm::vec4>& theme) {
+    engine::GameObject& tilt = engine::createObject(t.tiltName);
+    tilt.transform().setPosition(t.at);
     tilt.transform().setEulerAngles({20, 0, 0});
-    tilt.transform().setLocalScale(glm::vec3(0.8f));
-    engine::GameObject& spin = engine::createObject("MenuCube", &tilt);
+    tilt.transform().setLocalScale(glm::vec3(t.tiltScale));
+    engine::GameObject& spin = engine::createObject(t.spinName, &tilt);
     spin.transform().setLocalEulerAngles({35, 45, 0});
-    spin.addComponent<MainMenuCube>().rotSpeed = 18.0f;
+    spin.transform().setLocalScale(glm::vec3(t.spinScale));
+    spin.addComponent<MainMenuCube>().rotSpeed = t.degreesPerSecond;
     int i = 0;
     for (int x = -1; x <= 1; ++x)
         for (int y = -1; y <= 1; ++y)
             for (int z = -1; z <= 1; ++z, ++i) {
-                engine::GameObject& c = engine::createObject("MenuCubePart", &spin);
+                engine::GameObject& c = engine::createObject(t.partName, &spin);
                 c.transform().setLocalPosition({float(x), float(y), float(z)});
-                c.transform().setLocalScale(glm::vec3(0.94f));
+                c.transform().setLocalScale(glm::vec3(t.partScale));
                 auto& r = c.addComponent<engine::MeshRenderer>();
                 r.material().color = theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
             }
+    return tilt;
 }
 
 // The invisible wall behind the board: the pointer cast hits it wherever it misses the board,
@@ -671,7 +681,9 @@ void buildMainScene() {
 
     buildMainMenu(uiRoot, theme);
     const PlayScreen play = buildPlayScreen(uiRoot, theme);
-    addMenuCube(theme);
+    addTurningCube(
+        {"MenuCubeTilt", "MenuCube", "MenuCubePart", {1, -0.8f, 1}, 0.8f, 1.0f, 0.94f, 18.0f},
+        theme);
     const Dialogs dialogs = buildDialogs(uiRoot, theme);
     later_screens::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
@@ -750,23 +762,9 @@ void buildSplashScene() {
     engine::GameObject& tagline = uiObject("lblSplashTagline", &root, {0, -260});
     label(tagline, "a 3D block puzzle", 48, false, 0).color = theme[4];
     // The mark: a small cube of the theme's colours, turning above the name.
-    engine::GameObject& mark = engine::createObject("SplashMark");
-    mark.transform().setPosition({0, 1.1f, 0});
-    mark.transform().setEulerAngles({20, 0, 0});
-    engine::GameObject& spin = engine::createObject("SplashMarkSpin", &mark);
-    spin.transform().setLocalEulerAngles({35, 45, 0});
-    spin.transform().setLocalScale(glm::vec3(0.42f));
-    spin.addComponent<MainMenuCube>().rotSpeed = 60.0f;
-    int i = 0;
-    for (int x = -1; x <= 1; ++x)
-        for (int y = -1; y <= 1; ++y)
-            for (int z = -1; z <= 1; ++z, ++i) {
-                engine::GameObject& c = engine::createObject("SplashMarkPart", &spin);
-                c.transform().setLocalPosition({float(x), float(y), float(z)});
-                c.transform().setLocalScale(glm::vec3(0.92f));
-                c.addComponent<engine::MeshRenderer>().material().color =
-                    theme[static_cast<size_t>((i * 5 + x + 3 * y) % 8 + 8) % 8];
-            }
+    engine::GameObject& mark = addTurningCube(
+        {"SplashMark", "SplashMarkSpin", "SplashMarkPart", {0, 1.1f, 0}, 1.0f, 0.42f, 0.92f, 60.0f},
+        theme);
     mark.setActive(false);
     auto& splash = root.addComponent<SplashControl>();
     splash.mark = mark.handle();
