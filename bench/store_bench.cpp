@@ -2,9 +2,7 @@
 // The time is wall-clock, as fsync waits rather than computes; p50/p99 are per save.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>

@@ -35,8 +35,7 @@ class DiceRollTest : public PuzzleFixture {
         return h.runUntil([&] { return roll().state() == State::Showing; }, 12.0);
     }
     void confirm() {
-        const glm::vec3 p = h.object("btnGotIt").transform().position();
-        h.tap(engine::ui().canvasToScreen({p.x, p.y}));
+        click("btnGotIt");
         h.frames(1);
     }
     int count(const char* k) { return engine::prefs().getInt(k); }

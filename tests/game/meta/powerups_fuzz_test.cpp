@@ -95,7 +95,7 @@ TEST(PowerupsFuzz, RandomPlayNeverBreaksTheCounts) {
     const VideoResult results[] = {VideoResult::Finished, VideoResult::Skipped,
                                    VideoResult::Failed};
     bool paused = false;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZENTREL_SANITIZE)
     constexpr int kActions = 10000;  // ten times slower there: a tenth keeps it within its time
 #else
     constexpr int kActions = 100000;

@@ -27,18 +27,10 @@ class PowerupsTest : public PuzzleFixture {
         h.engine.setVideoAds(std::move(ads));
         PuzzleFixture::SetUp();
     }
-    void click(const std::string& name) {
-        const glm::vec3 p = h.object(name).transform().position();
-        h.tap(engine::ui().canvasToScreen({p.x, p.y}));
-    }
     void tapCell(int k) {
         const auto p = play::pointerForCell(k);
         ASSERT_TRUE(p) << "cell " << k << " is not in view";
         h.tap(*p + glm::vec2(0, 80));
-    }
-    bool raised(const std::string& e) {
-        const auto& c = AnalyticsEventControl::consumed.get();
-        return std::find(c.begin(), c.end(), e) != c.end();
     }
     int stored(const char* key) { return engine::prefs().getInt(key); }
     void setCount(const char* key, int v) { engine::prefs().setInt(key, v); }

@@ -10,13 +10,7 @@
 
 namespace {
 
-class GrowthEnd : public PuzzleFixture {
-  protected:
-    bool raised(const std::string& e) {
-        const auto& c = AnalyticsEventControl::consumed.get();
-        return std::find(c.begin(), c.end(), e) != c.end();
-    }
-};
+class GrowthEnd : public PuzzleFixture {};
 
 // A 4-board whose six face centres are taken, so no 3 x 3 square fits any face, and whose
 // top-front edge (cells 0..3) lacks only cell 0. Slot 1 offers a single cube, slots 2 and 3

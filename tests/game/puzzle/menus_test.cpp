@@ -11,15 +11,7 @@ namespace {
 
 class Menus : public PuzzleFixture {
   protected:
-    void click(const std::string& name) {
-        const glm::vec3 p = h.object(name).transform().position();
-        h.tap(engine::ui().canvasToScreen({p.x, p.y}));
-    }
     std::string caption() { return h.component<engine::Label>("lblDificulty").text; }
-    bool consumed(const std::string& e) {
-        const auto& c = AnalyticsEventControl::consumed.get();
-        return std::find(c.begin(), c.end(), e) != c.end();
-    }
 };
 
 TEST_F(Menus, ModeButtonSwitchesTheModeAndItsCaption) {
@@ -32,7 +24,7 @@ TEST_F(Menus, ModeButtonSwitchesTheModeAndItsCaption) {
     click("btnPlay");
     ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
     EXPECT_EQ(builder().allCubes->size(), 125u) << "the play button starts the selected mode";
-    EXPECT_TRUE(consumed("button_playRubik_clicked"));
+    EXPECT_TRUE(raised("button_playRubik_clicked"));
 }
 
 TEST_F(Menus, ReplayAfterAColourGameOverStartsAColourGameAtOnce) {
@@ -49,7 +41,7 @@ TEST_F(Menus, ReplayAfterAColourGameOverStartsAColourGameAtOnce) {
     EXPECT_FALSE(match().gameover());
     EXPECT_EQ(builder().allCubes->size(), 125u);
     EXPECT_TRUE(game::session().colour());
-    EXPECT_TRUE(consumed("button_gameoverRubik_clicked"));
+    EXPECT_TRUE(raised("button_gameoverRubik_clicked"));
 }
 
 // The rate prompt comes over the game-over screen at the fifth game over: it is drawn above it,
@@ -81,7 +73,7 @@ TEST_F(Menus, HomeKeepsTheSavedGameAndSelectsNormalMode) {
     h.engine.pauseApp(false);
     ASSERT_EQ(engine::prefs().getInt("savedSizeColor"), 5);
     click("btnPause");  // a button of the play screen: the event only
-    EXPECT_TRUE(consumed("button_pause_clicked"));
+    EXPECT_TRUE(raised("button_pause_clicked"));
     returnToMenu();
     h.frames(2);
     EXPECT_FALSE(MainSingleton::colorGameMode());

@@ -3,12 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "engine/harness.h"
 #include "engine/store.h"
+#include "engine/ui.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/meta/analytics_event_control.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/rules/match_control.h"
@@ -30,6 +35,17 @@ class PuzzleFixture : public ::testing::Test {
         startPlay(colour);
         ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 20.0));
         h.seconds(2.0);  // the camera glides onto the board
+    }
+
+    // A tap on the centre of the named widget, as a finger would.
+    void click(const std::string& name) {
+        const glm::vec3 p = h.object(name).transform().position();
+        h.tap(engine::ui().canvasToScreen({p.x, p.y}));
+    }
+    // Whether an analytics event of that name has been raised since the list was last cleared.
+    bool raised(const std::string& e) {
+        const auto& c = AnalyticsEventControl::consumed.get();
+        return std::find(c.begin(), c.end(), e) != c.end();
     }
 
     MainCubeCreate& builder() { return h.component<MainCubeCreate>(names::kScript); }
