@@ -5,6 +5,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -314,8 +315,10 @@ int main(int argc, char** argv) {
     const bool fixedTime = (o.headless || o.script || o.dtGiven) && !o.replay;
     // Such a run replays the same, dates included: its calendar starts at noon on 2026-01-01,
     // the same day in every time zone; a replay's at the moment its recording began.
-    if (fixedTime) engine::fixWallClockStart(1767268800);
-    if (o.replay) engine::fixWallClockStart(replayClock(*o.replay).value_or(1767268800));
+    constexpr std::int64_t kRunsStartAt = 1767268800;
+    if (fixedTime || o.replay)
+        engine::fixWallClockStart(o.replay ? replayClock(*o.replay).value_or(kRunsStartAt)
+                                           : kRunsStartAt);
     engine::EngineConfig cfg;
     cfg.fixedDeltaTime = fixedTime ? o.dt : 0.0;
     cfg.developerKeys = o.dev;
@@ -323,8 +326,9 @@ int main(int argc, char** argv) {
     cfg.screenWidth = o.headless || o.sizeGiven ? o.width : 540;
     cfg.screenHeight = o.headless || o.sizeGiven ? o.height : 960;
     engine::Engine engine(cfg);
-    // Timed rewards follow the frames' own time wherever a run must replay the same.
-    if (fixedTime || o.replay) engine.setClock(std::make_unique<engine::ScriptedClock>());
+    // Timed rewards follow the frames' own time wherever a run must replay the same: a fixed
+    // frame time gives the engine that clock already, a replay's own frame times do not.
+    if (o.replay) engine.setClock(std::make_unique<engine::ScriptedClock>());
 
     engine::platform::SdlPlatform window;
     if (!o.headless) {
