@@ -46,10 +46,6 @@ bool toDouble(const std::string& s, double& out) {
     return errno == 0 && end != s.c_str() && *end == '\0' && std::isfinite(out);
 }
 
-glm::vec2 toBottomLeft(glm::vec2 topLeft) {
-    return {topLeft.x, static_cast<float>(engine::input().screenHeight()) - topLeft.y};
-}
-
 // A UI object the player can see: active, and not scaled away by a closed screen.
 engine::GameObject* shownObject(const std::string& name) {
     engine::Engine& e = engine::Engine::current();
@@ -114,7 +110,11 @@ std::optional<glm::vec2> clickPointOf(const std::string& name) {
     if (!o) return std::nullopt;
     const glm::vec2 p = centreOnScreen(*o);
     if (coveringObject(*o, p)) return std::nullopt;
-    return glm::vec2(p.x, static_cast<float>(engine::input().screenHeight()) - p.y);
+    return flipScreenY(p);
+}
+
+glm::vec2 flipScreenY(glm::vec2 p) {
+    return {p.x, static_cast<float>(engine::input().screenHeight()) - p.y};
 }
 
 ScriptRunner::ScriptRunner(Host host, std::ostream& out, std::ostream& err)
@@ -147,7 +147,7 @@ bool ScriptRunner::frames(long n) {
 
 bool ScriptRunner::pointerFrame(glm::vec2 topLeftPx, int state) {
     auto& in = engine::input();
-    in.mouseMoveTo(toBottomLeft(topLeftPx));
+    in.mouseMoveTo(flipScreenY(topLeftPx));
     if (state == 1) in.mouseButton(0, true);
     if (state == 2) in.mouseButton(0, false);
     return frames(1);
@@ -243,7 +243,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         if (!argc(3, 3) || !toLong(w[1], id) || id < 0 || id > 9 || !toDouble(w[2], x) ||
             !toDouble(w[3], y))
             return fail(cmd + " needs a finger id 0..9 and X Y in window pixels");
-        const glm::vec2 p = toBottomLeft({float(x), float(y)});
+        const glm::vec2 p = flipScreenY({float(x), float(y)});
         if (cmd == "touch-down")
             in.touchDown(static_cast<int>(id), p);
         else

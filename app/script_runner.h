@@ -12,6 +12,9 @@
 // click on it lands; nothing when none is shown or another object covers it.
 std::optional<glm::vec2> clickPointOf(const std::string& name);
 
+// Screen pixels with the origin at the top-left from those with it at the bottom-left, and back.
+glm::vec2 flipScreenY(glm::vec2 p);
+
 class ScriptRunner {
   public:
     struct Host {

@@ -26,10 +26,6 @@ std::string point(glm::vec2 topLeftPx) {
     return buf;
 }
 
-glm::vec2 topLeft(glm::vec2 bottomLeftPx) {
-    return {bottomLeftPx.x, static_cast<float>(engine::input().screenHeight()) - bottomLeftPx.y};
-}
-
 }  // namespace
 
 extern "C" {
@@ -56,7 +52,8 @@ EMSCRIPTEN_KEEPALIVE const char* zentrel_next_drop() {
         const auto to = play::pointerForCell(m.cell);
         if (!from || !to) continue;
         g_answer = "{\"slot\":" + std::to_string(m.slot) + ",\"cell\":" + std::to_string(m.cell) +
-                   ",\"from\":" + point(topLeft(*from)) + ",\"to\":" + point(topLeft(*to)) + "}";
+                   ",\"from\":" + point(flipScreenY(*from)) + ",\"to\":" + point(flipScreenY(*to)) +
+                   "}";
         break;
     }
     return g_answer.c_str();
