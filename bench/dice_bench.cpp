@@ -10,50 +10,13 @@
 
 namespace {
 
-using engine::BodyDesc;
-using engine::BodyMotion;
 using engine::PhysicsWorld;
 
 void BM_DiceRoll(benchmark::State& state) {
     PhysicsWorld world;
-    for (const dice::Box& b : dice::trayBoxes()) {
-        BodyDesc d;
-        d.halfExtents = b.half;
-        d.friction = dice::kTrayFriction;
-        d.restitution = dice::kTrayRestitution;
-        world.add(d, b.centre, glm::quat(1, 0, 0, 0));
-    }
-    const dice::Box gb = dice::groundTrigger();
-    BodyDesc g;
-    g.trigger = true;
-    g.user = 1;
-    g.halfExtents = gb.half;
-    world.add(g, gb.centre, glm::quat(1, 0, 0, 0));
-
-    struct Die {
-        PhysicsWorld::BodyId body;
-        std::array<PhysicsWorld::BodyId, 6> faces;
-    };
-    std::array<Die, 2> dice{};
-    uint64_t user = 10;
-    for (auto& d : dice) {
-        BodyDesc b;
-        b.motion = BodyMotion::Dynamic;
-        b.halfExtents = glm::vec3(dice::kDieSize / 2);
-        b.friction = dice::kDieFriction;
-        b.restitution = dice::kDieRestitution;
-        b.linearDamping = dice::kDieDrag;
-        b.angularDamping = dice::kDieAngularDrag;
-        b.user = user++;
-        d.body = world.add(b, {0, 10, 0}, glm::quat(1, 0, 0, 0));
-        for (int f = 0; f < 6; ++f) {
-            BodyDesc fd;
-            fd.trigger = true;
-            fd.user = user++;
-            fd.halfExtents = dice::faceTriggerHalf(f);
-            d.faces[static_cast<size_t>(f)] = world.add(fd, {0, 10, 0}, glm::quat(1, 0, 0, 0));
-        }
-    }
+    dice::addTray(world, 1);
+    const std::array<dice::DieBodies, 2> dice{dice::addDie(world, 10, 11),
+                                              dice::addDie(world, 17, 18)};
     engine::Random stream(7);
     const auto toss = [&] {
         for (int i = 0; i < 2; ++i) {
@@ -68,13 +31,10 @@ void BM_DiceRoll(benchmark::State& state) {
     int frames = 0, rolls = 0;
     for (auto _ : state) {
         bool still = true;
-        for (const Die& d : dice) {
+        for (const dice::DieBodies& d : dice) {
             glm::vec3 p;
             glm::quat q;
-            world.pose(d.body, p, q);
-            for (int f = 0; f < 6; ++f)
-                world.setPose(d.faces[static_cast<size_t>(f)], p + q * dice::faceTriggerCentre(f),
-                              q);
+            dice::followFaces(world, d, p, q);
             still = still && world.isSleeping(d.body);
         }
         events.clear();

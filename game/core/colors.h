@@ -21,9 +21,6 @@ const Palette& helpPalette();
 bool ofNumber(int number, glm::vec4& out);
 // The same, white for a number outside 1..6.
 glm::vec4 ofNumberOr(int number);
-inline glm::vec4 paletteOf(int number) {
-    return ofNumberOr(number);
-}
 
 // The sprite of colour number n's symbol ("" outside 1..6): circle, heart, square, triangle,
 // star, plus.

@@ -21,6 +21,51 @@ Box groundTrigger() {
     return {"GroundTrigger", {kTrayHalf, 0.1f, kTrayHalf}, {0, -0.07f, 0}};
 }
 
+void addTray(engine::PhysicsWorld& world, uint64_t groundUser) {
+    for (const Box& b : trayBoxes()) {
+        engine::BodyDesc d;
+        d.halfExtents = b.half;
+        d.friction = kTrayFriction;
+        d.restitution = kTrayRestitution;
+        world.add(d, b.centre, glm::quat(1, 0, 0, 0));
+    }
+    const Box gb = groundTrigger();
+    engine::BodyDesc g;
+    g.trigger = true;
+    g.user = groundUser;
+    g.halfExtents = gb.half;
+    world.add(g, gb.centre, glm::quat(1, 0, 0, 0));
+}
+
+DieBodies addDie(engine::PhysicsWorld& world, uint64_t dieUser, uint64_t firstFaceUser) {
+    DieBodies out;
+    engine::BodyDesc d;
+    d.motion = engine::BodyMotion::Dynamic;
+    d.halfExtents = glm::vec3(kDieSize / 2);
+    d.friction = kDieFriction;
+    d.restitution = kDieRestitution;
+    d.linearDamping = kDieDrag;
+    d.angularDamping = kDieAngularDrag;
+    d.user = dieUser;
+    out.body = world.add(d, {0, 10, 0}, glm::quat(1, 0, 0, 0));
+    for (int f = 0; f < 6; ++f) {
+        engine::BodyDesc fd;
+        fd.trigger = true;
+        fd.user = firstFaceUser + static_cast<uint64_t>(f);
+        fd.halfExtents = faceTriggerHalf(f);
+        out.faces[static_cast<size_t>(f)] = world.add(fd, {0, 10, 0}, glm::quat(1, 0, 0, 0));
+    }
+    return out;
+}
+
+void followFaces(engine::PhysicsWorld& world, const DieBodies& die, glm::vec3& position,
+                 glm::quat& rotation) {
+    world.pose(die.body, position, rotation);
+    for (int f = 0; f < 6; ++f)
+        world.setPose(die.faces[static_cast<size_t>(f)], position + rotation * faceTriggerCentre(f),
+                      rotation);
+}
+
 glm::vec3 faceNormal(int face) {
     glm::vec3 n(0.0f);
     n[face / 2] = (face & 1) ? -1.0f : 1.0f;

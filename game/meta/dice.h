@@ -9,6 +9,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <string>
 
+#include "engine/physics_world.h"
 #include "engine/random.h"
 
 namespace dice {
@@ -42,6 +43,18 @@ struct Box {
 };
 const std::array<Box, 5>& trayBoxes();
 Box groundTrigger();
+
+// The tray and a loose die as bodies of a bare physics world, for runs with no scene: the
+// fairness test and the bench.
+struct DieBodies {
+    engine::PhysicsWorld::BodyId body = 0;
+    std::array<engine::PhysicsWorld::BodyId, 6> faces{};  // their triggers, users first + f
+};
+void addTray(engine::PhysicsWorld& world, uint64_t groundUser);
+DieBodies addDie(engine::PhysicsWorld& world, uint64_t dieUser, uint64_t firstFaceUser);
+// Puts the face triggers back on the die where physics left it; gives the die's pose.
+void followFaces(engine::PhysicsWorld& world, const DieBodies& die, glm::vec3& position,
+                 glm::quat& rotation);
 
 // Faces 0..5 point along +x, -x, +y, -y, +z, -z of the die; opposite faces differ in bit 0.
 constexpr int opposite(int face) {

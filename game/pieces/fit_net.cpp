@@ -130,7 +130,7 @@ void FitNet::update() {
             // apart by size, not by colour alone.
             const float size = fits ? kCell - 10.0f : kCell * 0.25f;
             sp->width = sp->height = size;
-            sp->color = !fits ? kNoFit : s.colour() ? colors::paletteOf(f) : kFits;
+            sp->color = !fits ? kNoFit : s.colour() ? colors::ofNumberOr(f) : kFits;
         }
         // The face the camera looks at carries a frame.
         if (engine::GameObject* o = frames_[static_cast<size_t>(f - 1)].get())

@@ -14,8 +14,6 @@
 
 namespace {
 
-using engine::BodyDesc;
-using engine::BodyMotion;
 using engine::PhysicsWorld;
 
 constexpr uint64_t kGround = 1, kDie = 2, kFace0 = 10;
@@ -28,35 +26,10 @@ struct Tray {
     std::set<uint64_t> touching;  // faces on the ground
 
     Tray() {
-        for (const dice::Box& b : dice::trayBoxes()) {
-            BodyDesc d;
-            d.halfExtents = b.half;
-            d.friction = dice::kTrayFriction;
-            d.restitution = dice::kTrayRestitution;
-            world.add(d, b.centre, glm::quat(1, 0, 0, 0));
-        }
-        const dice::Box gb = dice::groundTrigger();
-        BodyDesc g;
-        g.trigger = true;
-        g.user = kGround;
-        g.halfExtents = gb.half;
-        world.add(g, gb.centre, glm::quat(1, 0, 0, 0));
-        BodyDesc d;
-        d.motion = BodyMotion::Dynamic;
-        d.halfExtents = glm::vec3(dice::kDieSize / 2);
-        d.friction = dice::kDieFriction;
-        d.restitution = dice::kDieRestitution;
-        d.linearDamping = dice::kDieDrag;
-        d.angularDamping = dice::kDieAngularDrag;
-        d.user = kDie;
-        die = world.add(d, {0, 10, 0}, glm::quat(1, 0, 0, 0));
-        for (int f = 0; f < 6; ++f) {
-            BodyDesc fd;
-            fd.trigger = true;
-            fd.user = kFace0 + static_cast<uint64_t>(f);
-            fd.halfExtents = dice::faceTriggerHalf(f);
-            faces[static_cast<size_t>(f)] = world.add(fd, {0, 10, 0}, glm::quat(1, 0, 0, 0));
-        }
+        dice::addTray(world, kGround);
+        const dice::DieBodies d = dice::addDie(world, kDie, kFace0);
+        die = d.body;
+        faces = d.faces;
     }
 
     void toss(const dice::Throw& t) {
@@ -67,10 +40,7 @@ struct Tray {
 
     dice::Seen frame(float dt) {
         dice::Seen s;
-        world.pose(die, s.position, s.rotation);
-        for (int f = 0; f < 6; ++f)
-            world.setPose(faces[static_cast<size_t>(f)],
-                          s.position + s.rotation * dice::faceTriggerCentre(f), s.rotation);
+        dice::followFaces(world, {die, faces}, s.position, s.rotation);
         std::vector<engine::ContactEvent> events;
         world.step(dt, events);
         for (const auto& e : events) {
