@@ -121,6 +121,15 @@ struct GlRenderer::Impl {
     std::vector<UiInstance> uiData;
     std::vector<GLuint> uiTextures;     // per instance: the sprite texture it needs, 0 for none
     std::vector<UiInstance> uiOrdered;  // uiData as the batches draw it
+    // The UI's draw batches, kept between frames so that a drawn frame allocates nothing.
+    struct UiBatch {
+        int variant;
+        GLuint tex;           // 0: any, for solid quads and glyphs
+        size_t first, count;  // its quads in uiOrdered
+        glm::vec4 box;        // min x, min y, max x, max y (canvas units)
+    };
+    std::vector<UiBatch> uiBatches;
+    std::vector<size_t> uiBatchOf;  // per instance of uiData: its batch
     std::vector<GlyphQuad> glyphs;
 
     void freeAll();

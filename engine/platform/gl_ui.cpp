@@ -209,13 +209,9 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
     // Each build of the shader draws its own batches, so a label on a button would end the
     // button's batch. A quad joins the last batch that can draw it when it overlaps nothing
     // drawn since: only quads that don't touch trade places, and the picture stays the same.
-    struct Batch {
-        int variant;
-        GLuint tex;  // 0: any, for solid quads and glyphs
-        std::vector<size_t> members;
-        glm::vec4 box;  // min x, min y, max x, max y (canvas units)
-    };
-    std::vector<Batch> batches;
+    auto& batches = uiBatches;
+    batches.clear();
+    uiBatchOf.resize(inst.size());
     const float margin = 2.0f / std::max(ppu, 1e-6f);  // a pixel of filtering each way, and more
     for (size_t i = 0; i < inst.size(); ++i) {
         const UiInstance& q = inst[i];
@@ -226,23 +222,28 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
         const int v = variant(i);
         size_t into = batches.size();
         for (size_t k = batches.size(); k-- > 0;) {
-            const Batch& b = batches[k];
+            const UiBatch& b = batches[k];
             if (b.variant == v && (tex[i] == 0 || b.tex == 0 || b.tex == tex[i])) {
                 into = k;
                 break;
             }
             if (box.x < b.box.z && b.box.x < box.z && box.y < b.box.w && b.box.y < box.w) break;
         }
-        if (into == batches.size()) batches.push_back({v, 0, {}, box});
-        Batch& b = batches[into];
+        if (into == batches.size()) batches.push_back({v, 0, 0, 0, box});
+        UiBatch& b = batches[into];
         if (tex[i]) b.tex = tex[i];
-        b.members.push_back(i);
+        ++b.count;
+        uiBatchOf[i] = into;
         b.box = glm::vec4(glm::min(glm::vec2(b.box), glm::vec2(box)),
                           glm::max(glm::vec2(b.box.z, b.box.w), glm::vec2(box.z, box.w)));
     }
+    // Batch by batch, each keeping its quads in their order.
     uiOrdered.clear();
-    for (const Batch& b : batches)
-        for (size_t i : b.members) uiOrdered.push_back(inst[i]);
+    for (size_t k = 0; k < batches.size(); ++k) {
+        batches[k].first = uiOrdered.size();
+        for (size_t i = 0; i < inst.size(); ++i)
+            if (uiBatchOf[i] == k) uiOrdered.push_back(inst[i]);
+    }
 
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glyphTex ? glyphTex : whiteTex);
@@ -252,8 +253,7 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
                  uiOrdered.data(), GL_STREAM_DRAW);
     glBindVertexArray(uiVao);
     int bound = -1;
-    size_t start = 0;
-    for (const Batch& b : batches) {
+    for (const UiBatch& b : batches) {
         if (b.variant != bound) {
             bound = b.variant;
             glUseProgram(uiPrograms[bound].id);
@@ -261,14 +261,13 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
                         2.0f * ppu / static_cast<float>(height));
         }
         glBindTexture(GL_TEXTURE_2D, b.tex ? b.tex : whiteTex);
-        const auto base = static_cast<uintptr_t>(start * sizeof(UiInstance));
+        const auto base = static_cast<uintptr_t>(b.first * sizeof(UiInstance));
         for (int k = 0; k < 5; ++k)
             glVertexAttribPointer(
                 static_cast<GLuint>(1 + k), k == 4 ? 2 : 4, GL_FLOAT, GL_FALSE, sizeof(UiInstance),
                 reinterpret_cast<const void*>(base + static_cast<uintptr_t>(k) * 16));
-        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(b.members.size()));
+        glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(b.count));
         ++stats.drawCalls;
-        start += b.members.size();
     }
     glBindVertexArray(0);
 }
