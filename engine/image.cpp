@@ -287,14 +287,7 @@ void setFontFiles(FontFiles files) {
     fontFilesStorage() = std::move(files);
 }
 
-const std::vector<uint8_t>& fontData(const std::string& path) {
-    // The glyph atlas bakes on a worker thread while icons are drawn on the main one. Entries
-    // never move once in the map, so the reference stays good after the lock.
-    static std::mutex m;
-    static std::map<std::string, std::vector<uint8_t>> cache;
-    std::lock_guard lock(m);
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
+std::vector<uint8_t> readFontFile(const std::string& path) {
     std::vector<uint8_t> bytes;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (in) {
@@ -305,7 +298,18 @@ const std::vector<uint8_t>& fontData(const std::string& path) {
             bytes.clear();
     }
     if (bytes.empty()) log("FONT: can't read " + path);
-    return cache.emplace(path, std::move(bytes)).first->second;
+    return bytes;
+}
+
+const std::vector<uint8_t>& fontData(const std::string& path) {
+    // The glyph atlas bakes on a worker thread while icons are drawn on the main one. Entries
+    // never move once in the map, so the reference stays good after the lock.
+    static std::mutex m;
+    static std::map<std::string, std::vector<uint8_t>> cache;
+    std::lock_guard lock(m);
+    auto it = cache.find(path);
+    if (it != cache.end()) return it->second;
+    return cache.emplace(path, readFontFile(path)).first->second;
 }
 
 }  // namespace engine

@@ -85,5 +85,8 @@ const FontFiles& fontFiles();
 void setFontFiles(FontFiles files);
 // The bytes of a font file, read once and kept; empty if it can't be read (logged once).
 const std::vector<uint8_t>& fontData(const std::string& path);
+// The same, read now and not kept: for a file needed once, like the text faces the glyph atlas
+// bakes from (1.5 MB that would otherwise stay resident). Empty if it can't be read (logged).
+std::vector<uint8_t> readFontFile(const std::string& path);
 
 }  // namespace engine

@@ -90,11 +90,12 @@ char32_t codepointOf(int index) {
 
 bool FontAtlas::bake(const FontFiles& files) {
     ready_ = false;
-    const std::vector<uint8_t>* data[2] = {&fontData(files.regular), &fontData(files.bold)};
+    // Read for this bake only: nothing needs the faces' files once their glyphs are baked.
+    const std::vector<uint8_t> data[2] = {readFontFile(files.regular), readFontFile(files.bold)};
     stbtt_fontinfo info[2];
     for (int f = 0; f < 2; ++f) {
-        if (data[f]->empty() || !stbtt_InitFont(&info[f], data[f]->data(),
-                                                stbtt_GetFontOffsetForIndex(data[f]->data(), 0))) {
+        if (data[f].empty() || !stbtt_InitFont(&info[f], data[f].data(),
+                                               stbtt_GetFontOffsetForIndex(data[f].data(), 0))) {
             log("FONT: no usable UI font; labels won't draw");
             return false;
         }
@@ -120,7 +121,7 @@ bool FontAtlas::bake(const FontFiles& files) {
                 ranges[1].first_unicode_codepoint_in_range = 160;
                 ranges[1].num_chars = 96;
                 ranges[1].chardata_for_range = packed[f][s].data() + 95;
-                ok = stbtt_PackFontRanges(&pc, data[f]->data(), 0, ranges, 2) != 0;
+                ok = stbtt_PackFontRanges(&pc, data[f].data(), 0, ranges, 2) != 0;
             }
         stbtt_PackEnd(&pc);
         if (!ok) continue;
