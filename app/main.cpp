@@ -33,6 +33,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
+#include "engine/platform/program_cache.h"
 #include "engine/platform/sdl_platform.h"
 #include "engine/render.h"
 #include "engine/sprites.h"
@@ -336,6 +337,7 @@ int main(int argc, char** argv) {
         wo.width = cfg.screenWidth;
         wo.height = cfg.screenHeight;
         wo.launchColor = kSplashColor;
+        wo.programCache = engine::platform::defaultProgramCacheDirectory();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                        !engine::platform::SdlPlatform::displayAvailable();

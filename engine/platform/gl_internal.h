@@ -17,6 +17,7 @@
 #include "engine/platform/atlas.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_renderer.h"
+#include "engine/platform/program_cache.h"
 #include "engine/render.h"
 #include "engine/ui.h"
 
@@ -85,6 +86,9 @@ struct GlRenderer::Impl {
     };
     static constexpr int kUiAny = 3, kUiVariants = 4;  // solid, sprite, glyph, any
     UiProgram uiPrograms[kUiVariants];
+    // Linked programs kept between runs; off where the driver can't hand them back.
+    ProgramCache programCache;
+    std::string driverKey;  // vendor, renderer and version: a binary is only good for them
     static std::string uiDefines(int variant);
     static std::string meshDefines(int key);
 

@@ -62,6 +62,17 @@ std::string driverName() {
     const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     return renderer ? renderer : "";
 }
+
+// WebGL has no program binaries, and a desktop driver may offer no format.
+bool programBinariesWork() {
+#ifdef __EMSCRIPTEN__
+    return false;
+#else
+    GLint formats = 0;
+    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+    return formats > 0;
+#endif
+}
 }  // namespace
 
 bool isSoftwareRasteriser(std::string_view glRenderer) {
@@ -211,6 +222,10 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
     glGetIntegerv(GL_MAX_SAMPLES, &im.maxSamples);
     im.multisampleBroken = false;
     log(std::string("RENDER: ") + (renderer ? renderer : "?") + ", " + (version ? version : "?"));
+    im.programCache = ProgramCache(programBinariesWork() ? im.opt.programCache : "");
+    const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
+    im.driverKey = std::string(vendor ? vendor : "") + '\n' + (renderer ? renderer : "") + '\n' +
+                   (version ? version : "");
 
     // The mesh program waits for the first mesh: the splash draws none, so it is shown sooner.
     if (!im.linkUiProgram()) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <glm/vec3.hpp>
 #include <memory>
 #include <string>
@@ -46,6 +47,8 @@ struct RenderOptions {
     // stays lit the same way however the camera circles it.
     glm::vec3 lightDirection{-0.35f, 0.75f, -0.55f};
     float ambient = 0.5f;
+    // Where linked shader programs are kept for the next start; empty: compiled at each start.
+    std::filesystem::path programCache;
 };
 
 enum class GlslDialect { Desktop330, Es300 };

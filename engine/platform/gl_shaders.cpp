@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -190,12 +191,53 @@ GLuint compileShader(GLenum stage, const std::string& src, std::string* error) {
     return s;
 }
 
+#ifndef __EMSCRIPTEN__
+// From its kept binary, or 0 when there is none or this driver no longer takes it.
+GLuint programFromBinary(const ProgramBinary& binary) {
+    GLuint p = glCreateProgram();
+    glProgramBinary(p, binary.format, binary.bytes.data(),
+                    static_cast<GLsizei>(binary.bytes.size()));
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (ok) return p;
+    glDeleteProgram(p);
+    return 0;
+}
+
+void keepBinary(GLuint p, uint64_t key, ProgramCache& cache) {
+    GLint length = 0;
+    glGetProgramiv(p, GL_PROGRAM_BINARY_LENGTH, &length);
+    if (length <= 0) return;
+    ProgramBinary b;
+    b.bytes.resize(static_cast<size_t>(length));
+    GLenum format = 0;
+    glGetProgramBinary(p, length, &length, &format, b.bytes.data());
+    b.bytes.resize(static_cast<size_t>(std::max(0, length)));
+    b.format = format;
+    cache.store(key, b);
+}
+#endif
+
+// With a cache, a program kept by an earlier start is taken as it is; one compiled here is kept.
 GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* error,
-                   const std::string& defines = {}) {
+                   const std::string& defines = {}, ProgramCache* cache = nullptr,
+                   const std::string& driver = {}) {
     const std::string header = GlRenderer::shaderHeader(d) + defines;
-    GLuint v = compileShader(GL_VERTEX_SHADER, header + vs, error);
+    const std::string vsSource = header + vs, fsSource = header + fs;
+    uint64_t key = 0;
+#ifndef __EMSCRIPTEN__
+    if (cache && cache->enabled()) {
+        key = programKey(driver, vsSource + '\0' + fsSource);
+        if (auto binary = cache->load(key))
+            if (GLuint p = programFromBinary(*binary)) return p;
+    }
+#else
+    (void)cache;
+    (void)driver;
+#endif
+    GLuint v = compileShader(GL_VERTEX_SHADER, vsSource, error);
     if (!v) return 0;
-    GLuint f = compileShader(GL_FRAGMENT_SHADER, header + fs, error);
+    GLuint f = compileShader(GL_FRAGMENT_SHADER, fsSource, error);
     if (!f) {
         glDeleteShader(v);
         return 0;
@@ -203,6 +245,9 @@ GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* e
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
+#ifndef __EMSCRIPTEN__
+    if (key) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+#endif
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -215,6 +260,9 @@ GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* e
         glDeleteProgram(p);
         return 0;
     }
+#ifndef __EMSCRIPTEN__
+    if (key) keepBinary(p, key, *cache);
+#endif
     return p;
 }
 
@@ -256,7 +304,8 @@ bool GlRenderer::Impl::linkUiProgram() {
     for (int v = 0; v < kUiVariants; ++v) {
         std::string error;
         UiProgram& u = uiPrograms[v];
-        u.id = linkProgram(dialect, kUiVertex, kUiFragment, &error, uiDefines(v));
+        u.id = linkProgram(dialect, kUiVertex, kUiFragment, &error, uiDefines(v), &programCache,
+                           driverKey);
         if (!u.id) {
             log("RENDER: shaders failed: " + error);
             return false;
@@ -275,7 +324,8 @@ const GlRenderer::Impl::MeshProgram* GlRenderer::Impl::meshProgramFor(int key) {
     if (m.id) return &m;
     if (m.failed) return nullptr;
     std::string error;
-    m.id = linkProgram(dialect, kMeshVertex, kMeshFragment, &error, meshDefines(key));
+    m.id = linkProgram(dialect, kMeshVertex, kMeshFragment, &error, meshDefines(key), &programCache,
+                       driverKey);
     if (!m.id) {
         log("RENDER: shaders failed, the scene won't draw: " + error);
         m.failed = true;

@@ -339,6 +339,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     SDL_GL_GetDrawableSize(im.window, &im.drawableW, &im.drawableH);
     RenderOptions ro;
     ro.msaaSamples = options.msaaSamples;
+    ro.programCache = options.programCache;
     if (!im.renderer->init(im.drawableW, im.drawableH, ro)) {
         close();
         return false;

@@ -3,6 +3,7 @@
 // running Engine. The app's main loop is: pumpEvents, Engine::frame, present.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -28,7 +29,8 @@ struct WindowOptions {
     // SDL's offscreen video driver: a real GL context with no display (screenshots, tests, CI).
     bool offscreen = false;
     bool audio = true;
-    int msaaSamples = -1;  // the renderer's: -1 picks (see RenderOptions)
+    int msaaSamples = -1;                // the renderer's: -1 picks (see RenderOptions)
+    std::filesystem::path programCache;  // the renderer's: where shader builds are kept
     // OpenGL ES 3.0 even on the desktop: what phones and the web run, to try it here.
     bool gles = false;
     // 0xRRGGBB the window shows from the moment it opens until the first frame, as a phone's
