@@ -274,9 +274,11 @@ rows = {"Zentrel": {}, "BlockOut II": {}}
 try:
     for r in range(args.runs):
         with tempfile.TemporaryDirectory() as data:
-            # A returning player's start: an uncounted first run made the data folder.
-            subprocess.run([zentrel, "--headless", "--data-dir", data], env=base_env,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # A returning player's start: an uncounted first run, in a window, made the data
+            # folder and left the driver's and the game's shader caches as a player's would be.
+            subprocess.run([zentrel, "--data-dir", data, "--script", "-"], env=base_env,
+                           input=b"frames 30\nquit\n", stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
             s = session([zentrel, "--data-dir", data], "Zentrel", click_play, 3.0)
             for k, v in s.items():
                 rows["Zentrel"].setdefault(k, []).append(v)
