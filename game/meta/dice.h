@@ -64,6 +64,26 @@ glm::vec3 faceNormal(int face);
 // Each face's trigger: a thin slab just inside the face, in the die's own frame.
 glm::vec3 faceTriggerCentre(int face);
 glm::vec3 faceTriggerHalf(int face);
+// What a prize is: the name the roll's record and the log keep, the panel's line, the picture
+// on its face with its ink there, the power-ups it adds (by their stored names), and how the
+// panel shows it.
+struct Prize {
+    enum class Panel {
+        One,      // its face's picture and "x1"
+        Nothing,  // no picture, no count
+        Jackpot,  // the pictures of every prize adding one power-up; the count as it was
+    };
+    const char* name;
+    const char* shown;
+    const char* icon;
+    glm::vec4 ink;
+    std::array<const char*, 3> powerups;  // nullptr after the last
+    Panel panel;
+};
+// The six faces' prizes, face by face.
+const std::array<Prize, 6>& prizeTable();
+// The prize called `name`, or nullptr.
+const Prize* prizeNamed(const std::string& name);
 // The prize names the six faces carry, one of each.
 const std::array<std::string, 6>& prizes();
 

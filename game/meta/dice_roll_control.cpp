@@ -77,31 +77,22 @@ void GotItMenuControl::ShowCurrent(const std::string& text) {
     auto* info = part<engine::Label>(lblInfo);
     auto* count = part<engine::Label>(lblCount);
     auto* s = part<engine::Sprite>(sprtIcon);
-    static const struct {
-        const char* prize;
-        const char* text;
-        const char* icon;
-    } shown[] = {{"hammer", "You got hammer", "Powerup-Destroy"},
-                 {"shape", "You got shape change", "Powerup-Shapes"},
-                 {"doubleCoin", "You got double coin", "Powerup-DoubleCoin"},
-                 {"theme", "You got theme", "Theme-Icon"}};
-    if (text == "empty") {
-        if (info) info->text = "Try again later";
-        if (count) count->text = "";
-        if (icon) icon->setActive(false);
-        return;
-    }
-    if (text == "allPowerups") {
-        if (info) info->text = "You got jackpot";
-        if (icon) icon->setActive(false);
-        if (all) all->setActive(true);
-        return;
-    }
-    for (const auto& p : shown) {
-        if (text != p.prize) continue;
-        if (info) info->text = p.text;
-        if (s) s->spriteName = p.icon;
-        if (count) count->text = "x1";
+    const dice::Prize* p = dice::prizeNamed(text);
+    if (!p) return;
+    if (info) info->text = p->shown;
+    switch (p->panel) {
+        case dice::Prize::Panel::One:
+            if (s) s->spriteName = p->icon;
+            if (count) count->text = "x1";
+            break;
+        case dice::Prize::Panel::Nothing:
+            if (count) count->text = "";
+            if (icon) icon->setActive(false);
+            break;
+        case dice::Prize::Panel::Jackpot:
+            if (icon) icon->setActive(false);
+            if (all) all->setActive(true);
+            break;
     }
 }
 
@@ -217,17 +208,10 @@ void DiceRollControl::release(int i) {
 
 void DiceRollControl::grant(const std::string& prize, engine::Random& stream) {
     auto& prefs = engine::prefs();
-    if (prize == "hammer") {
-        addOne("hammer");
-    } else if (prize == "shape") {
-        addOne("change");
-    } else if (prize == "doubleCoin") {
-        addOne("double");
-    } else if (prize == "allPowerups") {
-        addOne("hammer");
-        addOne("change");
-        addOne("double");
-    } else if (prize == "theme") {
+    if (const dice::Prize* p = dice::prizeNamed(prize))
+        for (const char* powerup : p->powerups)
+            if (powerup) addOne(powerup);
+    if (prize == "theme") {
         // A theme from 2 to 13, never the one already chosen: the prize must change something.
         const int current = prefs.getInt("selectedTheme");
         const bool inRange = current >= 2 && current <= 13;

@@ -50,19 +50,6 @@ glm::quat facing(glm::vec3 n) {
                           glm::normalize(axis));
 }
 
-struct FaceLook {
-    const char* icon;
-    glm::vec4 ink;
-};
-FaceLook faceLook(const std::string& prize) {
-    if (prize == "hammer") return {"Powerup-Destroy", {0.80f, 0.22f, 0.18f, 1}};
-    if (prize == "shape") return {"Powerup-Shapes", {0.15f, 0.42f, 0.78f, 1}};
-    if (prize == "doubleCoin") return {"Powerup-DoubleCoin", {0.86f, 0.60f, 0.05f, 1}};
-    if (prize == "theme") return {"Theme-Icon", {0.55f, 0.22f, 0.70f, 1}};
-    if (prize == "allPowerups") return {"icon:star", {0.92f, 0.70f, 0.05f, 1}};
-    return {"icon:block", {0.35f, 0.36f, 0.40f, 1}};
-}
-
 // What a die looks like: a cube with rounded-off edges (three crossed slabs over a smaller
 // core read as a bevel under the light), each face with its prize's symbol.
 void dieLook(engine::GameObject& die, glm::vec4 color) {
@@ -77,7 +64,7 @@ void dieLook(engine::GameObject& die, glm::vec4 color) {
         m.material().rim = 0.35f;
     }
     for (int f = 0; f < 6; ++f) {
-        const FaceLook look = faceLook(dice::prizes()[static_cast<size_t>(f)]);
+        const dice::Prize& prize = dice::prizeTable()[static_cast<size_t>(f)];
         engine::GameObject& q = engine::createObject(die.name + "Symbol", &die);
         const glm::vec3 n = dice::faceNormal(f);
         q.transform().setLocalPosition(n * (dice::kDieSize * 0.503f));
@@ -86,8 +73,8 @@ void dieLook(engine::GameObject& die, glm::vec4 color) {
         auto& m = q.addComponent<engine::MeshRenderer>();
         m.mesh = engine::MeshRenderer::Mesh::Quad;
         m.translucent = true;
-        m.material().texture = look.icon;
-        m.material().color = look.ink;
+        m.material().texture = prize.icon;
+        m.material().color = prize.ink;
         m.material().rim = 0.0f;
     }
 }
@@ -183,12 +170,15 @@ void buildRollScene() {
     label(count, "", 72, true, 22);
     // The jackpot: all three power-ups at once.
     engine::GameObject& all = uiObject("spriteAll", &panel, {0, 40});
-    const char* icons[3] = {"Powerup-Destroy", "Powerup-Shapes", "Powerup-DoubleCoin"};
-    for (int i = 0; i < 3; ++i) {
-        engine::GameObject& bg = uiObject("spriteAllBg", &all, {-220.0f + 220.0f * i, 0});
-        sprite(bg, "disc", 170, 170, 21).color = theme[static_cast<size_t>(i)];
-        engine::GameObject& ic = uiObject("spriteAllIcon", &all, {-220.0f + 220.0f * i, 0});
-        sprite(ic, icons[i], 120, 120, 22).raycastTarget = false;
+    int shownAll = 0;
+    for (const dice::Prize& p : dice::prizeTable()) {
+        if (!p.powerups[0] || p.powerups[1]) continue;  // those adding one power-up each
+        const float x = -220.0f + 220.0f * static_cast<float>(shownAll);
+        engine::GameObject& bg = uiObject("spriteAllBg", &all, {x, 0});
+        sprite(bg, "disc", 170, 170, 21).color = theme[static_cast<size_t>(shownAll)];
+        engine::GameObject& ic = uiObject("spriteAllIcon", &all, {x, 0});
+        sprite(ic, p.icon, 120, 120, 22).raycastTarget = false;
+        ++shownAll;
     }
     all.setActive(false);
     engine::GameObject& ok =
