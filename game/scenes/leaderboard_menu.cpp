@@ -59,14 +59,8 @@ engine::GameObject& build(engine::GameObject& root) {
 }  // namespace
 
 void open() {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* d = engine::Engine::current().findIncludingInactive("LEADERBOARD");
-    if (!d) {
-        engine::Engine::current().beginConstruction();
-        d = &build(*root);
-        engine::Engine::current().endConstruction();
-    }
+    engine::GameObject* d = buildOnce("LEADERBOARD", build);
+    if (!d) return;
     g_colour = MainSingleton::colorGameMode();
     fill();
     d->setActive(true);

@@ -157,6 +157,17 @@ engine::GameObject* uiRoot() {
     return engine::Engine::current().findIncludingInactive(names::kUiRoot);
 }
 
+engine::GameObject* buildOnce(const char* name, engine::GameObject& (*build)(engine::GameObject&)) {
+    engine::GameObject* root = uiRoot();
+    if (!root) return nullptr;
+    engine::Engine& e = engine::Engine::current();
+    if (engine::GameObject* built = e.findIncludingInactive(name)) return built;
+    e.beginConstruction();
+    engine::GameObject& made = build(*root);
+    e.endConstruction();
+    return &made;
+}
+
 }  // namespace kit
 
 namespace {

@@ -44,16 +44,7 @@ engine::GameObject& build(engine::GameObject& root) {
 }  // namespace
 
 void open() {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* p = engine::Engine::current().findIncludingInactive("PAUSEMENU");
-    if (!p) {
-        // Every part is wired before any wakes, as in a scene being built.
-        engine::Engine::current().beginConstruction();
-        p = &build(*root);
-        engine::Engine::current().endConstruction();
-    }
-    p->setActive(true);
+    if (engine::GameObject* p = buildOnce("PAUSEMENU", build)) p->setActive(true);
 }
 
 }  // namespace pause_menu

@@ -222,15 +222,8 @@ void refresh() {
 }
 
 void open(engine::GameObject* from) {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
-    if (!s) {
-        // Every part is wired before any wakes, as in a scene being built.
-        engine::Engine::current().beginConstruction();
-        s = &build(*root);
-        engine::Engine::current().endConstruction();
-    }
+    engine::GameObject* s = buildOnce("SETTINGS", build);
+    if (!s) return;
     refresh();
     g_return = from ? from->handle() : engine::Handle{};
     if (from) from->setActive(false);

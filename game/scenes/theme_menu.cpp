@@ -62,16 +62,7 @@ engine::GameObject& build(engine::GameObject& root) {
 }  // namespace
 
 void open() {
-    engine::GameObject* root = uiRoot();
-    if (!root) return;
-    engine::GameObject* m = engine::Engine::current().findIncludingInactive("THEMEMENU");
-    if (!m) {
-        // Every part is wired before any wakes, as in a scene being built.
-        engine::Engine::current().beginConstruction();
-        m = &build(*root);
-        engine::Engine::current().endConstruction();
-    }
-    m->setActive(true);
+    if (engine::GameObject* m = buildOnce("THEMEMENU", build)) m->setActive(true);
 }
 
 }  // namespace theme_menu

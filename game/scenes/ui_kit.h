@@ -37,5 +37,8 @@ void dialogButton(const std::string& name, engine::GameObject& dialog, float y, 
                   glm::vec4 tint, const std::string& caption, float captionSize,
                   MainButtons::Action action);
 engine::GameObject* uiRoot();
+// The dialog `name` under the UI root, made by `build` the first time it is wanted: every part
+// is wired before any wakes, as in a scene being built. nullptr without a UI root.
+engine::GameObject* buildOnce(const char* name, engine::GameObject& (*build)(engine::GameObject&));
 
 }  // namespace kit
