@@ -153,14 +153,27 @@ Throw drawThrow(engine::Random& r, int die) {
     const float a = std::sqrt(1.0f - u1), b = std::sqrt(u1);
     t.rotation = glm::normalize(
         glm::quat(b * std::cos(u3), a * std::sin(u2), a * std::cos(u2), b * std::sin(u3)));
-    // A spin axis uniform over the sphere.
-    const float z = r.range(-1.0f, 1.0f), phi = r.range(0.0f, 6.2831853f);
-    const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    t.spin = glm::vec3(s * std::cos(phi), z, s * std::sin(phi)) * r.range(6.0f, 14.0f);
+    const glm::vec3 spinAxis = randomAxis(r);  // drawn before its speed
+    t.spin = spinAxis * r.range(6.0f, 14.0f);
     const float side = die == 0 ? -1.2f : 1.2f;
     t.position = glm::vec3(side + r.range(-0.3f, 0.3f), kDropHeight, r.range(-0.3f, 0.3f));
     t.velocity = glm::vec3(r.range(-1.5f, 1.5f), r.range(-2.0f, 0.0f), r.range(-1.5f, 1.5f));
     return t;
+}
+
+glm::vec3 randomAxis(engine::Random& r) {
+    const float z = r.range(-1.0f, 1.0f), phi = r.range(0.0f, 6.2831853f);
+    const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
+    return glm::vec3(s * std::cos(phi), z, s * std::sin(phi));
+}
+
+glm::quat turnBetween(glm::vec3 from, glm::vec3 to, glm::vec3 halfTurnAxis) {
+    const glm::vec3 axis = glm::cross(from, to);
+    if (glm::length(axis) < 1e-4f)
+        return glm::dot(from, to) > 0 ? glm::quat(1, 0, 0, 0)
+                                      : glm::angleAxis(3.14159265f, halfTurnAxis);
+    return glm::angleAxis(std::acos(std::clamp(glm::dot(from, to), -1.0f, 1.0f)),
+                          glm::normalize(axis));
 }
 
 Nudge drawNudge(engine::Random& r) {

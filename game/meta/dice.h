@@ -94,6 +94,12 @@ struct Up {
 };
 Up upFace(glm::quat rotation);
 
+// A direction uniform over the sphere: two draws from `r`.
+glm::vec3 randomAxis(engine::Random& r);
+// The shortest turn taking the unit direction `from` to `to`; opposite ones turn half about
+// `halfTurnAxis`.
+glm::quat turnBetween(glm::vec3 from, glm::vec3 to, glm::vec3 halfTurnAxis);
+
 // Where and how a die leaves the player's hand: an orientation uniform over all rotations,
 // a spin of random axis and speed, a small push. Drawn only from the die's own stream.
 struct Throw {

@@ -131,9 +131,7 @@ void DiceRollControl::awake() {
     for (int i = 0; i < 2; ++i) {
         Die& d = dice_[static_cast<size_t>(i)];
         d.stream.setSeed(dice::streamSeed(open_.runSeed, static_cast<uint64_t>(open_.rollAt), i));
-        const float z = d.stream.range(-1.0f, 1.0f), phi = d.stream.range(0.0f, 6.2831853f);
-        const float s = std::sqrt(std::max(0.0f, 1.0f - z * z));
-        d.spinAxis = glm::vec3(s * std::cos(phi), z, s * std::sin(phi));
+        d.spinAxis = dice::randomAxis(d.stream);
         d.spinRate = d.stream.range(500.0f, 900.0f);
         if (engine::GameObject* o = dieObject(i)) o->setActive(true);
     }
@@ -157,15 +155,8 @@ void DiceRollControl::showTaken(int i) {
     engine::GameObject* o = dieObject(i);
     if (!o) return;
     // On the tray where it would have come to rest, its prize face up.
-    const glm::vec3 n = dice::faceNormal(face), up(0, 1, 0);
-    const glm::vec3 axis = glm::cross(n, up);
-    const glm::quat turn =
-        glm::length(axis) > 1e-4f
-            ? glm::angleAxis(std::acos(std::clamp(glm::dot(n, up), -1.0f, 1.0f)),
-                             glm::normalize(axis))
-            : (glm::dot(n, up) > 0 ? glm::quat(1, 0, 0, 0)
-                                   : glm::angleAxis(3.14159265f, glm::vec3(1, 0, 0)));
-    o->transform().setRotation(turn);
+    o->transform().setRotation(
+        dice::turnBetween(dice::faceNormal(face), glm::vec3(0, 1, 0), glm::vec3(1, 0, 0)));
     glm::vec3 at = o->transform().position();
     at.y = dice::kDieSize / 2;
     o->transform().setPosition(at);

@@ -41,13 +41,7 @@ engine::GameObject& traySolid(const std::string& name, glm::vec3 half, glm::vec3
 
 // The turn that makes a quad (which faces -Z) face along n.
 glm::quat facing(glm::vec3 n) {
-    const glm::vec3 from(0, 0, -1);
-    const glm::vec3 axis = glm::cross(from, n);
-    if (glm::length(axis) < 1e-4f)
-        return glm::dot(from, n) > 0 ? glm::quat(1, 0, 0, 0)
-                                     : glm::angleAxis(3.14159265f, glm::vec3(0, 1, 0));
-    return glm::angleAxis(std::acos(std::clamp(glm::dot(from, n), -1.0f, 1.0f)),
-                          glm::normalize(axis));
+    return dice::turnBetween(glm::vec3(0, 0, -1), n, glm::vec3(0, 1, 0));
 }
 
 // What a die looks like: a cube with rounded-off edges (three crossed slabs over a smaller
