@@ -267,17 +267,18 @@ void record(std::string_view event, std::string_view mode) {
 
 void flush(bool wait) {
     State& s = state();
-    if (const std::string err = s.writer.takeError(); !err.empty() && !s.failureLogged) {
-        s.failureLogged = true;
-        engine::log("ANALYTICS: " + err + "; events are not kept");
-    }
-    if (s.buffer.empty() && !wait) return;
-    s.writer.hand(std::exchange(s.buffer, {}), std::exchange(s.buffered, 0), s.folder, wait);
-    if (wait)
+    // The first failure the writer met, once a run: what a background write found, and after a
+    // waited one, what it found.
+    const auto logFailure = [&s] {
         if (const std::string err = s.writer.takeError(); !err.empty() && !s.failureLogged) {
             s.failureLogged = true;
             engine::log("ANALYTICS: " + err + "; events are not kept");
         }
+    };
+    logFailure();
+    if (s.buffer.empty() && !wait) return;
+    s.writer.hand(std::exchange(s.buffer, {}), std::exchange(s.buffered, 0), s.folder, wait);
+    if (wait) logFailure();
 }
 
 uint64_t recorded() {
