@@ -172,6 +172,12 @@ glm::vec2 UiSystem::canvasToScreen(glm::vec2 c) const {
             c.y * ppu + static_cast<float>(in.screenHeight()) * 0.5f};
 }
 
+bool UiSystem::reachesOwnButton(const GameObject& o) const {
+    const glm::vec3 p = o.transform().position();
+    const Button* top = buttonAt(canvasToScreen({p.x, p.y}));
+    return top && &top->gameObject() == &o;
+}
+
 Button* UiSystem::buttonAt(glm::vec2 px) const {
     const glm::vec2 q = screenToCanvas(px);
     Button* best = nullptr;

@@ -174,6 +174,8 @@ class UiSystem {
 
     // The topmost interactable button under a screen point, or nullptr.
     Button* buttonAt(glm::vec2 pixels) const;
+    // Whether a tap on the object's centre would reach its own button: nothing lies over it.
+    bool reachesOwnButton(const GameObject& o) const;
     // Whether a screen point is over any shown widget that takes the pointer.
     bool isOverUi(glm::vec2 pixels) const;
     // Whether the first pointer is over the UI now (where it is, not who owns its gesture).

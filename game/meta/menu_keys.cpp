@@ -43,7 +43,7 @@ std::vector<engine::Button*> MenuKeys::buttonsInSight() const {
                 !engine::shownOnScreen(b->gameObject()))
                 continue;
             // Only what a tap on its centre would reach: nothing of a screen under a dialog.
-            if (ui.buttonAt(ui.canvasToScreen(centreOf(b->gameObject()))) != b) continue;
+            if (!ui.reachesOwnButton(b->gameObject())) continue;
             out.push_back(b);
         }
     std::stable_sort(out.begin(), out.end(), [](engine::Button* a, engine::Button* b) {

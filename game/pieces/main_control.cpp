@@ -229,9 +229,7 @@ bool MainControl::slotOpenToKeys(int slot) const {
     auto* sb = o ? o->getComponent<SwipeButton>() : nullptr;
     if (!sb || sb->didUsed() || !sb->currentObject()) return false;
     // Not while a screen or dialog lies over the slots.
-    const glm::vec3 p = o->transform().position();
-    const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
-    return top && &top->gameObject() == o;
+    return engine::ui().reachesOwnButton(*o);
 }
 
 void MainControl::showFingerOnlyOverOpenSlots() {
@@ -241,11 +239,7 @@ void MainControl::showFingerOnlyOverOpenSlots() {
     engine::GameObject* middle = swipeButtons[1].get();
     if (!sp || !middle) return;
     bool open = !game::session().gameover && !instanceCube;
-    if (open) {  // a hit test, so not while a piece is dragged
-        const glm::vec3 p = middle->transform().position();
-        const engine::Button* top = engine::ui().buttonAt(engine::ui().canvasToScreen({p.x, p.y}));
-        open = top && &top->gameObject() == middle;
-    }
+    if (open) open = engine::ui().reachesOwnButton(*middle);  // a hit test: not while dragging
     if (sp->enabled() != open) sp->setEnabled(open);
 }
 
