@@ -368,17 +368,15 @@ bool MainControl::dropPositions(std::vector<engine::GameObject*>& units,
 }
 
 void MainControl::refreshPreview() {
-    std::vector<engine::GameObject*> units;
-    std::vector<glm::ivec3> positions;
     const model::Session& session = game::session();
-    if (!instanceCube || !dropPositions(units, positions)) {
+    if (!instanceCube || !dropPositions(heldUnits_, heldAt_)) {
         preview_ = {};
         preview_.refusal = model::Refusal::Outside;
         previewFrom_.clear();
-    } else if (positions != previewFrom_ || session.board.cells() != previewBoard_) {
+    } else if (heldAt_ != previewFrom_ || session.board.cells() != previewBoard_) {
         // Worked out again only when the piece moved to other cells or the board changed.
-        preview_ = model::previewDrop(session, positions, randomColorNumber, currentColorPlane_);
-        previewFrom_ = positions;
+        preview_ = model::previewDrop(session, heldAt_, randomColorNumber, currentColorPlane_);
+        previewFrom_ = heldAt_;
         previewBoard_ = session.board.cells();
     }
     if (!instanceCube || !settings::landingPreview()) {

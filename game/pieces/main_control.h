@@ -93,6 +93,9 @@ class MainControl : public engine::Behaviour<MainControl> {
     double stickReadyAt_ = 0.0;
     model::DropPreview preview_;
     std::vector<glm::ivec3> previewFrom_;  // the positions preview_ was worked out for
+    // Where the held piece's cubes stand, asked every frame: kept, so a frame allocates nothing.
+    std::vector<engine::GameObject*> heldUnits_;
+    std::vector<glm::ivec3> heldAt_;
     model::CellSet previewBoard_;
     LandingGhost ghost_;
     engine::RaycastHit hit;
