@@ -161,16 +161,19 @@ struct GlRenderer::Impl {
     void addWidget(const Widget& w, std::vector<GLuint>& tex);
     void addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
                    glm::vec2 picturePixels, GLuint texture, std::vector<GLuint>& tex);
-    // The backdrop, cropped over the whole target, blended over what is there. Drawn into each
-    // frame, within its scissor: a screen-sized copy of it costs more memory than it saves time.
     void drawBackground();
-    std::vector<UiInstance> backdropQuad;  // kept so that a drawn frame allocates nothing
-    std::vector<GLuint> backdropTex;
-    // Which sprites hide all they cover (by the version seen), so that the backdrop is drawn
-    // without blending when it does. Noted before the upload, which may free their pixels.
-    std::map<std::string, std::pair<uint64_t, bool>, std::less<>> spriteOpaque;
-    uint64_t opacityLibrary = ~uint64_t{0};
-    void noteOpaqueSprites();
+    // The backdrop drawn once into a texture of the target's size, redrawn only when its
+    // sprite, the clear colour or the size changes; each frame copies it in, which also
+    // stands for the colour clear.
+    struct BackdropCache {
+        std::string name;
+        uint64_t version = 0;
+        int w = 0, h = 0;
+        glm::vec4 clear{0.0f};
+        GLuint tex = 0, fbo = 0;
+    } backdropCache;
+    // False when there is no backdrop to copy: the caller clears to the camera's colour.
+    bool copyBackdrop(GLuint target, bool multisampled, glm::vec4 clear);
 
     // What the shown frame drew, flattened, with the decorative meshes apart from the rest;
     // the next frame's is built beside it and compared.

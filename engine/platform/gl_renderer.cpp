@@ -125,8 +125,9 @@ void GlRenderer::Impl::freeAll() {
     delFbo(fbo);
     delRb(color);
     delRb(depth);
-    spriteOpaque.clear();
-    opacityLibrary = ~uint64_t{0};
+    delFbo(backdropCache.fbo);
+    delTex(backdropCache.tex);
+    backdropCache = BackdropCache{};
     shownKey = FrameKey{};
     shownDecorBox.reset();
     mustDraw = true;
@@ -395,7 +396,6 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     auto& im = *this;
     im.stats = RenderStats{};
     if (!im.ready || !im.ensureTargets()) return;
-    im.noteOpaqueSprites();
     im.syncSprites();
 
     // What the frame holds, first: drawing waits until it differs from what is shown.
@@ -459,11 +459,14 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     }
     const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
-    glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (im.copyBackdrop(target, im.fboSamples > 0, bg)) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+    } else {
+        glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // everything is premultiplied
-    im.drawBackground();
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
 

@@ -272,23 +272,6 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
     glBindVertexArray(0);
 }
 
-void GlRenderer::Impl::noteOpaqueSprites() {
-    const uint64_t library = spriteLibraryVersion();
-    if (library == opacityLibrary) return;
-    opacityLibrary = library;
-    std::erase_if(spriteOpaque, [](const auto& e) { return !findSprite(e.first); });
-    for (const std::string& name : spriteNames()) {
-        const uint64_t v = spriteVersion(name);
-        auto [it, added] = spriteOpaque.try_emplace(name, v, false);
-        if (!added && it->second.first == v) continue;
-        const Image* img = findSprite(name);
-        bool opaque = img && !img->empty();  // pixels freed unseen: blended, to be safe
-        // Most pictures have a see-through corner, so this stops at once for them.
-        for (size_t i = 3; opaque && i < img->rgba.size(); i += 4) opaque = img->rgba[i] == 255;
-        it->second = {v, opaque};
-    }
-}
-
 void GlRenderer::Impl::drawBackground() {
     // The renderer's own option wins; otherwise the scene's backdrop.
     const std::string& name =
@@ -320,15 +303,66 @@ void GlRenderer::Impl::drawBackground() {
     in.uvRect = uv;
     in.color = glm::vec4(1.0f);
     in.fill = glm::vec2(0.0f);
-    backdropQuad.assign(1, in);
-    backdropTex.assign(1, r->tex);
-    // Blending a picture that hides everything under it changes nothing but the cost.
-    const auto o = spriteOpaque.find(name);
-    const bool opaque =
-        o != spriteOpaque.end() && o->second.first == spriteVersion(name) && o->second.second;
-    if (opaque) glDisable(GL_BLEND);
-    drawUi(backdropQuad, backdropTex);
-    if (opaque) glEnable(GL_BLEND);
+    drawUi({in}, {r->tex});
+}
+
+bool GlRenderer::Impl::copyBackdrop(GLuint target, bool multisampled, glm::vec4 clear) {
+    const std::string& name =
+        opt.backgroundSprite.empty() ? engine::backdrop() : opt.backgroundSprite;
+    BackdropCache& c = backdropCache;
+    if (name.empty() || !findSprite(name)) return false;
+    const uint64_t version = spriteVersion(name);
+    if (!c.tex || c.name != name || c.version != version || c.w != width || c.h != height ||
+        c.clear != clear) {
+        if (!c.tex || c.w != width || c.h != height) {
+            if (c.tex) glDeleteTextures(1, &c.tex);
+            c.tex = makeTexture(GL_RGBA8, GL_RGBA, width, height, nullptr);
+            if (!c.fbo) glGenFramebuffers(1, &c.fbo);
+            glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c.tex, 0);
+            if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                glDeleteFramebuffers(1, &c.fbo);
+                glDeleteTextures(1, &c.tex);
+                c = BackdropCache{};
+                glBindFramebuffer(GL_FRAMEBUFFER, target);
+                return false;
+            }
+        }
+        c.name = name;
+        c.version = version;
+        c.w = width;
+        c.h = height;
+        c.clear = clear;
+        const bool scissored = glIsEnabled(GL_SCISSOR_TEST);
+        glDisable(GL_SCISSOR_TEST);  // the whole backdrop, whatever part this frame redraws
+        glBindFramebuffer(GL_FRAMEBUFFER, c.fbo);
+        glClearColor(clear.x, clear.y, clear.z, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        drawBackground();
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+        if (scissored) glEnable(GL_SCISSOR_TEST);
+    }
+    glDisable(GL_BLEND);
+    if (multisampled) {
+        // A copy can't go into multisampled buffers: draw the texture over them instead.
+        UiInstance in;
+        const float ppu = canvasPpu();
+        in.a = glm::vec4(0, 0, static_cast<float>(width) / ppu, 0);
+        in.b = glm::vec4(0, static_cast<float>(height) / ppu, kSprite, 1.0f);
+        in.uvRect = glm::vec4(0, 1, 1, -1);  // its rows run up from the bottom
+        in.color = glm::vec4(1.0f);
+        in.fill = glm::vec2(0.0f);
+        drawUi({in}, {c.tex});
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, c.fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, target);
+    }
+    return true;
 }
 
 }  // namespace engine::platform

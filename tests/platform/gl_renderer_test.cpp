@@ -786,9 +786,10 @@ TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame)
     }
 }
 
-// The backdrop is drawn into each frame: it must follow its sprite, the camera's colour under
-// it, the window's size, and the way the frame is drawn (into our buffer, or multisampled).
-TEST_F(GlRendererTest, BackdropFollowsItsSpriteColourSizeAndMultisampling) {
+// The backdrop is drawn once into a picture of the screen's size and copied in each frame: it
+// must follow its sprite, the camera's colour under it, the window's size, and the way the
+// frame is drawn (into the window, or multisampled into our buffers, where it is drawn over).
+TEST_F(GlRendererTest, CachedBackdropFollowsItsSpriteColourSizeAndMultisampling) {
     Camera& cam = addCamera(kBackground);
     const glm::vec4 top{1.0f, 0.0f, 0.0f, 1.0f}, bottom{0.0f, 0.0f, 1.0f, 1.0f};
     registerSprite("test.backdrop", verticalGradient(36, 64, top, bottom));
