@@ -547,6 +547,9 @@ Image GlRenderer::capture() {
     img.width = im.fboW;
     img.height = im.fboH;
     std::vector<uint8_t> raw(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
+    // Mesa's software rasteriser (22.3) may read a renderbuffer back before it has finished
+    // drawing into it: a picture then holds tiles of the frame before.
+    glFinish();
     glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, img.width, img.height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

@@ -830,4 +830,26 @@ TEST_F(GlRendererTest, CachedBackdropFollowsItsSpriteColourSizeAndMultisampling)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A picture is taken just after a frame was drawn into the same buffer: it must hold the scene
+// as it is now, never tiles of the frame before (Mesa's software rasteriser read back too soon).
+TEST_F(GlRendererTest, APictureTakenJustAfterAFrameHoldsOnlyTheSceneAsItIs) {
+    addCamera(kBackground);
+    registerSprite("test.backdrop", verticalGradient(36, 64, {1, 0, 0, 1}, {0, 0, 1, 1}));
+    renderer().setBackgroundSprite("test.backdrop");
+    MeshRenderer& cube = addCube("cube", {0.0f, 0.0f, 0.0f}, {0.2f, 0.8f, 0.2f, 1.0f}, 2.0f);
+    for (int step = 0; step < 8; ++step) {
+        cube.transform().setPosition({-2.0f + 0.6f * step, 1.5f - 0.4f * step, 0.0f});
+        cube.transform().setEulerAngles({20.0f * step, 35.0f * step, 0.0f});
+        h.frames(1);
+        platform.present();
+        cube.transform().setPosition({2.0f - 0.6f * step, -1.5f + 0.4f * step, 0.0f});
+        const Image first = renderer().capture();
+        const Image again = renderer().capture();
+        ASSERT_EQ(first.rgba.size(), again.rgba.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < first.rgba.size(); ++i) differing += first.rgba[i] != again.rgba[i];
+        EXPECT_EQ(differing, 0u) << "step " << step;
+    }
+}
+
 }  // namespace
