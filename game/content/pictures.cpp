@@ -202,6 +202,9 @@ struct Stream {
     size_t next = 0;      // the job to draw next, without threads
     size_t handedOn = 0;  // jobs registered
     bool active = false, reserved = false;
+    // An exit during the splash that skipped finishPreparing would otherwise wait for good on a
+    // worker that waits on its bound.
+    ~Stream();
 };
 Stream& stream() {
     static Stream s;
@@ -233,6 +236,10 @@ void stopDrawing(Stream& s) {
     }
     s.changed.notify_all();
     if (s.worker.valid()) s.worker.wait();
+}
+
+Stream::~Stream() {
+    stopDrawing(*this);
 }
 
 void handOn(Stream& s, size_t job, engine::Image img) {
