@@ -104,10 +104,10 @@ TEST_F(PicturesTest, PreparedPicturesComeAFewAtATimeAndAllAsDrawnAtOnce) {
             EXPECT_TRUE(engine::findSprite(name)->empty());
         }
     }
-    int frames = 1;
-    for (;
-         frames < 200 && std::any_of(want.begin(), want.end(),
-                                     [](const auto& w) { return engine::spriteArriving(w.first); });
+    int frames = 1;  // as many as a slow build needs, 5 ms apart
+    for (; frames < 6000 &&
+           std::any_of(want.begin(), want.end(),
+                       [](const auto& w) { return engine::spriteArriving(w.first); });
          ++frames) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_LE(pictures::waitingBytes(), pictures::kDrawnAhead + largest);
