@@ -9,6 +9,7 @@ struct Entry {
     Image image;
     glm::ivec2 size{0};
     uint64_t version = 0;
+    bool arriving = false;
 };
 struct Library {
     std::map<std::string, Entry, std::less<>> sprites;
@@ -38,7 +39,23 @@ void registerSprite(const std::string& name, Image img) {
         e.image = Image{};
     else
         e.image = std::move(img);
+    e.arriving = false;
     e.version = ++lib.counter;
+}
+
+void reserveSprite(const std::string& name, glm::ivec2 size) {
+    auto& lib = library();
+    auto [it, added] = lib.sprites.try_emplace(name);
+    if (!added) return;
+    it->second.size = size;
+    it->second.arriving = true;
+    it->second.version = ++lib.counter;
+}
+
+bool spriteArriving(const std::string& name) {
+    const auto& s = library().sprites;
+    auto it = s.find(name);
+    return it != s.end() && it->second.arriving;
 }
 
 glm::ivec2 spriteSize(const std::string& name) {

@@ -26,8 +26,15 @@ SpritePixels spritePixels();
 
 // Adds or replaces a sprite. An empty picture is kept too (it draws as nothing).
 void registerSprite(const std::string& name, Image img);
+// Announces a sprite whose picture comes later (registerSprite, at this size): a renderer can
+// make room for it at once, so pictures that arrive one by one never outgrow its atlas. Until
+// then it draws as nothing. A name already known is left as it is.
+void reserveSprite(const std::string& name, glm::ivec2 size);
+// True for a reserved sprite whose picture has not come yet.
+bool spriteArriving(const std::string& name);
 // The sprite's picture, or nullptr. Valid until that name is registered again or removed. Once
-// its pixels are released it is an empty picture: spriteSize still tells its size.
+// its pixels are released, or while it is still arriving, it is an empty picture: spriteSize
+// still tells its size.
 const Image* findSprite(const std::string& name);
 // The size the sprite was registered with, pixels released or not; 0x0 for an unknown name.
 glm::ivec2 spriteSize(const std::string& name);

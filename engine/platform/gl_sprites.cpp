@@ -17,6 +17,9 @@ constexpr int kAtlasStartSize = 1024;
 constexpr int kAtlasLargest = 2048;
 constexpr int kAtlasMaxSprite = 512;
 
+// Pixels freed since the heap was last trimmed, over every renderer: it is the process's heap.
+size_t g_untrimmed = 0;
+
 // The picture premultiplied, with a `pad`-pixel copy of its border all round (so filtering at
 // its edge never reads a neighbour in the atlas).
 std::vector<uint8_t> premultipliedPadded(const Image& img, int pad) {
@@ -88,10 +91,15 @@ void GlRenderer::Impl::syncSprites() {
     struct Now {
         glm::ivec2 size;
         const Image* img;
+        bool arriving;  // reserved: its place is kept, its pixels are still to come
     };
     std::map<std::string, Now, std::less<>> now;
+    bool arriving = false;
     for (const std::string& name : spriteNames())
-        if (const Image* img = findSprite(name)) now[name] = {spriteSize(name), img};
+        if (const Image* img = findSprite(name)) {
+            now[name] = {spriteSize(name), img, spriteArriving(name)};
+            arriving |= now[name].arriving;
+        }
     auto fitsAtlas = [](glm::ivec2 size) {
         return size.x > 0 && size.y > 0 && size.x <= kAtlasMaxSprite && size.y <= kAtlasMaxSprite;
     };
@@ -114,7 +122,7 @@ void GlRenderer::Impl::syncSprites() {
     for (const auto& [name, n] : now) {
         if (slots.count(name)) continue;
         SpriteSlot& s = slots[name];
-        if (n.img->empty() && n.size != glm::ivec2(0)) {
+        if (n.img->empty() && n.size != glm::ivec2(0) && !n.arriving) {
             // Freed by a renderer before this one: nothing is left to draw.
             if (loggedMissing.insert(name).second)
                 log("SPRITE: the pixels of \"" + name + "\" were freed, it draws as nothing");
@@ -140,7 +148,8 @@ void GlRenderer::Impl::syncSprites() {
         rects.clear();
         for (auto& [name, s] : slots) {
             if (!fitsAtlas({s.w, s.h})) continue;
-            if (s.inAtlas && now[name].img->empty()) moves.push_back({name, s.x, s.y});
+            const Now& n = now[name];
+            if (s.inAtlas && n.img->empty() && !n.arriving) moves.push_back({name, s.x, s.y});
             if (s.own) glDeleteTextures(1, &s.own);
             s.own = 0;
             fresh.push_back(name);
@@ -197,7 +206,9 @@ void GlRenderer::Impl::syncSprites() {
     for (auto& [name, s] : slots) {
         const uint64_t v = spriteVersion(name);
         if (s.version == v) continue;
-        const Image& img = *now[name].img;
+        const Now& n = now[name];
+        if (n.arriving) continue;  // version 0 until it comes: it draws as nothing
+        const Image& img = *n.img;
         s.version = v;
         if (img.empty() && s.w > 0) {
             if (loggedMissing.insert(name).second)
@@ -215,8 +226,16 @@ void GlRenderer::Impl::syncSprites() {
     }
 #ifdef __GLIBC__
     // Most pictures are small enough to live in the heap, and freed they stay resident there,
-    // about 2.5 MB at the menu; handing those pages back takes under a millisecond.
-    if (released >= (size_t{1} << 20)) malloc_trim(0);
+    // about 2.5 MB at the menu; handing those pages back takes under a millisecond. Counted
+    // across frames, as pictures that arrive one by one each free little; the last of them
+    // hands back the rest.
+    g_untrimmed += released;
+    if (g_untrimmed >= (size_t{1} << 20) || (g_untrimmed > 0 && !arriving)) {
+        malloc_trim(0);
+        g_untrimmed = 0;
+    }
+#else
+    (void)released;
 #endif
 }
 
@@ -230,7 +249,7 @@ const GlRenderer::Impl::TextureRef* GlRenderer::Impl::sprite(const std::string& 
         return nullptr;
     }
     const SpriteSlot& s = it->second;
-    if (s.w <= 0 || s.h <= 0) return nullptr;
+    if (s.w <= 0 || s.h <= 0 || s.version == 0) return nullptr;  // version 0: still arriving
     if (s.inAtlas) {
         out.tex = atlasTex;
         out.uv = glm::vec4(s.x, s.y, s.w, s.h) / glm::vec4(atlasSize, atlasSize);

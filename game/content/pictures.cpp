@@ -1,7 +1,11 @@
 #include "game/content/pictures.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <future>
 #include <glm/vec3.hpp>
 #include <mutex>
@@ -45,10 +49,14 @@ float frameOf(const engine::RoundedRectStyle& s) {
 }
 
 // A shape drawn as white rounded squares, one per unit cube; the slot tints it.
+constexpr int kShapeCell = 48;
+glm::ivec2 shapePictureSize(const std::string& pattern) {
+    return {shapes::columnsOf(pattern) * kShapeCell, shapes::rowsOf(pattern) * kShapeCell};
+}
 engine::Image shapePicture(const std::string& pattern) {
-    const int cell = 48, gap = 6;
-    const int rows = shapes::rowsOf(pattern), cols = shapes::columnsOf(pattern);
-    engine::Image img(cols * cell, rows * cell);
+    const int cell = kShapeCell, gap = 6;
+    const glm::ivec2 size = shapePictureSize(pattern);
+    engine::Image img(size.x, size.y);
     engine::RoundedRectStyle sq;
     sq.fill = kWhite;
     sq.cornerRadius = 9;
@@ -60,58 +68,68 @@ engine::Image shapePicture(const std::string& pattern) {
     return img;
 }
 
+constexpr int kDisc = 128;
 engine::Image iconOnDisc(char32_t glyph, glm::vec4 disc) {
-    engine::Image img = engine::circle(128, disc);
+    engine::Image img = engine::circle(kDisc, disc);
     engine::blendOver(img, engine::icon(glyph, 88, kWhite), 20, 20);
     return img;
 }
 }  // namespace
 
-Pictures draw(const std::vector<glm::vec4>& theme) {
-    Pictures out;
-    auto registerSprite = [&out](std::string name, engine::Image img) {
-        out.emplace_back(std::move(name), std::move(img));
+std::vector<Job> jobs(const std::vector<glm::vec4>& theme) {
+    std::vector<Job> out;
+    auto add = [&out](std::string name, glm::ivec2 size, std::function<engine::Image()> draw) {
+        out.push_back({std::move(name), size, std::move(draw)});
     };
-    registerSprite("panel", engine::roundedRect(256, 256, panelStyle()));
+    auto icon = [&add](std::string name, char32_t glyph, int size, glm::vec4 color) {
+        add(std::move(name), {size, size}, [=] { return engine::icon(glyph, size, color); });
+    };
+    auto onDisc = [&add](std::string name, char32_t glyph, glm::vec4 disc) {
+        add(std::move(name), {kDisc, kDisc}, [=] { return iconOnDisc(glyph, disc); });
+    };
+    add("panel", {256, 256}, [] { return engine::roundedRect(256, 256, panelStyle()); });
+    constexpr int buttonHeight = static_cast<int>(kButtonPixelHeight);
+    add("button", {256, buttonHeight}, [] {
+        engine::RoundedRectStyle button;
+        button.fill = kWhite;
+        button.cornerRadius = 64;
+        button.shadowBlur = 10;
+        button.shadowOffset = {0, 8};
+        return engine::roundedRect(256, buttonHeight, button);
+    });
+    add("slot", {256, 256}, [] { return engine::roundedRect(256, 256, slotStyle()); });
 
-    engine::RoundedRectStyle button;
-    button.fill = kWhite;
-    button.cornerRadius = 64;
-    button.shadowBlur = 10;
-    button.shadowOffset = {0, 8};
-    registerSprite("button",
-                   engine::roundedRect(256, static_cast<int>(kButtonPixelHeight), button));
-
-    registerSprite("slot", engine::roundedRect(256, 256, slotStyle()));
-
-    registerSprite("disc", engine::circle(128, kWhite));
-    for (const std::string& p : shapes::patterns()) registerSprite("shape:" + p, shapePicture(p));
+    add("disc", {kDisc, kDisc}, [] { return engine::circle(kDisc, kWhite); });
+    for (const std::string& p : shapes::patterns())
+        add("shape:" + p, shapePictureSize(p), [p] { return shapePicture(p); });
 
     const glm::vec4 accent = theme.size() > 5 ? theme[5] : glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
-    registerSprite("icon:home", iconOnDisc(engine::icons::kHome, accent));
-    registerSprite("icon:pause", iconOnDisc(engine::icons::kPause, {1, 1, 1, 0.18f}));
-    {
+    const glm::vec4 faint{1, 1, 1, 0.18f};
+    onDisc("icon:home", engine::icons::kHome, accent);
+    onDisc("icon:pause", engine::icons::kPause, faint);
+    add("icon:play", {kDisc, kDisc}, [] {
         // Dark sign on a white disc, so that a tint colours the disc and keeps the sign.
-        engine::Image play = engine::circle(128, kWhite);
+        engine::Image play = engine::circle(kDisc, kWhite);
         engine::blendOver(play, engine::icon(engine::icons::kPlay, 96, {0.06f, 0.07f, 0.16f, 1}),
                           16, 16);
-        registerSprite("icon:play", std::move(play));
-    }
-    registerSprite("icon:gift", iconOnDisc(engine::icons::kGift, {1, 1, 1, 0.18f}));
-    registerSprite("icon:settings", iconOnDisc(engine::icons::kSettings, {1, 1, 1, 0.18f}));
-    registerSprite("icon:share", iconOnDisc(engine::icons::kShare, {1, 1, 1, 0.18f}));
-    registerSprite("icon:like", iconOnDisc(0xE8DC, {1, 1, 1, 0.18f}));  // thumb_up
-    registerSprite("icon:palette", iconOnDisc(engine::icons::kPalette, {1, 1, 1, 0.18f}));
-    registerSprite("icon:daily", engine::icon(engine::icons::kCasino, 96, kWhite));
+        return play;
+    });
+    onDisc("icon:gift", engine::icons::kGift, faint);
+    onDisc("icon:settings", engine::icons::kSettings, faint);
+    onDisc("icon:share", engine::icons::kShare, faint);
+    onDisc("icon:like", 0xE8DC, faint);  // thumb_up
+    onDisc("icon:palette", engine::icons::kPalette, faint);
+    icon("icon:daily", engine::icons::kCasino, 96, kWhite);
     // The power-ups' icons, white so that the buttons' tints colour them.
-    registerSprite("Powerup-Destroy", engine::icon(engine::icons::kHammer, 96, kWhite));
-    registerSprite("Powerup-Shapes", engine::icon(engine::icons::kPuzzle, 96, kWhite));
-    registerSprite("Powerup-DoubleCoin", engine::icon(engine::icons::kCoin, 96, kWhite));
-    registerSprite("Theme-Icon", engine::icon(engine::icons::kPalette, 96, kWhite));
-    registerSprite("icon:star", engine::icon(engine::icons::kStar, 96, kWhite));
-    {
+    icon("Powerup-Destroy", engine::icons::kHammer, 96, kWhite);
+    icon("Powerup-Shapes", engine::icons::kPuzzle, 96, kWhite);
+    icon("Powerup-DoubleCoin", engine::icons::kCoin, 96, kWhite);
+    icon("Theme-Icon", engine::icons::kPalette, 96, kWhite);
+    icon("icon:star", engine::icons::kStar, 96, kWhite);
+    constexpr int blobSize = 64;
+    add("shadow", {blobSize, blobSize}, [] {
         // A soft round shadow, dark in the middle and gone at the rim.
-        constexpr int n = 64;
+        constexpr int n = blobSize;
         engine::Image blob(n, n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x) {
@@ -122,38 +140,37 @@ Pictures draw(const std::vector<glm::vec4>& theme) {
                 px[0] = px[1] = px[2] = 255;
                 px[3] = static_cast<uint8_t>(255.0f * a * a * (3 - 2 * a));
             }
-        registerSprite("shadow", std::move(blob));
-    }
-    registerSprite("Sound-Icon", engine::icon(engine::icons::kVolumeUp, 96, kWhite));
-    registerSprite("Sound-Icon_Off", engine::icon(engine::icons::kVolumeOff, 96, kWhite));
-    registerSprite("icon:touch_app", engine::icon(0xE913, 128, kWhite));
-    registerSprite("icon:block", engine::icon(0xE14B, 96, kWhite));
+        return blob;
+    });
+    icon("Sound-Icon", engine::icons::kVolumeUp, 96, kWhite);
+    icon("Sound-Icon_Off", engine::icons::kVolumeOff, 96, kWhite);
+    icon("icon:touch_app", 0xE913, 128, kWhite);
+    icon("icon:block", 0xE14B, 96, kWhite);
     for (int c = 1; c <= 6; ++c) {
-        registerSprite(colors::symbolSprite(c), engine::icon(colors::symbolGlyph(c), 96, kWhite));
+        icon(colors::symbolSprite(c), colors::symbolGlyph(c), 96, kWhite);
         // A cube's side: white, tinted by the cube's colour, with the symbol in dark ink.
-        engine::RoundedRectStyle tileStyle;
-        tileStyle.fill = kWhite;
-        tileStyle.cornerRadius = 0;
-        engine::Image tile = engine::roundedRect(128, 128, tileStyle);
-        engine::blendOver(tile, engine::icon(colors::symbolGlyph(c), 96, {0.1f, 0.1f, 0.14f, 1}),
-                          16, 16);
-        registerSprite(colors::symbolTileSprite(c), tile);
+        add(colors::symbolTileSprite(c), {128, 128}, [c] {
+            engine::RoundedRectStyle tileStyle;
+            tileStyle.fill = kWhite;
+            tileStyle.cornerRadius = 0;
+            engine::Image tile = engine::roundedRect(128, 128, tileStyle);
+            engine::blendOver(
+                tile, engine::icon(colors::symbolGlyph(c), 96, {0.1f, 0.1f, 0.14f, 1}), 16, 16);
+            return tile;
+        });
     }
-    registerSprite("icon:screen_rotation", engine::icon(0xE1C1, 128, kWhite));
-    registerSprite("Cup_Score", engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
-    registerSprite("Cube-Score-rubic1-Icon",
-                   engine::icon(engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1}));
-    registerSprite("Cube-Score-rubic2-Icon",
-                   engine::icon(engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1}));
-    registerSprite("Cube-Score-Light-Icon", engine::icon(engine::icons::kTrophy, 96, {1, 1, 1, 1}));
-    {
+    icon("icon:screen_rotation", 0xE1C1, 128, kWhite);
+    icon("Cup_Score", engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1});
+    icon("Cube-Score-rubic1-Icon", engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1});
+    icon("Cube-Score-rubic2-Icon", engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1});
+    icon("Cube-Score-Light-Icon", engine::icons::kTrophy, 96, {1, 1, 1, 1});
+    add("Cube-Score-Dark-Icon", {96, 96}, [] {
         // Dark, for light themes; on a pale disc so that it also reads on a dark bar.
         engine::Image dark = engine::circle(96, {1, 1, 1, 0.85f});
         engine::blendOver(dark, engine::icon(engine::icons::kTrophy, 72, {0.2f, 0.2f, 0.28f, 1}),
                           12, 12);
-        registerSprite("Cube-Score-Dark-Icon", std::move(dark));
-    }
-
+        return dark;
+    });
     return out;
 }
 
@@ -165,45 +182,166 @@ float sliceBorderOf(const std::string& sprite) {
 }
 
 namespace {
-// Pictures being drawn on a worker, and the theme they are for.
-struct Pending {
+// What the library holds, so that asking again costs nothing: the theme the pictures are for,
+// and the theme of the backdrop pair (0: none).
+std::vector<glm::vec4> g_picturesFor;
+int g_backdropFor = 0;
+
+// The pictures prepare draws, and how far they have come.
+struct Stream {
     std::mutex m;
+    std::condition_variable changed;
     std::vector<glm::vec4> theme;
-    std::future<Pictures> pictures;
+    int backdropTheme = 0;
+    std::vector<Job> jobs;                               // not changed while the worker runs
+    std::deque<std::pair<size_t, engine::Image>> drawn;  // job, picture: not handed on yet
+    size_t waiting = 0;                                  // bytes in `drawn`
+    bool stop = false, finished = false;
+    std::future<void> worker;
+    // The main thread's own.
+    size_t next = 0;      // the job to draw next, without threads
+    size_t handedOn = 0;  // jobs registered
+    bool active = false, reserved = false;
+    // An exit during the splash that skipped finishPreparing would otherwise wait for good on a
+    // worker that waits on its bound.
+    ~Stream();
 };
-Pending& pending() {
-    static Pending p;
-    return p;
+Stream& stream() {
+    static Stream s;
+    return s;
+}
+
+void draw(Stream& s) {
+    for (size_t i = 0; i < s.jobs.size(); ++i) {
+        {
+            std::unique_lock lock(s.m);
+            s.changed.wait(lock, [&s] { return s.stop || s.waiting < kDrawnAhead; });
+            if (s.stop) break;
+        }
+        engine::Image img = s.jobs[i].draw();
+        std::lock_guard lock(s.m);
+        s.waiting += img.rgba.size();
+        s.drawn.emplace_back(i, std::move(img));
+        s.changed.notify_all();
+    }
+    std::lock_guard lock(s.m);
+    s.finished = true;
+    s.changed.notify_all();
+}
+
+void stopDrawing(Stream& s) {
+    {
+        std::lock_guard lock(s.m);
+        s.stop = true;
+    }
+    s.changed.notify_all();
+    if (s.worker.valid()) s.worker.wait();
+}
+
+Stream::~Stream() {
+    stopDrawing(*this);
+}
+
+void handOn(Stream& s, size_t job, engine::Image img) {
+    const Job& j = s.jobs[job];
+    assert(img.empty() || glm::ivec2(img.width, img.height) == j.size);
+    engine::registerSprite(j.name, std::move(img));
+    if (++s.handedOn < s.jobs.size()) return;
+    s.active = false;
+    g_picturesFor = s.theme;
+    g_backdropFor = s.backdropTheme;
+}
+
+// Hands on what the worker has drawn; without threads, draws up to the bound itself. `all`:
+// everything still to come, now, still no more than the bound ahead (a run without a window
+// drops each picture as it is registered).
+void take(Stream& s, bool all) {
+    if (!s.active) return;
+    if constexpr (engine::kHasThreads) {
+        for (;;) {
+            std::deque<std::pair<size_t, engine::Image>> got;
+            bool finished = false;
+            {
+                std::unique_lock lock(s.m);
+                if (all) s.changed.wait(lock, [&s] { return s.finished || !s.drawn.empty(); });
+                got.swap(s.drawn);
+                s.waiting = 0;
+                finished = s.finished;
+            }
+            s.changed.notify_all();
+            for (auto& [job, img] : got) handOn(s, job, std::move(img));
+            if (!all || finished) break;
+        }
+    } else {
+        for (size_t bytes = 0; s.next < s.jobs.size() && (all || bytes < kDrawnAhead);) {
+            engine::Image img = s.jobs[s.next].draw();
+            bytes += img.rgba.size();
+            handOn(s, s.next++, std::move(img));
+        }
+    }
 }
 }  // namespace
 
-void prepare(const std::vector<glm::vec4>& theme) {
-    Pending& p = pending();
-    std::lock_guard lock(p.m);
-    if (p.pictures.valid() && p.theme == theme) return;
-    p.theme = theme;
-    p.pictures = std::async(engine::kBeside, [theme] { return draw(theme); });
+void prepare(const std::vector<glm::vec4>& theme, int backdropTheme) {
+    Stream& s = stream();
+    backdropTheme = themes::fromStored(backdropTheme);
+    if (s.active && s.theme == theme && s.backdropTheme == backdropTheme) return;
+    stopDrawing(s);
+    s.theme = theme;
+    s.backdropTheme = backdropTheme;
+    // The backdrop first: its blur needs the most scratch memory, best spent before the atlas
+    // is made.
+    s.jobs = {{kBackdrop,
+               {kBackdropWidth, kBackdropHeight},
+               [backdropTheme] {
+                   return backdrop(backdropTheme, kBackdropWidth, kBackdropHeight, false);
+               }},
+              {kBackdropBlur, {kBackdropWidth, kBackdropHeight}, [backdropTheme] {
+                   return backdrop(backdropTheme, kBackdropWidth, kBackdropHeight, true);
+               }}};
+    for (Job& j : jobs(theme)) s.jobs.push_back(std::move(j));
+    s.drawn.clear();
+    s.waiting = 0;
+    s.stop = s.finished = false;
+    s.next = s.handedOn = 0;
+    s.active = true;
+    s.reserved = false;
+    // It replaces them: what the library holds is theirs only once all have come.
+    g_picturesFor.clear();
+    g_backdropFor = 0;
+    if constexpr (engine::kHasThreads) s.worker = std::async(std::launch::async, [&s] { draw(s); });
+}
+
+void arrive() {
+    Stream& s = stream();
+    if (!s.active) return;
+    if (!s.reserved) {
+        s.reserved = true;
+        for (const Job& j : s.jobs) engine::reserveSprite(j.name, j.size);
+    }
+    take(s, false);
+}
+
+size_t waitingBytes() {
+    Stream& s = stream();
+    std::lock_guard lock(s.m);
+    return s.waiting;
 }
 
 void finishPreparing() {
-    Pending& p = pending();
-    std::lock_guard lock(p.m);
-    if (p.pictures.valid()) p.pictures.wait();
+    stopDrawing(stream());
 }
 
 void registerAll(const std::vector<glm::vec4>& theme) {
+    Stream& s = stream();
+    take(s, true);
     // A scene reload with the same theme keeps what the library already has.
-    static std::vector<glm::vec4> drawnFor;
-    if (theme == drawnFor && engine::findSprite("panel")) return;
-    drawnFor = theme;
-    Pictures pics;
-    {
-        Pending& p = pending();
-        std::lock_guard lock(p.m);
-        if (p.pictures.valid() && p.theme == theme) pics = p.pictures.get();
-    }
-    if (pics.empty()) pics = draw(theme);
-    for (auto& [name, img] : pics) engine::registerSprite(name, std::move(img));
+    if (theme == g_picturesFor && engine::findSprite("panel") && !engine::spriteArriving("panel"))
+        return;
+    // Stopped before the end, what it left is drawn here; the backdrop too, when asked for.
+    s.active = false;
+    for (Job& j : jobs(theme)) engine::registerSprite(j.name, j.draw());
+    g_picturesFor = theme;
 }
 
 namespace {
@@ -277,10 +415,12 @@ engine::Image backdrop(int theme, int width, int height, bool blurred) {
 }
 
 void registerBackdrop(int theme) {
-    static int registeredFor = 0;
+    take(stream(), true);
     theme = themes::fromStored(theme);
-    if (theme == registeredFor && engine::findSprite(kBackdropBlur)) return;
-    registeredFor = theme;
+    if (theme == g_backdropFor && engine::findSprite(kBackdropBlur) &&
+        !engine::spriteArriving(kBackdropBlur))
+        return;
+    g_backdropFor = theme;
     engine::registerSprite(kBackdrop, backdrop(theme, kBackdropWidth, kBackdropHeight, false));
     engine::registerSprite(kBackdropBlur, backdrop(theme, kBackdropWidth, kBackdropHeight, true));
 }

@@ -752,6 +752,20 @@ void startPlay(bool colourMode) {
     AnalyticsEventControl::Raise(colourMode ? "button_playRubik_clicked" : "button_play_clicked");
 }
 
+namespace {
+// Hands the menu's pictures to the sprite library as they are drawn, so the renderer uploads and
+// frees each one during the splash; from the fourth frame, as the first ones set up the splash.
+class PicturesArriving : public engine::Behaviour<PicturesArriving> {
+  public:
+    void update() override {
+        if (++frames_ >= 4) pictures::arrive();
+    }
+
+  private:
+    int frames_ = 0;
+};
+}  // namespace
+
 void buildSplashScene() {
     engine::GameObject& cam = engine::createObject("SplashCamera");
     cam.tag = tags::kMainCamera;
@@ -782,7 +796,8 @@ void buildSplashScene() {
     splash.backdropSprite = kSplashBackdrop;
     settings::applyStored();
     // The menu's pictures and sounds take longer to make than a frame; the splash has time.
-    pictures::prepare(themes::colors(1));
+    pictures::prepare(themes::colors(1), ThemeColorControl::appliedNumber());
+    root.addComponent<PicturesArriving>();
     sounds::prepare();
 }
 

@@ -1,13 +1,22 @@
-// The real game drawn offscreen: the main menu, and a colour board in play whose cubes must show
-// in their colours where they stand, with the score drawn in the top bar.
+// The real game drawn offscreen: the main menu, a colour board in play whose cubes must show in
+// their colours where they stand, with the score drawn in the top bar, and the way from the
+// splash into the menu.
 #include <algorithm>
+#include <chrono>
+#include <map>
+#include <thread>
 
+#include "engine/log.h"
 #include "engine/render.h"
+#include "engine/sprites.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "game/board/main_cube_create.h"
+#include "game/content/pictures.h"
+#include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/meta/main_singleton.h"
+#include "game/meta/splash_control.h"
 #include "game/rules/match_control.h"
 #include "game/scenes/main_scene.h"
 #include "game_window.h"
@@ -87,6 +96,75 @@ TEST_F(GameRender, CubesShowInTheirColoursWhereTheyStand) {
     EXPECT_LT(std::max({at(img, {gap.x, gap.y}).x, at(img, {gap.x, gap.y}).y}), 0.6f);
     EXPECT_EQ(h.component<engine::Label>("lblScore").text, "1,234");
     EXPECT_GT(inked(img, canvasPoint("lblScore"), {110, 35}), 0.1f) << "the score is drawn";
+}
+
+// From the splash into the menu as a player's run goes: the pictures come during the splash and
+// are uploaded there, into the one atlas made for all of them; the menu draws them and nothing
+// is drawn or packed again as it opens.
+class SplashToMenu : public zentrel_test::OffscreenWindow {
+  protected:
+    void SetUp() override {
+        OffscreenWindow::SetUp();
+        engine::clearSprites();
+        engine::setSpritePixels(engine::SpritePixels::FreedOnceUploaded);
+        registerScenes(h.engine);
+        h.engine.loadSceneNow(names::kSplash);
+    }
+    void TearDown() override {
+        engine::setSpritePixels(engine::SpritePixels::Kept);
+        engine::clearSprites();  // freed pictures would draw as nothing in later tests
+        OffscreenWindow::TearDown();
+    }
+    static int atlasesMade() {
+        int n = 0;
+        for (const auto& l : engine::logLines()) n += l.find("SPRITES: ") != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(SplashToMenu, PicturesComeDuringTheSplashAndTheMenuDrawsThem) {
+    // The splash waits until the worker has drawn them all, however slow this build is.
+    auto* splash = h.object("SPLASH").getComponent<SplashControl>();
+    ASSERT_NE(splash, nullptr);
+    splash->timer = 1e9f;
+    const auto wanted = pictures::jobs(themes::colors(1));
+    auto allCame = [&wanted] {
+        return std::none_of(
+                   wanted.begin(), wanted.end(),
+                   [](const pictures::Job& j) { return engine::spriteArriving(j.name); }) &&
+               !engine::spriteArriving(pictures::kBackdropBlur);
+    };
+    engine::clearLog();
+    int frames = 0;
+    for (; frames < 3000 && (frames < 5 || !allCame()); ++frames) {
+        h.frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    h.frames(1);  // the last ones uploaded
+    ASSERT_TRUE(allCame());
+    EXPECT_EQ(atlasesMade(), 1);
+    std::map<std::string, uint64_t> versions;
+    for (const std::string& n : engine::spriteNames()) versions[n] = engine::spriteVersion(n);
+    for (const char* n : {"panel", "button", pictures::kBackdrop}) {
+        ASSERT_NE(engine::findSprite(n), nullptr) << n;
+        EXPECT_TRUE(engine::findSprite(n)->empty()) << n << " is on the GPU, its pixels freed";
+    }
+
+    splash->timer = 0.0f;
+    ASSERT_TRUE(h.runUntil([this] { return h.engine.activeSceneName() == names::kScene1; }, 1.0));
+    h.frames(2);
+    const engine::Image img = frame();
+    EXPECT_EQ(atlasesMade(), 1) << "the atlas was made again for the menu";
+    for (const auto& [name, version] : versions)
+        if (name != kSplashBackdrop) {
+            EXPECT_EQ(engine::spriteVersion(name), version) << name;
+        }
+    EXPECT_EQ(engine::backdrop(), pictures::kBackdrop);
+
+    const glm::vec3 p = h.object("btnPlay").transform().position();
+    const glm::vec2 play = engine::ui().canvasToScreen({p.x, p.y});
+    const glm::vec4 tint = h.object("btnPlay").getComponent<engine::Sprite>()->color;
+    EXPECT_TRUE(near(at(img, play + glm::vec2(-115, 0)), tint, 0.12f)) << "the button's picture";
 }
 
 }  // namespace

@@ -507,6 +507,71 @@ TEST_F(GlRendererTest, FreedSpritesLookTheSameOnceTheAtlasGrows) {
     EXPECT_GT(patterned, 3 * 36 * 36);
 }
 
+// Pictures announced first and drawn later: the atlas is made once, at the size that holds them
+// all, and each picture goes into its place as it comes, without the atlas being packed again;
+// until then it draws as nothing.
+TEST_F(GlRendererTest, ReservedSpritesComeOneByOneIntoTheAtlasMadeForThem) {
+    clearSprites();
+    setSpritePixels(SpritePixels::FreedOnceUploaded);
+    struct Policy {
+        ~Policy() { setSpritePixels(SpritePixels::Kept); }
+    } restore;
+    addCamera(kBackground);
+    struct Picture {
+        std::string name;
+        glm::ivec2 size;
+        glm::vec4 color;
+        glm::vec2 at;
+    };
+    std::vector<Picture> pics;
+    for (int i = 0; i < 12; ++i)  // more than the smallest atlas holds
+        pics.push_back({"test.reserved" + std::to_string(i),
+                        {300, 300},
+                        {0.2f + 0.06f * float(i), 0.9f - 0.05f * float(i), 0.5f, 1.0f},
+                        {-400.0f + 200.0f * float(i % 5), 600.0f - 300.0f * float(i / 5)}});
+    pics.push_back({"test.reserved.wide", {600, 80}, {0.9f, 0.6f, 0.1f, 1.0f}, {0.0f, -500.0f}});
+    for (const Picture& p : pics) {
+        reserveSprite(p.name, p.size);
+        auto& s = uiObject(p.name, p.at).addComponent<Sprite>();
+        s.spriteName = p.name;
+        s.width = s.height = 120.0f;
+    }
+    auto atlasesMade = [] {
+        int n = 0;
+        for (const auto& l : logLines()) n += l.find("SPRITES: ") != std::string::npos;
+        return n;
+    };
+    clearLog();
+    Image img = frame();
+    EXPECT_EQ(atlasesMade(), 1);
+    for (const Picture& p : pics)
+        EXPECT_TRUE(isBackground(at(img, canvasToScreen(p.at))))
+            << p.name << " drew before it came";
+
+    // The wide one and then every third: later ones go into places between earlier ones.
+    std::vector<size_t> order{pics.size() - 1};
+    for (size_t step = 0; step < 3; ++step)
+        for (size_t i = step; i + 1 < pics.size(); i += 3) order.push_back(i);
+    std::vector<bool> came(pics.size(), false);
+    clearLog();
+    for (size_t k : order) {
+        registerSprite(pics[k].name, Image(pics[k].size.x, pics[k].size.y, pics[k].color));
+        came[k] = true;
+        img = frame();
+        EXPECT_TRUE(findSprite(pics[k].name)->empty()) << pics[k].name << " kept its pixels";
+        for (size_t i = 0; i < pics.size(); ++i) {
+            SCOPED_TRACE(pics[k].name + " came, looking at " + pics[i].name);
+            const glm::vec4 px = at(img, canvasToScreen(pics[i].at));
+            if (came[i])
+                EXPECT_TRUE(near(px, pics[i].color, 1.5f / 255.0f));
+            else
+                EXPECT_TRUE(isBackground(px));
+        }
+    }
+    EXPECT_EQ(atlasesMade(), 0) << "the atlas was packed again";
+    clearSprites();
+}
+
 TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {
     addCamera(kBackground);
     auto& s = uiObject("top band", {0.0f, 800.0f}).addComponent<Sprite>();

@@ -179,4 +179,31 @@ TEST(Sprites, PixelsAreKeptFreedOrDroppedAsThePolicySays) {
     setSpritePixels(SpritePixels::Kept);
 }
 
+// A picture announced before it is drawn: known by its size, drawn as nothing, until it comes;
+// announcing a name that is known already changes nothing.
+TEST(Sprites, AReservedSpriteHasItsSizeUntilItsPictureComes) {
+    const uint64_t before = spriteLibraryVersion();
+    reserveSprite("test.lib.r", {6, 4});
+    EXPECT_GT(spriteLibraryVersion(), before);
+    EXPECT_TRUE(spriteArriving("test.lib.r"));
+    EXPECT_EQ(spriteSize("test.lib.r"), glm::ivec2(6, 4));
+    ASSERT_NE(findSprite("test.lib.r"), nullptr);
+    EXPECT_TRUE(findSprite("test.lib.r")->empty());
+    const uint64_t reserved = spriteVersion("test.lib.r");
+    EXPECT_GT(reserved, 0u);
+
+    registerSprite("test.lib.r", Image(6, 4, glm::vec4(1.0f)));
+    EXPECT_FALSE(spriteArriving("test.lib.r"));
+    EXPECT_GT(spriteVersion("test.lib.r"), reserved);
+    const uint64_t arrived = spriteVersion("test.lib.r");
+    reserveSprite("test.lib.r", {9, 9});
+    EXPECT_FALSE(spriteArriving("test.lib.r"));
+    EXPECT_EQ(spriteSize("test.lib.r"), glm::ivec2(6, 4));
+    EXPECT_FALSE(findSprite("test.lib.r")->empty());
+    EXPECT_EQ(spriteVersion("test.lib.r"), arrived);
+    removeSprite("test.lib.r");
+    EXPECT_FALSE(spriteArriving("test.lib.r"));
+    EXPECT_EQ(findSprite("test.lib.r"), nullptr);
+}
+
 }  // namespace
