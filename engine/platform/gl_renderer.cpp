@@ -166,12 +166,17 @@ bool GlRenderer::Impl::ensureTargets() {
         else
             glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
     };
+    // Nothing uses a stencil. A software rasteriser keeps its buffers in the process's memory,
+    // so it gets a 16-bit depth: 1 MB less at 540x960, and the same pictures there. A GPU keeps
+    // the finer 24 bits.
+    const GLenum depthFormat = software ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    const GLenum depthAttachment = software ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
     if (!fbo) glGenFramebuffers(1, &fbo);
     makeRb(color, 0, GL_RGBA8, width, height);
-    makeRb(depth, 0, GL_DEPTH24_STENCIL8, width, height);
+    makeRb(depth, 0, depthFormat, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         log("RENDER: can't make the frame buffer");
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -180,11 +185,10 @@ bool GlRenderer::Impl::ensureTargets() {
     if (samples > 0) {
         if (!msaaFbo) glGenFramebuffers(1, &msaaFbo);
         makeRb(msaaColor, samples, GL_RGBA8, width, height);
-        makeRb(msaaDepth, samples, GL_DEPTH24_STENCIL8, width, height);
+        makeRb(msaaDepth, samples, depthFormat, width, height);
         glBindFramebuffer(GL_FRAMEBUFFER, msaaFbo);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, msaaColor);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                                  msaaDepth);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, msaaDepth);
         if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
             log("RENDER: no multisampling here; drawing without it");
             samples = 0;
