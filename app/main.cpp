@@ -199,6 +199,9 @@ int main(int argc, char** argv) {
     // Pictures and their blurs are drawn in large scratch buffers; glibc's default lets freed
     // ones raise the threshold and stay in the heap for good. Fixed, they go back at once.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // One heap for every thread: the workers and the driver's threads allocate little, and
+    // each extra arena kept its own resident pages (0.3 MB at the menu).
+    mallopt(M_ARENA_MAX, 1);
 #endif
     std::string error;
     const auto parsed = parseOptions(argc, argv, error);

@@ -149,7 +149,8 @@ Image verticalGradient(int width, int height, glm::vec4 top, glm::vec4 bottom) {
 
 Image icon(char32_t codepoint, int size, glm::vec4 color) {
     Image img(size, size);
-    const auto& data = fontData(fontFiles().icons);
+    const auto iconFont = fontData(fontFiles().icons);
+    const std::vector<uint8_t>& data = *iconFont;
     stbtt_fontinfo font;
     if (data.empty() ||
         !stbtt_InitFont(&font, data.data(), stbtt_GetFontOffsetForIndex(data.data(), 0))) {
@@ -301,15 +302,20 @@ std::vector<uint8_t> readFontFile(const std::string& path) {
     return bytes;
 }
 
-const std::vector<uint8_t>& fontData(const std::string& path) {
-    // The glyph atlas bakes on a worker thread while icons are drawn on the main one. Entries
-    // never move once in the map, so the reference stays good after the lock.
+std::shared_ptr<const std::vector<uint8_t>> fontData(const std::string& path) {
+    // Icons are drawn on a worker thread and on the main one.
     static std::mutex m;
-    static std::map<std::string, std::vector<uint8_t>> cache;
+    static std::map<std::string, std::weak_ptr<const std::vector<uint8_t>>> shared;
+    static std::map<std::string, std::shared_ptr<const std::vector<uint8_t>>> unreadable;
     std::lock_guard lock(m);
-    auto it = cache.find(path);
-    if (it != cache.end()) return it->second;
-    return cache.emplace(path, readFontFile(path)).first->second;
+    if (auto it = unreadable.find(path); it != unreadable.end()) return it->second;
+    if (auto held = shared[path].lock()) return held;
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(readFontFile(path));
+    if (bytes->empty())
+        unreadable[path] = bytes;  // logged once: not read again
+    else
+        shared[path] = bytes;
+    return bytes;
 }
 
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,8 +84,10 @@ struct FontFiles {
 };
 const FontFiles& fontFiles();
 void setFontFiles(FontFiles files);
-// The bytes of a font file, read once and kept; empty if it can't be read (logged once).
-const std::vector<uint8_t>& fontData(const std::string& path);
+// The bytes of a font file, read once and shared while anyone holds them, then read again when
+// next asked for: whoever draws many icons holds the icon font for the while. Empty if it can't
+// be read (logged once).
+std::shared_ptr<const std::vector<uint8_t>> fontData(const std::string& path);
 // The same, read now and not kept: for a file needed once, like the text faces the glyph atlas
 // bakes from (1.5 MB that would otherwise stay resident). Empty if it can't be read (logged).
 std::vector<uint8_t> readFontFile(const std::string& path);

@@ -212,6 +212,8 @@ Stream& stream() {
 }
 
 void draw(Stream& s) {
+    // Many of the pictures are icons: the icon font is read once for all of them.
+    const auto iconFont = engine::fontData(engine::fontFiles().icons);
     for (size_t i = 0; i < s.jobs.size(); ++i) {
         {
             std::unique_lock lock(s.m);
@@ -273,6 +275,7 @@ void take(Stream& s, bool all) {
             if (!all || finished) break;
         }
     } else {
+        const auto iconFont = engine::fontData(engine::fontFiles().icons);
         for (size_t bytes = 0; s.next < s.jobs.size() && (all || bytes < kDrawnAhead);) {
             engine::Image img = s.jobs[s.next].draw();
             bytes += img.rgba.size();
@@ -340,6 +343,7 @@ void registerAll(const std::vector<glm::vec4>& theme) {
         return;
     // Stopped before the end, what it left is drawn here; the backdrop too, when asked for.
     s.active = false;
+    const auto iconFont = engine::fontData(engine::fontFiles().icons);
     for (Job& j : jobs(theme)) engine::registerSprite(j.name, j.draw());
     g_picturesFor = theme;
 }
