@@ -216,6 +216,17 @@ void keepBinary(GLuint p, uint64_t key, ProgramCache& cache) {
     b.format = format;
     cache.store(key, b);
 }
+
+void askForBinary(GLuint p) {
+    glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
+}
+#else
+// WebGL hands out no binaries; the renderer never turns the cache on there.
+GLuint programFromBinary(const ProgramBinary&) {
+    return 0;
+}
+void keepBinary(GLuint, uint64_t, ProgramCache&) {}
+void askForBinary(GLuint) {}
 #endif
 
 // With a cache, a program kept by an earlier start is taken as it is; one compiled here is kept.
@@ -225,16 +236,11 @@ GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* e
     const std::string header = GlRenderer::shaderHeader(d) + defines;
     const std::string vsSource = header + vs, fsSource = header + fs;
     uint64_t key = 0;
-#ifndef __EMSCRIPTEN__
     if (cache && cache->enabled()) {
         key = programKey(driver, vsSource + '\0' + fsSource);
         if (auto binary = cache->load(key))
             if (GLuint p = programFromBinary(*binary)) return p;
     }
-#else
-    (void)cache;
-    (void)driver;
-#endif
     GLuint v = compileShader(GL_VERTEX_SHADER, vsSource, error);
     if (!v) return 0;
     GLuint f = compileShader(GL_FRAGMENT_SHADER, fsSource, error);
@@ -245,9 +251,7 @@ GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* e
     GLuint p = glCreateProgram();
     glAttachShader(p, v);
     glAttachShader(p, f);
-#ifndef __EMSCRIPTEN__
-    if (key) glProgramParameteri(p, GL_PROGRAM_BINARY_RETRIEVABLE_HINT, GL_TRUE);
-#endif
+    if (key) askForBinary(p);
     glLinkProgram(p);
     glDeleteShader(v);
     glDeleteShader(f);
@@ -260,9 +264,7 @@ GLuint linkProgram(GlslDialect d, const char* vs, const char* fs, std::string* e
         glDeleteProgram(p);
         return 0;
     }
-#ifndef __EMSCRIPTEN__
     if (key) keepBinary(p, key, *cache);
-#endif
     return p;
 }
 

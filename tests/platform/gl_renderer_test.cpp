@@ -52,6 +52,13 @@ MeshRenderer& addCube(const std::string& name, glm::vec3 pos, glm::vec4 color, f
     return ::testing::AssertionSuccess();
 }
 
+// A point of a captured frame, in canvas units, and the colour it must show.
+struct Probe {
+    const char* where;
+    glm::vec2 canvas;
+    glm::vec4 want;
+};
+
 bool isBackground(glm::vec4 px) {
     return near(px, kBackground, 1.5f / 255.0f);
 }
@@ -257,11 +264,6 @@ TEST_F(GlRendererTest, QuadsOfEveryKindStackInOrderWhereTheyOverlap) {
     cover.width = cover.height = 220.0f;
     cover.color = blue;
     const Image img = frame();
-    struct Probe {
-        const char* where;
-        glm::vec2 canvas;
-        glm::vec4 want;
-    };
     const Probe probes[] = {
         {"solid under everything", {0.0f, 250.0f}, red},
         {"picture over the solid", {30.0f, 0.0f}, green},
@@ -398,11 +400,6 @@ TEST_F(GlRendererTest, SlicedSpriteKeepsItsBorderAtEverySize) {
     panel.sliceBorder = 8.0f;
     panel.sliceScale = 2.0f;
     const Image img = frame();
-    struct Probe {
-        const char* where;
-        glm::vec2 canvas;
-        glm::vec4 want;
-    };
     const Probe probes[] = {
         {"left frame", {-300 + 8, 0}, red},       {"inside left", {-300 + 60, 0}, green},
         {"right frame", {300 - 8, 0}, red},       {"inside right", {300 - 60, 0}, green},
