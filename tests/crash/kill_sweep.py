@@ -2,7 +2,8 @@
 """Kills the games in tests/crash/games/ at each write, sync, trim and unlink of the store's files
 in turn (through the preloaded kill_shim) and holds every relaunch to what was committed.
 
-    kill_sweep.py BINARY SHIM [--sample N] [--jobs J] [--time-limit S] [--only NAME] [--verbose]
+    kill_sweep.py BINARY SHIM [--count] [--sample N] [--jobs J] [--time-limit S] [--only NAME]
+                  [--verbose]
 
 First each game runs twice under the shim without a kill: the calls it makes must be the same both
 times (the kill points are then the same points), and the first run copies the store after every
@@ -311,9 +312,11 @@ def kill_one(args, ref, point):
                     match = j
             if match is None:
                 older = [j for j, (_, s) in enumerate(ref.states) if s == kv and j < allowed[0]]
-                problems["lost commit"] = (f"holds the state of call {ref.states[older[-1]][0]}, "
-                                           f"committed {allowed[0] - older[-1]} before the last"
-                                           if older else "holds a state never committed")
+                lost = sum(1 for j in range(older[-1] + 1, allowed[0] + 1)
+                           if ref.states[j][1] != ref.states[j - 1][1]) if older else 0
+                problems["lost commit"] = (f"holds the state synced at call {ref.states[older[-1]][0]}: "
+                                           f"{lost} commit(s) lost" if older
+                                           else "holds a state never committed")
         relaunch = os.path.join(tmp, "relaunch.script")
         with open(relaunch, "w") as f:
             f.write(relaunch_script(game.mode))
@@ -384,6 +387,8 @@ def main():
     ap.add_argument("--only", help="games whose name contains this")
     ap.add_argument("--seed", type=int, default=1, help="of the sample's choice")
     ap.add_argument("--verbose", action="store_true", help="print every point as it ends")
+    ap.add_argument("--count", action="store_true",
+                    help="only count each game's calls and kill points (run twice, compared)")
     args = ap.parse_args()
     args.binary = os.path.abspath(args.binary)
     args.shim = os.path.abspath(args.shim)
@@ -404,6 +409,10 @@ def main():
                   + ("" if ref.deterministic else "; NOT THE SAME CALLS RUN TO RUN"))
             failed |= not ref.deterministic
             spends += torn_spends(ref)
+        if args.count:
+            for s in spends:
+                print("TORN " + s)
+            sys.exit(1 if failed or spends else 0)
         if args.sample:
             points = sample(refs, args.sample, random.Random(args.seed))
         else:
@@ -448,6 +457,12 @@ def main():
     print(f"torn spends or grants: {len(spends)}")
     for k in sorted(set(tally) - {"moved aside", "lost commit"}):
         print(f"{k}: {tally[k]}")
+    bad = {}
+    for _, kind, problems in results:
+        if problems:
+            bad[kind] = bad.get(kind, 0) + 1
+    if bad:
+        print("failing points by kind: " + ", ".join(f"{k} {v} of {kinds[k]}" for k, v in sorted(bad.items())))
     failed |= bool(tally) or bool(spends)
     sys.exit(1 if failed else 0)
 
