@@ -82,14 +82,19 @@ static void setup(void) {
     const char* v;
     if ((v = getenv("ZENTREL_SHIM_STORE")) && *v) snprintf(g_store, sizeof g_store, "%s", v);
     if ((v = getenv("ZENTREL_SHIM_KILL")) && *v) g_killAt = atol(v);
-    if ((v = getenv("ZENTREL_SHIM_MODE"))) g_mode = !strcmp(v, "after") ? 1 : !strcmp(v, "torn") ? 2 : 0;
-    if ((v = getenv("ZENTREL_SHIM_SNAPSHOTS")) && *v) snprintf(g_snapshots, sizeof g_snapshots, "%s", v);
+    if ((v = getenv("ZENTREL_SHIM_MODE")))
+        g_mode = !strcmp(v, "after") ? 1 : !strcmp(v, "torn") ? 2 : 0;
+    if ((v = getenv("ZENTREL_SHIM_SNAPSHOTS")) && *v)
+        snprintf(g_snapshots, sizeof g_snapshots, "%s", v);
     if ((v = getenv("ZENTREL_SHIM_LOG")) && *v)
-        g_logFd = (int)syscall(SYS_openat, AT_FDCWD, v, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        g_logFd =
+            (int)syscall(SYS_openat, AT_FDCWD, v, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     g_ready = 1;
 }
 
-__attribute__((constructor)) static void init(void) { setup(); }
+__attribute__((constructor)) static void init(void) {
+    setup();
+}
 
 static enum Kind kindOfPath(const char* path) {
     if (!path) return kNone;
@@ -136,7 +141,8 @@ static void die(void) {
 static void copyFile(const char* from, const char* to) {
     int in = (int)syscall(SYS_openat, AT_FDCWD, from, O_RDONLY | O_CLOEXEC);
     if (in < 0) return;
-    int out = (int)syscall(SYS_openat, AT_FDCWD, to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int out =
+        (int)syscall(SYS_openat, AT_FDCWD, to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (out >= 0) {
         char buf[65536];
         long n;
@@ -184,7 +190,9 @@ static void end(long i, int isSync, enum Kind kind, int fd) {
     pthread_mutex_unlock(&g_lock);
 }
 
-static int tornHere(long i) { return i == g_killAt && g_mode == 2; }
+static int tornHere(long i) {
+    return i == g_killAt && g_mode == 2;
+}
 
 ssize_t write(int fd, const void* buf, size_t n) {
     setup();
@@ -355,22 +363,28 @@ int close(int fd) {
 }
 
 // open's mode is there only when a file may be created.
-#define OPEN_BODY(call)                                   \
-    setup();                                              \
-    mode_t mode = 0;                                      \
-    if (flags & (O_CREAT | __O_TMPFILE)) {                \
-        va_list ap;                                       \
-        va_start(ap, flags);                              \
-        mode = (mode_t)va_arg(ap, int);                   \
-        va_end(ap);                                       \
-    }                                                     \
-    int fd = call;                                        \
-    if (fd >= 0) track(fd, flags, path);                         \
+#define OPEN_BODY(call)                    \
+    setup();                               \
+    mode_t mode = 0;                       \
+    if (flags & (O_CREAT | __O_TMPFILE)) { \
+        va_list ap;                        \
+        va_start(ap, flags);               \
+        mode = (mode_t)va_arg(ap, int);    \
+        va_end(ap);                        \
+    }                                      \
+    int fd = call;                         \
+    if (fd >= 0) track(fd, flags, path);   \
     return fd;
 
-int open(const char* path, int flags, ...) { OPEN_BODY(real_open(path, flags, mode)) }
-int open64(const char* path, int flags, ...) { OPEN_BODY(real_open64(path, flags, mode)) }
-int openat(int dir, const char* path, int flags, ...) { OPEN_BODY(real_openat(dir, path, flags, mode)) }
+int open(const char* path, int flags, ...) {
+    OPEN_BODY(real_open(path, flags, mode))
+}
+int open64(const char* path, int flags, ...) {
+    OPEN_BODY(real_open64(path, flags, mode))
+}
+int openat(int dir, const char* path, int flags, ...) {
+    OPEN_BODY(real_openat(dir, path, flags, mode))
+}
 int openat64(int dir, const char* path, int flags, ...) {
     OPEN_BODY(real_openat64(dir, path, flags, mode))
 }
