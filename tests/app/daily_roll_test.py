@@ -120,9 +120,10 @@ class DailyRoll(unittest.TestCase):
         first = self.die(g, True)["roll"]["dice"][0]["prize"]
         g.send("kill")
         g.close(None)
-        # Started again a minute later: die 1's prize is there once, the roll waits to finish.
+        # Started again a minute later (the calendar moves before the menu first reads it): die
+        # 1's prize is there once, the roll waits to finish.
         g = self.game()
-        g.send("until-scene Scene1", "clock advance 86460", "frames 2")
+        g.send("clock advance 86460", "until-scene Scene1", "frames 2")
         d = g.dump()
         self.assertEqual(counts(d), granted(before, first), first)
         self.assertFalse(d["daily"]["available"])
