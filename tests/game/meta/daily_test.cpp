@@ -125,7 +125,7 @@ class ClockTable : public ::testing::Test {
         h_->frames(2);
     }
     void turnCalendar(int64_t by) {
-        clock_->set(clock_->calendar() + by);
+        clock_->set(engine::saturatingAdd(clock_->calendar(), by));
         h_->frames(2);
     }
 
