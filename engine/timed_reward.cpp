@@ -40,7 +40,9 @@ int64_t storedTrustedTime(const std::string& key) {
         if (used != v.size() || !believableTime(t)) throw 0;
         return t;
     } catch (...) {
-        tellOnce("TIMED REWARD: DAMAGED TIME UNDER " + key + " IGNORED");
+        // The value as well, cut short: it may be anything.
+        tellOnce("TIMED REWARD: DAMAGED TIME UNDER " + key + " (\"" + v.substr(0, 24) +
+                 "\") IGNORED");
         return 0;
     }
 }
