@@ -31,6 +31,7 @@ void tellOnce(const std::string& line) {
 
 }  // namespace
 
+// Stored as text: the store's integers are 32 bits.
 int64_t storedTrustedTime(const std::string& key) {
     const std::string v = prefs().getString(key);
     if (v.empty()) return 0;
