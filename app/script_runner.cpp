@@ -456,14 +456,21 @@ bool ScriptRunner::execute(const std::string& raw) {
     }
     if (cmd == "clock") {
         // "set": the device's calendar is changed; "advance": that much time passes (back in
-        // time only the calendar can go).
+        // time only the calendar can go). Either way the calendar stays within the years the
+        // game believes.
         long v = 0;
         constexpr long kTenYears = 10L * 366 * 86400;
         if (!argc(2, 2) || (w[1] != "set" && w[1] != "advance") || !toLong(w[2], v) ||
-            (w[1] == "set" ? v < 0 : std::labs(v) > kTenYears))
+            (w[1] == "advance" && std::labs(v) > kTenYears))
             return fail(
                 "clock needs set SECONDS-SINCE-EPOCH or advance SECONDS (within ten years)");
         auto* scripted = dynamic_cast<engine::ScriptedClock*>(&e.clock());
+        const int64_t to = w[1] == "set" ? v : engine::saturatingAdd(e.clock().calendar(), v);
+        if (!engine::believableTime(to))
+            return fail("clock: the calendar would be at " + std::to_string(to) +
+                        ", outside the years 2000 to 2200 (" +
+                        std::to_string(engine::kEarliestTime) + " to " +
+                        std::to_string(engine::kLatestTime) + ")");
         if (!scripted) {
             e.setClock(std::make_unique<engine::ScriptedClock>());
             scripted = static_cast<engine::ScriptedClock*>(&e.clock());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "engine/time.h"
 
@@ -19,6 +20,22 @@ double SystemClock::steady() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - g_processStart).count();
 }
 
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t r = 0;
+    if (!__builtin_add_overflow(a, b, &r)) return r;
+    return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
+int64_t wholeSeconds(double s) {
+    // 2^63 is exact as a double; anything from it up would not convert.
+    constexpr double kTop = 9223372036854775808.0;
+    if (std::isnan(s)) return 0;
+    const double f = std::floor(s);
+    if (f >= kTop) return std::numeric_limits<int64_t>::max();
+    if (f < -kTop) return std::numeric_limits<int64_t>::min();
+    return static_cast<int64_t>(f);
+}
+
 ScriptedClock::ScriptedClock() : ScriptedClock(wallClock()) {}
 
 ScriptedClock::ScriptedClock(int64_t calendarStart)
@@ -29,7 +46,7 @@ double ScriptedClock::elapsed() const {
 }
 
 int64_t ScriptedClock::calendar() const {
-    return start_ + static_cast<int64_t>(std::floor(elapsed())) + calendarShift_;
+    return saturatingAdd(saturatingAdd(start_, wholeSeconds(elapsed())), calendarShift_);
 }
 
 double ScriptedClock::steady() const {
@@ -37,11 +54,14 @@ double ScriptedClock::steady() const {
 }
 
 void ScriptedClock::set(int64_t calendarSeconds) {
-    calendarShift_ = calendarSeconds - (calendar() - calendarShift_);
+    const int64_t unshifted = saturatingAdd(start_, wholeSeconds(elapsed()));
+    if (__builtin_sub_overflow(calendarSeconds, unshifted, &calendarShift_))
+        calendarShift_ = calendarSeconds > unshifted ? std::numeric_limits<int64_t>::max()
+                                                     : std::numeric_limits<int64_t>::min();
 }
 
 void ScriptedClock::advance(int64_t seconds) {
-    calendarShift_ += seconds;
+    calendarShift_ = saturatingAdd(calendarShift_, seconds);
     if (seconds > 0) steadyShift_ += static_cast<double>(seconds);
 }
 

@@ -6,6 +6,18 @@
 
 namespace engine {
 
+// The calendar times this game believes: from 2000-01-01 to 2200-01-01 (UTC). A stored time
+// outside them is damage, and a device's calendar outside them a clock that has lost its date.
+constexpr int64_t kEarliestTime = 946684800;
+constexpr int64_t kLatestTime = 7258118400;
+constexpr bool believableTime(int64_t t) {
+    return t >= kEarliestTime && t <= kLatestTime;
+}
+// a + b held at the ends of int64_t, where it would wrap.
+int64_t saturatingAdd(int64_t a, int64_t b);
+// Whole seconds of s (rounded down), held within int64_t; NaN counts as 0.
+int64_t wholeSeconds(double s);
+
 class Clock {
   public:
     virtual ~Clock() = default;

@@ -1,7 +1,7 @@
 #include "engine/timed_reward.h"
 
 #include <algorithm>
-#include <cmath>
+#include <set>
 
 #include "engine/class_wide.h"
 #include "engine/clock.h"
@@ -22,43 +22,57 @@ struct Anchor {
     double steady = 0.0;
 };
 ClassWide<Anchor> g_anchor{};
+// What has been said about damaged times this launch: each once, not once a frame.
+ClassWide<std::set<std::string>> g_told{};
+
+void tellOnce(const std::string& line) {
+    if (g_told->insert(line).second) log(line);
+}
+
+}  // namespace
 
 // Stored as text: the store's integers are 32 bits.
-int64_t storedTime(const std::string& key) {
+int64_t storedTrustedTime(const std::string& key) {
     const std::string v = prefs().getString(key);
     if (v.empty()) return 0;
     try {
         size_t used = 0;
         const long long t = std::stoll(v, &used);
-        if (used != v.size() || t < 0) throw 0;
+        if (used != v.size() || !believableTime(t)) throw 0;
         return t;
     } catch (...) {
-        log("TIMED REWARD: DAMAGED TIME UNDER " + key + " IGNORED");
+        // The value as well, cut short: it may be anything.
+        tellOnce("TIMED REWARD: DAMAGED TIME UNDER " + key + " (\"" + v.substr(0, 24) +
+                 "\") IGNORED");
         return 0;
     }
 }
-
-}  // namespace
 
 int64_t trustedNow() {
     Clock& c = Engine::current().clock();
     Anchor& a = g_anchor;
     if (!a.set) {
         a.set = true;
-        a.at = std::max(c.calendar(), storedTime(kSeenKey));
+        // A calendar outside the believable years has lost its date (a dead clock battery reads
+        // 1970): time goes on from the latest time seen instead.
+        const int64_t calendar = c.calendar();
+        if (!believableTime(calendar))
+            tellOnce("TIMED REWARD: CALENDAR AT " + std::to_string(calendar) + " NOT BELIEVED");
+        a.at = std::max({believableTime(calendar) ? calendar : kEarliestTime,
+                         storedTrustedTime(kSeenKey), kEarliestTime});
         a.steady = c.steady();
     }
-    const double passed = std::max(0.0, c.steady() - a.steady);
-    return a.at + static_cast<int64_t>(std::floor(passed));
+    const int64_t passed = wholeSeconds(std::max(0.0, c.steady() - a.steady));
+    return std::min(saturatingAdd(a.at, passed), kLatestTime);
 }
 
 void rememberTrustedNow() {
     const int64_t now = trustedNow();
-    if (now > storedTime(kSeenKey)) prefs().setString(kSeenKey, std::to_string(now));
+    if (now > storedTrustedTime(kSeenKey)) prefs().setString(kSeenKey, std::to_string(now));
 }
 
 int64_t TimedReward::claimedAt() const {
-    return storedTime(key_);
+    return storedTrustedTime(key_);
 }
 
 void TimedReward::start() const {
@@ -67,11 +81,18 @@ void TimedReward::start() const {
 
 int64_t TimedReward::secondsLeft() const {
     const int64_t now = trustedNow();
-    const int64_t claimed = claimedAt();
-    if (claimed == 0) return period_;
-    // A claim stored ahead of now (a device whose calendar ran fast once) still waits no more
-    // than one period.
-    return std::clamp<int64_t>(claimed + period_ - now, 0, period_);
+    if (!prefs().hasKey(key_)) return period_;
+    int64_t claimed = claimedAt();
+    // A claim nobody could have made, damaged or later than now (a calendar that ran fast before
+    // the time it showed was kept), counts as made now; and it is kept so, or each launch would
+    // start its wait again.
+    if (claimed == 0 || claimed > now) {
+        if (claimed > now)
+            tellOnce("TIMED REWARD: CLAIM UNDER " + key_ + " AHEAD OF NOW, TAKEN AS NOW");
+        prefs().setString(key_, std::to_string(now));
+        claimed = now;
+    }
+    return std::clamp<int64_t>(saturatingAdd(claimed, period_) - now, 0, period_);
 }
 
 void TimedReward::claim() const {

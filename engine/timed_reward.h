@@ -11,6 +11,9 @@ namespace engine {
 
 // Seconds since the epoch as the rewards see them.
 int64_t trustedNow();
+// A time stored on that clock, 0 when none is; a damaged one (not a whole number of seconds, or
+// outside the believable years of clock.h) is logged and read as none.
+int64_t storedTrustedTime(const std::string& key);
 // Stores trustedNow() as seen; call before a flush that should carry it (pause, quit, claims).
 void rememberTrustedNow();
 
@@ -23,11 +26,13 @@ class TimedReward {
     // Before any claim: the first countdown starts now, for a whole period. Stored, not flushed.
     void start() const;
     // Seconds until the next claim; 0 when one may be taken; a whole period before start().
+    // Never more than a period: a stored claim that is damaged or later than now is put right
+    // to now (stored, not flushed).
     int64_t secondsLeft() const;
     bool canClaim() const { return secondsLeft() == 0; }
     // Takes the reward now: the next one is due a period from now. Stored, not flushed.
     void claim() const;
-    // The time of the last claim (or of the first start), 0 if none is stored.
+    // The time of the last claim (or of the first start), 0 if none (or a damaged one) is stored.
     int64_t claimedAt() const;
 
   private:

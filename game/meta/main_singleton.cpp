@@ -7,7 +7,6 @@
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/store.h"
-#include "engine/time.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
 #include "game/core/names.h"
@@ -24,21 +23,22 @@ engine::GameObject* byName(const char* name) {
     return engine::Engine::current().findIncludingInactive(name);
 }
 
-int64_t storedNextGift() {
-    const std::string v = engine::prefs().getString(MainSingleton::kNextGiftKey);
-    try {
-        return v.empty() ? 0 : std::stoll(v);
-    } catch (...) {
-        return 0;  // a damaged time: the gift is due
-    }
-}
-
 }  // namespace
 
 int MainSingleton::secondsToNextGift() {
-    const int64_t left = storedNextGift() - engine::wallClock();
-    // A clock set back must not hide the gift for longer than one wait.
-    return static_cast<int>(std::clamp<int64_t>(left, 0, kGiftWait));
+    // On the daily roll's clock, which turning the calendar cannot move. None stored, or a
+    // damaged time: the gift is due.
+    const int64_t now = engine::trustedNow();
+    const int64_t due = engine::storedTrustedTime(kNextGiftKey);
+    if (due > now + kGiftWait) {
+        // Due later than one wait can be: written on a calendar that has been turned back since
+        // (older games kept the calendar's time here). It counts as a gift taken now, and is
+        // kept so, or each launch would start the wait again.
+        engine::log("GIFT: NEXT GIFT AHEAD OF ONE WAIT, TAKEN AS FROM NOW");
+        engine::prefs().setString(kNextGiftKey, std::to_string(now + kGiftWait));
+        return kGiftWait;
+    }
+    return static_cast<int>(std::clamp<int64_t>(due - now, 0, kGiftWait));
 }
 
 bool MainSingleton::giftShown() {
@@ -77,9 +77,10 @@ void MainSingleton::update() {
         showRewarded = false;
         showRewardedRandom = false;
     }
+    // The stored time decides, so that the button, the dump and a relaunch all agree.
     if (engine::GameObject* g = giftButton.get(); g && !g->activeSelf()) {
-        giftTimer -= engine::time().deltaTime;
-        if (giftTimer <= 0.0f && secondsToNextGift() <= 0) g->setActive(true);
+        giftTimer = static_cast<float>(secondsToNextGift());
+        if (giftTimer <= 0.0f) g->setActive(true);
     }
 }
 
@@ -144,7 +145,10 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
         static const char* names[3] = {"hammer", "change", "double"};
         reward = names[engine::random().range(0, 3)];
         currentPow = reward;
-        engine::prefs().setString(kNextGiftKey, std::to_string(engine::wallClock() + kGiftWait));
+        engine::prefs().setString(kNextGiftKey, std::to_string(engine::trustedNow() + kGiftWait));
+        // The time seen goes with the grant's flush: a calendar turned back before the next
+        // launch cannot stretch this wait.
+        engine::rememberTrustedNow();
         if (engine::GameObject* g = byName("btnGift")) {
             giftButton = g->handle();
             g->setActive(false);

@@ -45,7 +45,8 @@ class MainSingleton : public engine::Behaviour<MainSingleton> {
     static constexpr const char* kPlacement = "rewardedVideo";
     static inline std::string gameId = "zentrel-desktop";  // the video service's id for us
     static constexpr int kGiftWait = 300;                  // seconds between two gifts
-    // The stored time of the next gift, in seconds of the calendar.
+    // The stored time of the next gift, on the clock of the timed rewards (engine/timed_reward.h),
+    // which a store written on the plain calendar reads the same.
     static constexpr const char* kNextGiftKey = "nextGiftAt";
 
     // The play screen's top bar and slots, in canvas units (origin at the centre, y up; 1920
@@ -71,7 +72,8 @@ class MainSingleton : public engine::Behaviour<MainSingleton> {
     // The service's answer to request `id`: anything but the open request's id is ignored.
     void HandleShowResult(uint64_t id, engine::VideoResult result);
 
-    // Seconds until the gift may show again (0: now), from the stored time.
+    // Seconds until the gift may show again (0: now), from the stored time; never more than one
+    // wait (a stored time beyond it is put right, stored, not flushed).
     static int secondsToNextGift();
     static bool giftShown();
 };

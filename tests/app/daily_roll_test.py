@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The daily roll played through the executable's script interface: a whole roll grants exactly
 the prizes it shows, the clock cannot be turned back for another, a roll left by a kill or the
-back key stays open and is finished later without a new roll or a prize twice, and a seed
-repeats its prizes."""
+back key stays open and is finished later without a new roll or a prize twice, a seed repeats
+its prizes; the script's clock keeps to believable years, and the gift waits on the roll's clock."""
 import os
 import shutil
 import sys
@@ -120,9 +120,10 @@ class DailyRoll(unittest.TestCase):
         first = self.die(g, True)["roll"]["dice"][0]["prize"]
         g.send("kill")
         g.close(None)
-        # Started again a minute later: die 1's prize is there once, the roll waits to finish.
+        # Started again a minute later (the calendar moves before the menu first reads it): die
+        # 1's prize is there once, the roll waits to finish.
         g = self.game()
-        g.send("until-scene Scene1", "clock advance 86460", "frames 2")
+        g.send("clock advance 86460", "until-scene Scene1", "frames 2")
         d = g.dump()
         self.assertEqual(counts(d), granted(before, first), first)
         self.assertFalse(d["daily"]["available"])
@@ -174,6 +175,61 @@ class DailyRoll(unittest.TestCase):
         self.assertFalse(d["daily"]["available"])
         g.send("click btnDaily", "frames 2")
         self.assertEqual(g.dump()["scene"], "Scene1")
+        g.close()
+
+    def test_the_script_clock_takes_only_the_years_2000_to_2200(self):
+        # (line, exit code): the calendar starts at 1767268800 in every scripted run.
+        cases = [
+            ("clock set 9223372036854775807", 2),
+            ("clock set -9223372036854775808", 2),
+            ("clock set 99999999999999999999", 2),
+            ("clock set 946684799", 2),
+            ("clock set 946684800", 0),
+            ("clock set 7258118400", 0),
+            ("clock set 7258118401", 2),
+            ("clock set 0", 2),
+            ("clock advance 9223372036854775807", 2),
+            ("clock advance -315360000", 0),
+            ("clock advance -820584001", 2),  # just before 2000
+        ]
+        for line, want in cases:
+            with self.subTest(line):
+                g = self.game()
+                g.send(line, "dump")
+                code, out, err = g.close()
+                self.assertEqual(code, want, err)
+                if want:
+                    self.assertIn("script line 1: clock", err)
+                    self.assertEqual(out, "", "nothing runs after a bad line")
+                else:
+                    self.assertTrue(out)
+        # Many steps up to the end hold there: the next one is a bad line too.
+        g = self.game()
+        g.send("clock set 7258000000", "clock advance 100000", "clock advance 100000", "dump")
+        code, out, err = g.close()
+        self.assertEqual(code, 2)
+        self.assertIn("script line 3: clock", err)
+
+    def test_the_gift_waits_on_the_rolls_clock_and_the_dump_says_so(self):
+        start = 1767268800
+        g = self.game()
+        # A gift taken when the calendar was 3000 s ahead, kept on the calendar as older games
+        # did.
+        g.send("until-scene Scene1", "pref nextGiftAt string %d" % (start + 3300), "quit")
+        g.close(None)
+        g = self.game()
+        g.send("until-scene Scene1", "frames 2")
+        d = g.dump()["gift"]
+        self.assertFalse(d["shown"])
+        self.assertEqual(d["secondsToNext"], 300)
+        g.send("wait 299")
+        d = g.dump()["gift"]
+        self.assertFalse(d["shown"])
+        self.assertLessEqual(d["secondsToNext"], 2)
+        g.send("wait 2")
+        d = g.dump()["gift"]
+        self.assertTrue(d["shown"], "one wait, not 3300 s")
+        self.assertEqual(d["secondsToNext"], 0)
         g.close()
 
     def test_a_seed_repeats_its_prizes(self):

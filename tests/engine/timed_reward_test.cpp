@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 #include "engine/class_wide.h"
@@ -42,7 +44,7 @@ class TimedRewardTest : public ::testing::Test {
     }
     // Time passing: both clocks move.
     void pass(int64_t s) {
-        device->cal += s;
+        device->cal = saturatingAdd(device->cal, s);
         device->run += static_cast<double>(s);
     }
 
@@ -114,18 +116,93 @@ TEST_F(TimedRewardTest, TheCalendarCannotTurnTheCountdownBack) {
     }
 }
 
-TEST_F(TimedRewardTest, DamagedStoredTimesReadAsNone) {
-    for (const char* bad : {"soon", "-5", "12abc", ""}) {
-        SCOPED_TRACE(bad);
+// What a store may hold in place of a sound time, and what a device's calendar may say: the
+// reward is never open twice, nor shut for longer than a period, and no sum wraps.
+TEST_F(TimedRewardTest, StoredTimesAndCalendarsAtTheExtremes) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kSound = 1'800'000'000;
+    struct Case {
+        const char* what;
+        const char* seen;     // stored under "clockSeen"; nullptr: nothing
+        const char* claim;    // stored under the reward's key; nullptr: nothing
+        int64_t calendar;     // the device's calendar at launch
+        int64_t believedNow;  // what trustedNow() then says
+        int64_t left;         // seconds to the next reward
+    };
+    const std::string ahead = std::to_string(kSound + 10 * 365 * kDay);
+    const Case cases[] = {
+        {"seen at the top of int64", "9223372036854775807", nullptr, kSound, kSound, kDay},
+        {"claim at the top of int64", nullptr, "9223372036854775807", kSound, kSound, kDay},
+        {"both at the top of int64", "9223372036854775807", "9223372036854775807", kSound, kSound,
+         kDay},
+        {"claim at the bottom of int64", nullptr, "-9223372036854775808", kSound, kSound, kDay},
+        {"past the top of int64", "99999999999999999999", "99999999999999999999", kSound, kSound,
+         kDay},
+        {"a second before 2000", "946684799", "946684799", kSound, kSound, kDay},
+        {"a second after 2200", "7258118401", "7258118401", kSound, kSound, kDay},
+        {"not numbers", "soon", "12abc", kSound, kSound, kDay},
+        {"negative", "-5", "-5", kSound, kSound, kDay},
+        {"empty", "", "", kSound, kSound, kDay},
+        // Believable, but later than now: it counts as now, and waits one period from there.
+        {"claim ten years ahead", nullptr, ahead.c_str(), kSound, kSound, kDay},
+        {"claim a minute ahead", nullptr, "1800000060", kSound, kSound, kDay},
+        {"sound claim, half a period ago", nullptr, "1799956800", kSound, kSound, kDay / 2},
+        // A calendar that has lost its date: time goes on from the last one seen.
+        {"calendar at 0, seen kept", "1800000000", "1799956800", 0, kSound, kDay / 2},
+        {"calendar at the top of int64", "1800000000", "1799956800", kMax, kSound, kDay / 2},
+        {"calendar at the bottom of int64", "1800000000", "1799956800", kMin, kSound, kDay / 2},
+        {"calendar at 0, nothing seen", nullptr, nullptr, 0, kEarliestTime, kDay},
+        {"calendar past 2200, nothing seen", nullptr, nullptr, kLatestTime + 1, kEarliestTime,
+         kDay},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         setPrefs(nullptr);
-        prefs().setString("clockSeen", bad);
-        prefs().setString("testClaim", bad);
+        if (c.seen) prefs().setString("clockSeen", c.seen);
+        if (c.claim) prefs().setString("testClaim", c.claim);
+        device->cal = c.calendar;
         boot();
-        EXPECT_EQ(trustedNow(), device->cal);
-        EXPECT_EQ(reward.secondsLeft(), kDay);
+        EXPECT_EQ(trustedNow(), c.believedNow);
+        reward.start();
+        EXPECT_EQ(reward.secondsLeft(), c.left);
+        EXPECT_TRUE(believableTime(reward.claimedAt())) << "put right where it was read";
+        // Quit and relaunched: the wait goes on where it was, it does not start again.
+        pass(kDay / 4);
+        rememberTrustedNow();
+        prefs().save();
+        boot();
+        EXPECT_EQ(reward.secondsLeft(), c.left - std::min(c.left, kDay / 4));
+        pass(c.left - kDay / 4 - 1);
+        EXPECT_FALSE(reward.canClaim());
+        pass(1);
+        ASSERT_TRUE(reward.canClaim());
         reward.claim();
-        EXPECT_EQ(reward.claimedAt(), device->cal);
+        EXPECT_EQ(reward.secondsLeft(), kDay) << "one reward, not two";
+        rememberTrustedNow();
+        EXPECT_TRUE(believableTime(std::stoll(prefs().getString("clockSeen"))));
     }
+}
+
+TEST(TimeArithmetic, SumsAndSecondsHoldAtTheEnds) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    const struct {
+        int64_t a, b, sum;
+    } sums[] = {{kMax, 1, kMax},    {kMax, kMax, kMax}, {kMin, -1, kMin},
+                {kMin, kMin, kMin}, {kMax, kMin, -1},   {5, -7, -2}};
+    for (const auto& c : sums) EXPECT_EQ(saturatingAdd(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    const struct {
+        double s;
+        int64_t whole;
+    } secs[] = {{1e300, kMax},
+                {-1e300, kMin},
+                {9223372036854775808.0, kMax},
+                {std::numeric_limits<double>::infinity(), kMax},
+                {std::numeric_limits<double>::quiet_NaN(), 0},
+                {2.9, 2},
+                {-0.5, -1}};
+    for (const auto& c : secs) EXPECT_EQ(wholeSeconds(c.s), c.whole) << c.s;
 }
 
 TEST(ScriptedClock, SetMovesTheCalendarAloneAdvanceMovesBothForwardOnly) {
@@ -145,6 +222,14 @@ TEST(ScriptedClock, SetMovesTheCalendarAloneAdvanceMovesBothForwardOnly) {
     h.seconds(2.0);
     EXPECT_NEAR(static_cast<double>(c.calendar()), 1002.0, 1.0);
     EXPECT_NEAR(c.steady(), steady + 102.0, 0.05);
+    // Past either end of int64 it holds there, rather than wrap round.
+    ScriptedClock x;
+    x.set(std::numeric_limits<int64_t>::max());
+    x.advance(std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(x.calendar(), std::numeric_limits<int64_t>::max());
+    x.set(std::numeric_limits<int64_t>::min());
+    x.advance(std::numeric_limits<int64_t>::min());
+    EXPECT_LT(x.calendar(), 0);
 }
 
 }  // namespace
