@@ -90,6 +90,8 @@ const char* kindName(Kind k) {
             return "a float";
         case Kind::String:
             return "a string";
+        case Kind::Unreadable:
+            return "unreadable";
     }
     return "?";
 }
@@ -228,8 +230,21 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
         if (keys.kind(doubleKey(mode)) == Kind::Int)
             s.powerups.doublePointCounter =
                 std::clamp(keys.getInt(doubleKey(mode)), 0, kMaxDoubled);
-        if (keys.kind(offersKey(mode)) == Kind::String)
+        const Kind offersKind = keys.kind(offersKey(mode));
+        if (offersKind == Kind::String)
             out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
+        // Absent in older saves, which deal new shapes without a word; damaged, it is said.
+        if (offersKind != Kind::Missing && !out.offersRestored) {
+            std::string was = offersKind == Kind::String
+                                  ? "\"" + keys.getString(offersKey(mode)) + "\""
+                                  : kindName(offersKind);
+            if (was.size() > 80) was = was.substr(0, 77) + "...";
+            out.warning =
+                std::string(colour ? "SAVED COLOUR SLOTS DAMAGED" : "SAVED SLOTS DAMAGED") +
+                ": \"" + offersKey(mode) + "\" is " + was +
+                "; the board is kept and new shapes are dealt";
+            out.offersDealtAnew = true;
+        }
     }
     if (!out.resumed) {
         s.board = Board(colour ? 5 : newSize);

@@ -204,4 +204,24 @@ TEST_F(Slots, AnOlderSaveResumesWithAFreshHand) {
     EXPECT_TRUE(game::session().board.occupied(4));
 }
 
+// Damaged slots beside a sound board: the board comes back, the hand is new, and both the log
+// and the screen say so.
+TEST_F(Slots, DamagedSavedSlotsKeepTheBoardAndSaySo) {
+    engine::prefs().setInt("savedSize", 3);
+    for (int k = 0; k < 27; ++k) engine::prefs().setInt(std::to_string(k), k == 4 ? 1 : 0);
+    engine::prefs().setFloat("lastScore", 12.0f);
+    engine::prefs().setString("savedSlots", "5:3:0,junk");
+    engine::clearLog();
+    startGame();
+    EXPECT_TRUE(game::session().board.occupied(4));
+    EXPECT_EQ(game::session().score, 12.0f);
+    for (const model::Offer& o : game::session().offers) EXPECT_TRUE(o.offered());
+    int said = 0;
+    for (const auto& l : engine::logLines())
+        said += l.find("SAVED SLOTS DAMAGED") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(game::playScreenNotice().find("new shapes"), std::string::npos);
+    game::savedGameNotice().clear();
+}
+
 }  // namespace
