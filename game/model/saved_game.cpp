@@ -296,8 +296,9 @@ void storeGame(const Session& s, KeyValues& keys) {
 }
 
 void discardGame(Mode mode, KeyValues& keys) {
-    keys.setFloat("sessionTime", 0.0f);
+    // The play time and its marks are the normal game's: a colour reset leaves them.
     if (mode == Mode::Normal) {
+        keys.setFloat("sessionTime", 0.0f);
         keys.setInt("logSessionControl", 0);
         keys.setInt("scoreLog", 0);
     }

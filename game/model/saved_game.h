@@ -39,7 +39,7 @@ struct Begun {
     Session session;
     bool resumed = false;
     bool offersRestored = false;   // the saved slots came back; otherwise deal new ones
-    std::string warning;           // a damaged saved game that was set aside, for the log
+    std::string warning;           // a damaged saved game set aside, or its slots, for the log
     bool setAside = false;         // ... and the player is to be told so
     bool offersDealtAnew = false;  // the board resumed, but its saved slots were damaged
 };
@@ -50,7 +50,7 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize);
 
 // Writes the session's game (or, once it is over, its absence). The caller flushes.
 void storeGame(const Session& s, KeyValues& keys);
-// Discards the saved game of this mode; the play time goes in either mode.
+// Discards the saved game of this mode, and only its keys.
 void discardGame(Mode mode, KeyValues& keys);
 
 // The slots as stored beside the board ("shape:colour:used" three times), and back.

@@ -164,7 +164,10 @@ TEST(SavedGame, TheTwoModesKeepTheirGamesApart) {
     const Begun n = beginGame(keys, Mode::Normal, 3);
     EXPECT_TRUE(n.resumed);
     EXPECT_EQ(n.session.board, normal.board);
-    EXPECT_EQ(n.session.sessionTime, 0.0f) << "discarding either mode ends the play time";
+    EXPECT_EQ(n.session.sessionTime, normal.sessionTime)
+        << "a colour reset leaves the normal game's play time";
+    EXPECT_EQ(n.session.logSessionControl, normal.logSessionControl);
+    EXPECT_EQ(n.session.scoreLog, normal.scoreLog);
 }
 
 // The lines a double still owes go with their mode's game: never into the other mode, never
