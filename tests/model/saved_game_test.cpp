@@ -392,11 +392,24 @@ TEST(SavedGame, DamagedSavedValues) {
         {"a slot of the board of 5 on a board of 3", Mode::Normal, 3,
          [](MemoryKeys& k) { k.setString("savedSlots", "22:1:0,0:1:0,0:1:0"); }, Want::NewShapes,
          0},
+        {"lines to grow below 0", Mode::Normal, 3,
+         [](MemoryKeys& k) { k.setInt("successCounter", -3); }, Want::Resumes, 0},
+        {"lines to grow past a growth on 3", Mode::Normal, 3,
+         [](MemoryKeys& k) { k.setInt("successCounter", 8); }, Want::Resumes, 7},
+        {"lines to grow past a growth on 4", Mode::Normal, 4,
+         [](MemoryKeys& k) { k.setInt("successCounter", 99); }, Want::Resumes, 15},
+        {"lines on the last board, huge", Mode::Normal, 5,
+         [](MemoryKeys& k) { k.setInt("successCounter", INT_MAX); }, Want::Resumes, 1000000},
+        {"lines to grow as a float", Mode::Normal, 4,
+         [](MemoryKeys& k) { k.setFloat("successCounter", 3.0f); }, Want::Resumes, 0},
+        {"colour lines below 0", Mode::Colour, 5,
+         [](MemoryKeys& k) { k.setInt("successCounterColor", -1); }, Want::Resumes, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MemoryKeys keys;
         Session saved = gameInProgress(c.mode, c.size);
+        saved.successCounter = 3;
         storeGame(saved, keys);
         c.damage(keys);
         const Begun b = beginGame(keys, c.mode, 3);
@@ -428,6 +441,47 @@ TEST(SavedGame, DamagedSavedValues) {
                 break;
         }
     }
+}
+
+// The lines cleared towards the next growth go with the game, so a resumed game needs as
+// many more as it did ("N TO GROW"); a save from before they were kept starts them at 0.
+TEST(SavedGame, TheLinesTowardsTheNextGrowthGoWithTheGame) {
+    const struct {
+        Mode mode;
+        int size;
+        int successCounter;
+        int needed;  // as the rules had it when the game was saved
+    } cases[] = {
+        {Mode::Normal, 3, 5, 8},   {Mode::Normal, 4, 0, 8},   {Mode::Normal, 4, 1, 16},
+        {Mode::Normal, 4, 15, 16}, {Mode::Normal, 5, 40, 16}, {Mode::Colour, 5, 12, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(sizeKey(c.mode)) + " " + std::to_string(c.size) + ", " +
+                     std::to_string(c.successCounter) + " lines");
+        MemoryKeys keys;
+        Session s = gameInProgress(c.mode, c.size);
+        s.successCounter = c.successCounter;
+        s.neededLineForNextLevel = c.needed;
+        storeGame(s, keys);
+        Begun b = beginGame(keys, c.mode, 3);
+        ASSERT_TRUE(b.resumed);
+        EXPECT_EQ(b.session.successCounter, c.successCounter);
+        EXPECT_EQ(b.session.neededLineForNextLevel, c.needed);
+
+        keys.erase(c.mode == Mode::Colour ? "successCounterColor" : "successCounter");
+        b = beginGame(keys, c.mode, 3);
+        ASSERT_TRUE(b.resumed) << "an older save";
+        EXPECT_EQ(b.session.successCounter, 0);
+        EXPECT_TRUE(b.warning.empty());
+    }
+    // Never into the other mode's game.
+    MemoryKeys keys;
+    Session normal = gameInProgress(Mode::Normal, 4);
+    normal.successCounter = 6;
+    storeGame(normal, keys);
+    storeGame(gameInProgress(Mode::Colour, 5), keys);
+    EXPECT_EQ(beginGame(keys, Mode::Colour, 3).session.successCounter, 0);
+    EXPECT_EQ(beginGame(keys, Mode::Normal, 3).session.successCounter, 6);
 }
 
 TEST(SavedGame, ANewGameOfEachMode) {
