@@ -146,9 +146,9 @@ std::string dumpState() {
     j.endArray();
 
     j.key("powerups").beginObject();
-    j.key("hammerUse").value(prefs.getInt("hammerUse"));
-    j.key("changeUse").value(prefs.getInt("changeUse"));
-    j.key("doubleUse").value(prefs.getInt("doubleUse"));
+    // What the game plays with: a count out of range in the store is used clamped.
+    for (const powerups::Kind& k : powerups::kinds())
+        j.key(k.countKey).value(powerups::storedCount(k));
     j.key("scoreDoubler").value(session.powerups.scoreDoubler);
     j.key("doublePointCounter").value(session.powerups.doublePointCounter);
     j.endObject();

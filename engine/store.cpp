@@ -81,6 +81,12 @@ std::optional<StoreValue> KeyValueStore::get(std::string_view key) const {
     return it->second;
 }
 
+std::optional<std::string> KeyValueStore::unreadable(std::string_view key) const {
+    auto it = unreadable_.find(key);
+    if (it == unreadable_.end()) return std::nullopt;
+    return it->second;
+}
+
 bool KeyValueStore::hasKey(std::string_view key) const {
     return values_.find(key) != values_.end();
 }
@@ -96,6 +102,7 @@ void KeyValueStore::setString(std::string_view key, std::string_view v) {
 }
 
 void KeyValueStore::put(std::string_view key, StoreValue v) {
+    if (auto u = unreadable_.find(key); u != unreadable_.end()) unreadable_.erase(u);
     // Callers often write the same setting every frame; that must not cost a disk write.
     auto it = values_.find(key);
     if (it != values_.end()) {
@@ -108,6 +115,10 @@ void KeyValueStore::put(std::string_view key, StoreValue v) {
 }
 
 void KeyValueStore::deleteKey(std::string_view key) {
+    if (auto u = unreadable_.find(key); u != unreadable_.end()) {
+        unreadable_.erase(u);
+        pending_.insert_or_assign(std::string(key), std::nullopt);
+    }
     // Not in memory means not stored either, or already pending deletion.
     auto it = values_.find(key);
     if (it == values_.end()) return;
@@ -117,6 +128,7 @@ void KeyValueStore::deleteKey(std::string_view key) {
 
 void KeyValueStore::deleteAll() {
     values_.clear();
+    unreadable_.clear();
     pending_.clear();
     clearPending_ = true;
 }

@@ -31,6 +31,10 @@ class KeyValueStore {
     bool hasKey(std::string_view key) const;
     // The value as stored, of whichever type; nullopt when missing.
     std::optional<StoreValue> get(std::string_view key) const;
+    // A key whose stored row no type reads (damage, or another tool's write), which reads as
+    // missing: the row as found, for the record. nullopt for any other key. Writing or
+    // deleting the key ends it.
+    std::optional<std::string> unreadable(std::string_view key) const;
 
     // Visible to reads at once; written out by the next save().
     void setInt(std::string_view key, int v);
@@ -92,6 +96,8 @@ class KeyValueStore {
 
     // The store's file, empty for a memory store.
     std::filesystem::path location_;
+    // Key -> the row as found, for rows that were left unread at open.
+    std::map<std::string, std::string, std::less<>> unreadable_;
     Condition condition_ = Condition::Fine;
 
   private:

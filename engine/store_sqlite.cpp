@@ -106,6 +106,7 @@ struct Opened {
     Db db;
     std::map<std::string, StoreValue, std::less<>> values;
     int unreadableRows = 0;
+    std::map<std::string, std::string, std::less<>> unreadable;  // key -> the row as found
     std::string journalMode;
     bool readOnly = false;
     int rc = SQLITE_OK;            // of the failure
@@ -417,6 +418,11 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
             o.values.emplace(std::move(key), std::move(value));
         } else {
             ++o.unreadableRows;
+            // Kept by name: a reader that needs the key must not take it for a missing one.
+            if (sqlite3_column_type(load.get(), 0) == SQLITE_TEXT)
+                o.unreadable.emplace(columnText(load.get(), 0),
+                                     oneLine("type '" + columnText(load.get(), 1) + "', value '" +
+                                             columnText(load.get(), 2) + "'"));
         }
     }
     if (rc != SQLITE_DONE) return failed(o, rc, sqlite3_errmsg(db));
@@ -476,6 +482,7 @@ class SqliteStore final : public KeyValueStore {
           generation_(opened.generation) {
         location_ = file_;
         condition_ = condition;
+        unreadable_ = std::move(opened.unreadable);
         sqlite3* db = db_.get();
         begin_ = prepare(db, "BEGIN IMMEDIATE");
         commit_ = prepare(db, "COMMIT");

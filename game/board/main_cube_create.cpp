@@ -48,6 +48,9 @@ void MainCubeCreate::start() {
     if (!b.warning.empty()) engine::log(b.warning);
     if (b.setAside)
         game::savedGameNotice() = "Your saved game was damaged and set aside. A new game started.";
+    if (b.offersDealtAnew)
+        game::savedGameNotice() =
+            "Your saved shapes were damaged. Your board is kept, with new shapes.";
     // Run-wide counters carry over unless this game sets them.
     // Requests carry over; the doubled lines are the game's own (a resumed double or none).
     const int doubled = b.session.powerups.doublePointCounter;

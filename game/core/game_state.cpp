@@ -40,15 +40,19 @@ class PrefsKeys final : public model::KeyValues {
     }
     Kind kind(const std::string& k) override {
         const auto v = engine::prefs().get(k);
-        if (!v) return Kind::Missing;
+        if (!v) return engine::prefs().unreadable(k) ? Kind::Unreadable : Kind::Missing;
         if (std::holds_alternative<int>(*v)) return Kind::Int;
         if (std::holds_alternative<float>(*v)) return Kind::Float;
         return Kind::String;
     }
     std::string setAside(const std::string& label, const std::vector<std::string>& keys) override {
         std::vector<std::pair<std::string, engine::StoreValue>> entries;
-        for (const auto& k : keys)
-            if (auto v = engine::prefs().get(k)) entries.emplace_back(k, std::move(*v));
+        for (const auto& k : keys) {
+            if (auto v = engine::prefs().get(k))
+                entries.emplace_back(k, std::move(*v));
+            else if (auto row = engine::prefs().unreadable(k))
+                entries.emplace_back(k, "unreadable: " + *row);
+        }
         return engine::prefs().setAside(label, entries).string();
     }
 };

@@ -388,8 +388,10 @@ void Powerups::serveChange() {
         if (engine::GameObject* o = h.get())
             if (auto* sb = o->getComponent<SwipeButton>()) sb->RefreshObjects();
     spend(kChange);
+    // The spent change and the shapes it dealt go into one commit: a kill can lose both or
+    // neither. New shapes may fit nowhere: the end check decides, and ends the game then.
+    if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
     engine::prefs().save();
-    // New shapes may fit nowhere: the end check decides, and saves the game when one fits.
     match->startRoutine(match->CheckEndTimer(0.3f));
 }
 

@@ -39,6 +39,26 @@ const char* doubleKey(Mode m) {
 // Doubles add 10 lines each and a game can stack only a few; more is damage.
 constexpr int kMaxDoubled = 999;
 
+// The lines cleared since the last growth, towards the next one.
+const char* successKey(Mode m) {
+    return m == Mode::Colour ? "successCounterColor" : "successCounter";
+}
+// On the last board the count only goes up; kept well clear of overflowing.
+constexpr int kMaxSuccess = 1000000;
+
+// The lines the next growth needs, which the rules set as the game goes: 8 to leave the board
+// of 3, and 16 to leave the board of 4 from its first cleared line on. A colour game never
+// grows and keeps its first 8.
+int neededLines(Mode mode, int size, int successCounter) {
+    if (mode == Mode::Colour) return 8;
+    if (size >= 5) return 16;
+    return size == 4 && successCounter > 0 ? 16 : 8;
+}
+// A count that reaches the needed lines has grown the board and started again from 0.
+int sensibleSuccess(int stored, int size) {
+    return std::clamp(stored, 0, size >= 5 ? kMaxSuccess : (size == 4 ? 16 : 8) - 1);
+}
+
 }  // namespace
 
 std::string encodeOffers(const Session& s) {
@@ -90,6 +110,8 @@ const char* kindName(Kind k) {
             return "a float";
         case Kind::String:
             return "a string";
+        case Kind::Unreadable:
+            return "unreadable";
     }
     return "?";
 }
@@ -154,12 +176,13 @@ std::vector<std::string> savedGameKeys(Mode mode) {
     const CellKeys& ck = cellKeys();
     std::vector<std::string> out;
     if (mode == Mode::Colour) {
-        out = {"savedSizeColor", "lastScoreColor", offersKey(mode), doubleKey(mode)};
+        out = {"savedSizeColor", "lastScoreColor", offersKey(mode), doubleKey(mode),
+               successKey(mode)};
         for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.c[k]);
         for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.cId[k]);
     } else {
-        out = {"savedSize", "lastScore",     "sessionTime",  "logSessionControl",
-               "scoreLog",  offersKey(mode), doubleKey(mode)};
+        out = {"savedSize", "lastScore",     "sessionTime",   "logSessionControl",
+               "scoreLog",  offersKey(mode), doubleKey(mode), successKey(mode)};
         for (int k = 0; k < kMaxCells; ++k) out.push_back(ck.plain[k]);
     }
     return out;
@@ -228,8 +251,25 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
         if (keys.kind(doubleKey(mode)) == Kind::Int)
             s.powerups.doublePointCounter =
                 std::clamp(keys.getInt(doubleKey(mode)), 0, kMaxDoubled);
-        if (keys.kind(offersKey(mode)) == Kind::String)
+        // Absent in older saves: the count starts again, as it did.
+        if (keys.kind(successKey(mode)) == Kind::Int)
+            s.successCounter = sensibleSuccess(keys.getInt(successKey(mode)), saved);
+        s.neededLineForNextLevel = neededLines(mode, saved, s.successCounter);
+        const Kind offersKind = keys.kind(offersKey(mode));
+        if (offersKind == Kind::String)
             out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
+        // Absent in older saves, which deal new shapes without a word; damaged, it is said.
+        if (offersKind != Kind::Missing && !out.offersRestored) {
+            std::string was = offersKind == Kind::String
+                                  ? "\"" + keys.getString(offersKey(mode)) + "\""
+                                  : kindName(offersKind);
+            if (was.size() > 80) was = was.substr(0, 77) + "...";
+            out.warning =
+                std::string(colour ? "SAVED COLOUR SLOTS DAMAGED" : "SAVED SLOTS DAMAGED") +
+                ": \"" + offersKey(mode) + "\" is " + was +
+                "; the board is kept and new shapes are dealt";
+            out.offersDealtAnew = true;
+        }
     }
     if (!out.resumed) {
         s.board = Board(colour ? 5 : newSize);
@@ -263,6 +303,7 @@ void storeGame(const Session& s, KeyValues& keys) {
     const int cells = s.board.cellCount();
     keys.setString(offersKey(s.mode), encodeOffers(s));
     keys.setInt(doubleKey(s.mode), std::clamp(s.powerups.doublePointCounter, 0, kMaxDoubled));
+    keys.setInt(successKey(s.mode), sensibleSuccess(s.successCounter, s.size()));
     if (colour) {
         // A cube of no colour could never clear its line after a resume: it is stored free.
         for (int k = 0; k < cells; ++k) keys.setInt(ck.c[k], s.board.colour(k) > 0 ? 1 : 0);
@@ -281,8 +322,9 @@ void storeGame(const Session& s, KeyValues& keys) {
 }
 
 void discardGame(Mode mode, KeyValues& keys) {
-    keys.setFloat("sessionTime", 0.0f);
+    // The play time and its marks are the normal game's: a colour reset leaves them.
     if (mode == Mode::Normal) {
+        keys.setFloat("sessionTime", 0.0f);
         keys.setInt("logSessionControl", 0);
         keys.setInt("scoreLog", 0);
     }

@@ -21,7 +21,8 @@ class KeyValues {
     virtual void setString(const std::string& key, const std::string& v) = 0;
 
     // The type a key is stored with, so that a value of the wrong type is not read as 0.
-    enum class Kind { Missing, Int, Float, String };
+    // Unreadable: stored, but in a form no type reads (damage, or another tool's write).
+    enum class Kind { Missing, Int, Float, String, Unreadable };
     virtual Kind kind(const std::string& key) = 0;
     // Copies these keys, as stored, somewhere a player or developer can find them (a dated
     // file beside the store). Returns where, or "" when there is nowhere to keep them.
@@ -37,9 +38,10 @@ constexpr float kMaxSessionTime = 3.2e9f;
 struct Begun {
     Session session;
     bool resumed = false;
-    bool offersRestored = false;  // the saved slots came back; otherwise deal new ones
-    std::string warning;          // a damaged saved game that was set aside, for the log
-    bool setAside = false;        // ... and the player is to be told so
+    bool offersRestored = false;   // the saved slots came back; otherwise deal new ones
+    std::string warning;           // a damaged saved game set aside, or its slots, for the log
+    bool setAside = false;         // ... and the player is to be told so
+    bool offersDealtAnew = false;  // the board resumed, but its saved slots were damaged
 };
 
 // Starts a game of this mode: the saved one when there is a valid one, else a new one of size
@@ -48,7 +50,7 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize);
 
 // Writes the session's game (or, once it is over, its absence). The caller flushes.
 void storeGame(const Session& s, KeyValues& keys);
-// Discards the saved game of this mode; the play time goes in either mode.
+// Discards the saved game of this mode, and only its keys.
 void discardGame(Mode mode, KeyValues& keys);
 
 // The slots as stored beside the board ("shape:colour:used" three times), and back.

@@ -15,9 +15,9 @@ const model::Offer& SwipeButton::offer() const {
     return game::session().offers[static_cast<size_t>(slotIndex) % 3];
 }
 
+// The picture follows in the next update, whichever path changed the offer.
 void SwipeButton::setUsed(bool used) {
     offerInSession().used = used;
-    shown_.used = used;
 }
 
 std::string SwipeButton::shapeOfCurrent() const {
@@ -50,10 +50,11 @@ void SwipeButton::showOffer() {
     const model::Offer o = offer();
     const bool recolour = o.shape != shown_.shape || o.colorId != shown_.colorId;
     shown_ = o;
-    if (!recolour) return;
+    // Used or not is part of what shows: the same shape used shows nothing.
     currentSelected_ = o.shape;
     DisableAllSprites();
     if (!o.used) showSprite(currentSelected_);
+    if (!recolour) return;
     if (game::session().colour())
         GiveColors();
     else
@@ -87,6 +88,7 @@ void SwipeButton::GiveColors() {
 
 void SwipeButton::EnableSprite() {
     setUsed(false);
+    shown_.used = false;
     showSprite(currentSelected_);
 }
 

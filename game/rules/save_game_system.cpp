@@ -37,7 +37,8 @@ void SaveGameSystem::SaveNow() {
 }
 
 void SaveGameSystem::ResetNow() {
-    // The play time belongs to the normal game, yet either mode's reset clears it.
+    // The running play time restarts with any reset; the stored one is the normal game's and
+    // goes only with it.
     game::session().sessionTime = 0.0f;
     model::discardGame(game::session().mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.

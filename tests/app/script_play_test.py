@@ -382,6 +382,18 @@ class ScriptedPlay(unittest.TestCase):
                 self.assertIn("APPLY THEME 0", s["log"])
                 self.assertTrue(s["boardBuilt"])
 
+    def test_the_dump_shows_the_power_up_counts_the_game_plays_with(self):
+        with tempfile.TemporaryDirectory() as data:
+            g = Game(data)
+            g.send("pref hammerUse int 5000", "pref changeUse int -7", "pref doubleUse int 3",
+                   "until-scene Scene1")
+            s = g.dump()
+            code, _, err = g.close()
+            self.assertEqual(code, 0, err)
+            p = s["powerups"]
+            self.assertEqual((p["hammerUse"], p["changeUse"], p["doubleUse"]), (999, 0, 3))
+            self.assertEqual(s["prefs"]["hammerUse"], 5000, "the store is shown as it is")
+
     def test_a_relative_data_dir_is_under_the_starting_folder(self):
         with tempfile.TemporaryDirectory() as cwd:
             r = subprocess.run([ZENTREL, "--headless", "--data-dir", "saves/here", "--script", "-"],

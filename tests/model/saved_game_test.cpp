@@ -6,9 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,11 @@ class MemoryKeys : public KeyValues {
         erase(key);
         ints[key] = v;
     }
+    // Stored in a form no type reads.
+    void setUnreadable(const std::string& key) {
+        erase(key);
+        unreadable.insert(key);
+    }
     void setFloat(const std::string& key, float v) override {
         erase(key);
         floats[key] = v;
@@ -38,6 +46,7 @@ class MemoryKeys : public KeyValues {
         if (ints.count(key)) return Kind::Int;
         if (floats.count(key)) return Kind::Float;
         if (strings.count(key)) return Kind::String;
+        if (unreadable.count(key)) return Kind::Unreadable;
         return Kind::Missing;
     }
     std::string setAside(const std::string& label, const std::vector<std::string>& keys) override {
@@ -51,11 +60,13 @@ class MemoryKeys : public KeyValues {
         ints.erase(key);
         floats.erase(key);
         strings.erase(key);
+        unreadable.erase(key);
     }
 
     std::map<std::string, int> ints;
     std::map<std::string, float> floats;
     std::map<std::string, std::string> strings;
+    std::set<std::string> unreadable;
     std::string asideLabel;
     std::vector<std::string> aside;  // the keys set aside, as stored
 
@@ -153,7 +164,10 @@ TEST(SavedGame, TheTwoModesKeepTheirGamesApart) {
     const Begun n = beginGame(keys, Mode::Normal, 3);
     EXPECT_TRUE(n.resumed);
     EXPECT_EQ(n.session.board, normal.board);
-    EXPECT_EQ(n.session.sessionTime, 0.0f) << "discarding either mode ends the play time";
+    EXPECT_EQ(n.session.sessionTime, normal.sessionTime)
+        << "a colour reset leaves the normal game's play time";
+    EXPECT_EQ(n.session.logSessionControl, normal.logSessionControl);
+    EXPECT_EQ(n.session.scoreLog, normal.scoreLog);
 }
 
 // The lines a double still owes go with their mode's game: never into the other mode, never
@@ -339,6 +353,135 @@ TEST(SavedGame, ADamagedSaveStartsANewGameWithAWarning) {
         // The warning is said once: the next start finds no saved game at all.
         EXPECT_TRUE(beginGame(keys, c.mode, 4).warning.empty());
     }
+}
+
+// Damaged values of a saved game, each as found in the store. What holds the board itself
+// sets the whole game aside; damaged slots keep the board and deal new shapes; a count that
+// only paces the next growth is kept in its range. Each is said in the log, and the first two
+// on screen (the caller shows the notice for setAside and offersDealtAnew).
+TEST(SavedGame, DamagedSavedValues) {
+    enum class Want { SetAside, NewShapes, Resumes };
+    const struct {
+        const char* what;
+        Mode mode;
+        int size;
+        std::function<void(MemoryKeys&)> damage;
+        Want want;
+        int successCounter;  // when it resumes
+    } cases[] = {
+        // A row of no type the store can read reads as missing: it must not look like no game.
+        {"savedSize unreadable", Mode::Normal, 4,
+         [](MemoryKeys& k) { k.setUnreadable("savedSize"); }, Want::SetAside, 0},
+        {"savedSizeColor unreadable", Mode::Colour, 5,
+         [](MemoryKeys& k) { k.setUnreadable("savedSizeColor"); }, Want::SetAside, 0},
+        {"savedSize as text", Mode::Normal, 4, [](MemoryKeys& k) { k.setString("savedSize", "4"); },
+         Want::SetAside, 0},
+        {"a cell unreadable", Mode::Normal, 3, [](MemoryKeys& k) { k.setUnreadable("5"); },
+         Want::SetAside, 0},
+        {"the score unreadable", Mode::Colour, 5,
+         [](MemoryKeys& k) { k.setUnreadable("lastScoreColor"); }, Want::SetAside, 0},
+        {"slots of junk", Mode::Normal, 4, [](MemoryKeys& k) { k.setString("savedSlots", "x"); },
+         Want::NewShapes, 0},
+        {"slots as an int", Mode::Normal, 3, [](MemoryKeys& k) { k.setInt("savedSlots", 7); },
+         Want::NewShapes, 0},
+        {"slots unreadable", Mode::Normal, 5, [](MemoryKeys& k) { k.setUnreadable("savedSlots"); },
+         Want::NewShapes, 0},
+        {"slots all used", Mode::Colour, 5,
+         [](MemoryKeys& k) { k.setString("savedSlotsColor", "0:1:1,1:2:1,2:3:1"); },
+         Want::NewShapes, 0},
+        {"a slot of the board of 5 on a board of 3", Mode::Normal, 3,
+         [](MemoryKeys& k) { k.setString("savedSlots", "22:1:0,0:1:0,0:1:0"); }, Want::NewShapes,
+         0},
+        {"lines to grow below 0", Mode::Normal, 3,
+         [](MemoryKeys& k) { k.setInt("successCounter", -3); }, Want::Resumes, 0},
+        {"lines to grow past a growth on 3", Mode::Normal, 3,
+         [](MemoryKeys& k) { k.setInt("successCounter", 8); }, Want::Resumes, 7},
+        {"lines to grow past a growth on 4", Mode::Normal, 4,
+         [](MemoryKeys& k) { k.setInt("successCounter", 99); }, Want::Resumes, 15},
+        {"lines on the last board, huge", Mode::Normal, 5,
+         [](MemoryKeys& k) { k.setInt("successCounter", INT_MAX); }, Want::Resumes, 1000000},
+        {"lines to grow as a float", Mode::Normal, 4,
+         [](MemoryKeys& k) { k.setFloat("successCounter", 3.0f); }, Want::Resumes, 0},
+        {"colour lines below 0", Mode::Colour, 5,
+         [](MemoryKeys& k) { k.setInt("successCounterColor", -1); }, Want::Resumes, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemoryKeys keys;
+        Session saved = gameInProgress(c.mode, c.size);
+        saved.successCounter = 3;
+        storeGame(saved, keys);
+        c.damage(keys);
+        const Begun b = beginGame(keys, c.mode, 3);
+        switch (c.want) {
+            case Want::SetAside:
+                EXPECT_FALSE(b.resumed);
+                EXPECT_TRUE(b.setAside);
+                EXPECT_NE(b.warning.find("SET ASIDE"), std::string::npos) << b.warning;
+                EXPECT_EQ(b.session.board.occupiedCount(), 0);
+                EXPECT_FALSE(keys.aside.empty()) << "kept beside the store";
+                EXPECT_EQ(keys.getInt(sizeKey(c.mode)), 0) << "told once";
+                break;
+            case Want::NewShapes:
+                EXPECT_TRUE(b.resumed);
+                EXPECT_FALSE(b.setAside);
+                EXPECT_TRUE(b.offersDealtAnew);
+                EXPECT_FALSE(b.offersRestored);
+                EXPECT_NE(b.warning.find("SLOTS DAMAGED"), std::string::npos) << b.warning;
+                EXPECT_EQ(b.session.board, saved.board) << "the board is kept";
+                EXPECT_EQ(b.session.modeScore(), saved.modeScore());
+                for (const Offer& o : b.session.offers) EXPECT_FALSE(o.offered());
+                break;
+            case Want::Resumes:
+                EXPECT_TRUE(b.resumed);
+                EXPECT_TRUE(b.offersRestored);
+                EXPECT_TRUE(b.warning.empty()) << b.warning;
+                EXPECT_EQ(b.session.board, saved.board);
+                EXPECT_EQ(b.session.successCounter, c.successCounter);
+                break;
+        }
+    }
+}
+
+// The lines cleared towards the next growth go with the game, so a resumed game needs as
+// many more as it did ("N TO GROW"); a save from before they were kept starts them at 0.
+TEST(SavedGame, TheLinesTowardsTheNextGrowthGoWithTheGame) {
+    const struct {
+        Mode mode;
+        int size;
+        int successCounter;
+        int needed;  // as the rules had it when the game was saved
+    } cases[] = {
+        {Mode::Normal, 3, 5, 8},   {Mode::Normal, 4, 0, 8},   {Mode::Normal, 4, 1, 16},
+        {Mode::Normal, 4, 15, 16}, {Mode::Normal, 5, 40, 16}, {Mode::Colour, 5, 12, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(sizeKey(c.mode)) + " " + std::to_string(c.size) + ", " +
+                     std::to_string(c.successCounter) + " lines");
+        MemoryKeys keys;
+        Session s = gameInProgress(c.mode, c.size);
+        s.successCounter = c.successCounter;
+        s.neededLineForNextLevel = c.needed;
+        storeGame(s, keys);
+        Begun b = beginGame(keys, c.mode, 3);
+        ASSERT_TRUE(b.resumed);
+        EXPECT_EQ(b.session.successCounter, c.successCounter);
+        EXPECT_EQ(b.session.neededLineForNextLevel, c.needed);
+
+        keys.erase(c.mode == Mode::Colour ? "successCounterColor" : "successCounter");
+        b = beginGame(keys, c.mode, 3);
+        ASSERT_TRUE(b.resumed) << "an older save";
+        EXPECT_EQ(b.session.successCounter, 0);
+        EXPECT_TRUE(b.warning.empty());
+    }
+    // Never into the other mode's game.
+    MemoryKeys keys;
+    Session normal = gameInProgress(Mode::Normal, 4);
+    normal.successCounter = 6;
+    storeGame(normal, keys);
+    storeGame(gameInProgress(Mode::Colour, 5), keys);
+    EXPECT_EQ(beginGame(keys, Mode::Colour, 3).session.successCounter, 0);
+    EXPECT_EQ(beginGame(keys, Mode::Normal, 3).session.successCounter, 6);
 }
 
 TEST(SavedGame, ANewGameOfEachMode) {

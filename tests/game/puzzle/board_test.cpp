@@ -282,4 +282,26 @@ TEST_F(Board, CentreBoxAlwaysHoldsTheOrigin) {
     EXPECT_TRUE(MainCubeCreate::gameStarted);
 }
 
+// The lines cleared towards the next growth come back with the game: the top bar counts down
+// from where it stood, on each board that grows.
+TEST_F(Board, AResumedGameShowsTheSameLinesToGrow) {
+    const struct {
+        int size, successCounter;
+        const char* shown;
+    } cases[] = {{3, 5, "3 TO GROW"}, {4, 6, "10 TO GROW"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        h.engine.loadSceneNow(names::kScene1);  // from the menu, each time
+        h.frames(1);
+        auto& p = engine::prefs();
+        p.setInt("savedSize", c.size);
+        for (int k = 0; k < c.size * c.size * c.size; ++k) p.setInt(std::to_string(k), k == 1);
+        p.setFloat("lastScore", 30.0f);
+        p.setString("savedSlots", "0:1:0,1:2:0,2:3:0");
+        p.setInt("successCounter", c.successCounter);
+        startGame();
+        EXPECT_EQ(match().lblLinesTop.get()->getComponent<engine::Label>()->text, c.shown);
+    }
+}
+
 }  // namespace

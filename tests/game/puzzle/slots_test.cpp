@@ -1,11 +1,14 @@
 // The three shape slots: pools per size, presses, refills and throw-aways.
+#include <functional>
 #include <set>
+#include <vector>
 
 #include "engine/log.h"
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/camera/camera_link.h"
 #include "game/meta/main_singleton.h"
+#include "game/meta/powerups.h"
 #include "game/pieces/shape_control.h"
 #include "puzzle_fixture.h"
 
@@ -202,6 +205,100 @@ TEST_F(Slots, AnOlderSaveResumesWithAFreshHand) {
         EXPECT_FALSE(o.used);
     }
     EXPECT_TRUE(game::session().board.occupied(4));
+}
+
+// Damaged slots beside a sound board: the board comes back, the hand is new, and both the log
+// and the screen say so.
+TEST_F(Slots, DamagedSavedSlotsKeepTheBoardAndSaySo) {
+    engine::prefs().setInt("savedSize", 3);
+    for (int k = 0; k < 27; ++k) engine::prefs().setInt(std::to_string(k), k == 4 ? 1 : 0);
+    engine::prefs().setFloat("lastScore", 12.0f);
+    engine::prefs().setString("savedSlots", "5:3:0,junk");
+    engine::clearLog();
+    startGame();
+    EXPECT_TRUE(game::session().board.occupied(4));
+    EXPECT_EQ(game::session().score, 12.0f);
+    for (const model::Offer& o : game::session().offers) EXPECT_TRUE(o.offered());
+    int said = 0;
+    for (const auto& l : engine::logLines())
+        said += l.find("SAVED SLOTS DAMAGED") != std::string::npos;
+    EXPECT_EQ(said, 1);
+    EXPECT_NE(game::playScreenNotice().find("new shapes"), std::string::npos);
+    game::savedGameNotice().clear();
+}
+
+// The pictures a slot shows: exactly its offered shape, or none once it is used.
+std::vector<int> picturesShown(SwipeButton& sb) {
+    std::vector<int> out;
+    for (size_t i = 0; i < sb.objectSprites.size(); ++i)
+        if (engine::GameObject* o = sb.objectSprites[i].get(); o && o->activeSelf())
+            out.push_back(static_cast<int>(i));
+    return out;
+}
+std::vector<int> pictureOf(const model::Offer& o) {
+    return o.offered() ? std::vector<int>{o.shape} : std::vector<int>{};
+}
+
+// A slot's picture follows the session's offer whichever way it changed: a drop by pointer,
+// keys or pad, a piece put back, the change. One game, step by step.
+TEST_F(Slots, APictureFollowsItsOfferOnEveryPath) {
+    startGame();
+    const struct {
+        const char* what;
+        std::function<void()> act;
+    } steps[] = {
+        {"slot 1 dragged and dropped", [this] { ASSERT_TRUE(play::dragSlot(h, 1, 0)); }},
+        {"slot 2 picked and dropped with the keys",
+         [this] {
+             h.key(engine::Key::Alpha2);
+             h.key(engine::Key::Return);
+         }},
+        {"the change deals three",
+         [] {
+             engine::prefs().setInt("changeUse", 1);
+             Powerups::useChange() = true;
+         }},
+        {"slot 1 picked and dropped with the pad",
+         [this] {
+             h.key(engine::joystickButton(4));  // L1
+             h.key(engine::joystickButton(2));  // A
+         }},
+        {"slot 3 picked with the keys and put back",
+         [this] {
+             h.key(engine::Key::Alpha3);
+             h.key(engine::Key::Escape);
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        h.seconds(0.5);
+        ASSERT_FALSE(game::session().gameover);
+        for (int i = 1; i <= 3; ++i)
+            EXPECT_EQ(picturesShown(slot(i)), pictureOf(game::session().offers[i - 1]))
+                << "slot " << i << (slot(i).didUsed() ? " used" : " offered");
+    }
+    EXPECT_TRUE(slot(1).didUsed());
+    EXPECT_FALSE(slot(3).didUsed());
+}
+
+// A resumed game whose saved slot holds, used, the very shape and colour the slot dealt at
+// start: only `used` differs, and the picture must still go.
+TEST_F(Slots, AResumedUsedSlotShowsNothingEvenAsItsFreshShape) {
+    const model::Offer dealt = game::session().offers[0];
+    ASSERT_GE(dealt.shape, 0);
+    ASSERT_LE(dealt.shape, 7);
+    ASSERT_GE(dealt.colorId, 1);
+    auto& p = engine::prefs();
+    p.setInt("savedSize", 3);
+    for (int k = 0; k < 27; ++k) p.setInt(std::to_string(k), k == 4 ? 1 : 0);
+    p.setFloat("lastScore", 3.0f);
+    p.setString("savedSlots", std::to_string(dealt.shape) + ":" + std::to_string(dealt.colorId) +
+                                  ":1,0:1:0,1:2:0");
+    startGame();
+    ASSERT_TRUE(game::session().offers[0].used);
+    EXPECT_EQ(picturesShown(slot(1)), std::vector<int>{});
+    EXPECT_EQ(picturesShown(slot(2)), std::vector<int>{0});
 }
 
 }  // namespace

@@ -241,6 +241,9 @@ TEST_F(StoredGame, DamagedStoresResumeExactlyOrAreSetAsideAndSaid) {
         {"schema format flipped", flipAt(47), Want::MovedAside},
         {"second page header flipped", flipAt(4096), Want::MovedAside},
         {"savedSize as text", setRaw("savedSize", "string", "'4'"), Want::SetAside},
+        // A row no type reads is skipped at open: it must not read as no saved game at all.
+        {"savedSize as text under the int tag", setRaw("savedSize", "int", "'4'"), Want::SetAside},
+        {"savedSize as a blob", setRaw("savedSize", "int", "x'04'"), Want::SetAside},
         {"savedSize as float", setRaw("savedSize", "float", floatBits(5.0f)), Want::SetAside},
         {"savedSize 9", setRaw("savedSize", "int", "9"), Want::SetAside},
         {"savedSize -1", setRaw("savedSize", "int", "-1"), Want::SetAside},
