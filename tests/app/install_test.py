@@ -12,9 +12,12 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
+from email.utils import parsedate_to_datetime
 
 BUILD = None
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
+METAINFO = "share/metainfo/games.zentrel.Zentrel.metainfo.xml"
 
 
 def png_size(path):
@@ -45,7 +48,7 @@ class Installed(unittest.TestCase):
         want = {
             "games/zentrel",
             "share/applications/zentrel.desktop",
-            "share/metainfo/zentrel.metainfo.xml",
+            METAINFO,
             "share/man/man6/zentrel.6.gz",
             "share/doc/zentrel/copyright",
             "share/doc/zentrel/NOTICE",
@@ -80,20 +83,68 @@ class Installed(unittest.TestCase):
             self.assertIn(".SH " + section, page)
 
     def test_the_desktop_entry_and_metainfo_validate(self):
+        # validate-tree reads the installed tree as a software centre would: the metainfo's
+        # name against its id, the desktop entry it launches.
         checks = [
             ("desktop-file-validate", [self.path("share/applications/zentrel.desktop")]),
-            ("appstreamcli", ["validate", "--no-net", self.path("share/metainfo/zentrel.metainfo.xml")]),
+            ("appstreamcli", ["validate", "--no-net", self.path(METAINFO)]),
+            ("appstreamcli", ["validate-tree", "--no-net", self.prefix]),
         ]
         ran = 0
         for tool, args in checks:
             if not shutil.which(tool):
                 continue
             ran += 1
-            with self.subTest(tool=tool):
+            with self.subTest(tool=tool, check=args[0]):
                 r = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                # Warnings fail appstreamcli; desktop-file-validate only prints them.
+                out = r.stdout + r.stderr
+                self.assertNotRegex(out, r"(?m)^\s*(W|E):|warning|error", out)
         if not ran:
             self.skipTest("neither desktop-file-validate nor appstreamcli is installed")
+
+    def test_metainfo_is_named_after_its_id_and_rated(self):
+        root = ET.parse(self.path(METAINFO)).getroot()
+        cid = root.findtext("id")
+        self.assertEqual(os.path.basename(METAINFO), cid + ".metainfo.xml")
+        self.assertEqual(root.find("launchable").text, "zentrel.desktop")
+        rating = root.find("content_rating")
+        self.assertEqual(rating.get("type"), "oars-1.1")
+        given = {a.get("id"): a.text for a in rating.findall("content_attribute")}
+        # Nothing is violent or for sale, and the usage log stays on the device.
+        for attr in ("violence-cartoon", "violence-fantasy", "violence-realistic",
+                     "violence-bloodshed", "money-purchasing", "money-gambling",
+                     "money-advertising", "social-info", "social-chat"):
+            with self.subTest(attribute=attr):
+                self.assertEqual(given.get(attr), "none")
+        self.assertIn("USAGE DATA", "".join(root.find("description").itertext()))
+
+    def test_the_release_has_one_version_and_one_date_everywhere(self):
+        r = subprocess.run([self.path("games/zentrel"), "--version"], capture_output=True, text=True, timeout=30)
+        version = r.stdout.split()[1]
+        releases = ET.parse(self.path(METAINFO)).getroot().findall("releases/release")
+        self.assertEqual(len(releases), 1)
+        self.assertEqual(releases[0].get("version"), version)
+        date = releases[0].get("date")
+        self.assertRegex(date, r"^\d{4}-\d{2}-\d{2}$")
+        with gzip.open(self.path("share/man/man6/zentrel.6.gz"), "rt") as f:
+            th = next(line for line in f if line.startswith(".TH "))
+        self.assertEqual(th.split()[3], date, th)
+        self.assertIn(version, th)
+        with gzip.open(self.path("share/doc/zentrel/changelog.gz"), "rt") as f:
+            changelog = f.read()
+        self.assertTrue(changelog.startswith(f"zentrel ({version}) "), changelog)
+        # The signature's date is the same day, as RFC 5322 writes it, weekday included.
+        m = re.search(r"^ -- .+ <.+>  (.+)$", changelog, re.M)
+        self.assertIsNotNone(m, changelog)
+        when = parsedate_to_datetime(m.group(1))
+        self.assertEqual(when.strftime("%Y-%m-%d"), date)
+        self.assertEqual(m.group(1)[:3], when.strftime("%a"))
+        if shutil.which("dpkg-parsechangelog"):
+            r = subprocess.run(["dpkg-parsechangelog", "-l", "-", "-S", "Timestamp"],
+                               input=changelog, capture_output=True, text=True, timeout=30)
+            self.assertEqual(r.returncode, 0, r.stderr)
 
 
 if __name__ == "__main__":
