@@ -340,6 +340,7 @@ int main(int argc, char** argv) {
         wo.width = cfg.screenWidth;
         wo.height = cfg.screenHeight;
         wo.launchColor = kSplashColor;
+        wo.icon = [](int size) { return pictures::appIcon(size, themes::colors(1)); };
         wo.programCache = engine::platform::defaultProgramCacheDirectory();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||

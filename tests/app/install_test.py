@@ -6,13 +6,16 @@
 import gzip
 import os
 import re
+import signal
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import xml.etree.ElementTree as ET
+import zlib
 from email.utils import parsedate_to_datetime
 
 BUILD = None
@@ -26,6 +29,41 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n":
         raise AssertionError(f"{path} is not a PNG")
     return struct.unpack(">II", head[16:24])
+
+
+def png_pixels(path):
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA, non-interlaced PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour, body[12]) == (8, 6, 0), "not 8-bit RGBA, non-interlaced"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = prev[i], prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        prev = line
+    return width, height, rows
 
 
 class Installed(unittest.TestCase):
@@ -146,6 +184,76 @@ class Installed(unittest.TestCase):
                                input=changelog, capture_output=True, text=True, timeout=30)
             self.assertEqual(r.returncode, 0, r.stderr)
 
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xprop"), "needs Xvfb and xprop")
+class InstalledWindow(unittest.TestCase):
+    """The installed game's window on a real X server, as a task bar sees it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="zentrel-window-")
+        r = subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
+                           capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            raise AssertionError("cmake --install failed: " + r.stderr)
+        read, write = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], pass_fds=(write,),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            cls.display = ":" + f.readline().strip()
+        env = dict(os.environ, DISPLAY=cls.display, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        env.pop("SDL_VIDEO_X11_WMCLASS", None)
+        cls.game = subprocess.Popen([os.path.join(cls.prefix, "games/zentrel"), "--data-dir",
+                                     os.path.join(cls.prefix, "data")], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # The icon comes once the first frame is shown.
+        cls.props, deadline = "", time.monotonic() + 60
+        while time.monotonic() < deadline and cls.game.poll() is None:
+            r = subprocess.run(["xprop", "-display", cls.display, "-name", "Zentrel", "-notype",
+                                "-f", "_NET_WM_ICON", "32c", " = $0+\\n", "WM_CLASS", "_NET_WM_ICON"],
+                               capture_output=True, text=True, timeout=30)
+            if r.returncode == 0 and "_NET_WM_ICON = " in r.stdout:
+                cls.props = r.stdout
+                break
+            time.sleep(0.2)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.game.poll() is None:
+            cls.game.send_signal(signal.SIGTERM)
+        try:
+            cls.game.wait(timeout=30)
+        finally:
+            cls.xvfb.terminate()
+            cls.xvfb.wait(timeout=30)
+            shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def prop(self, name):
+        m = re.search(rf"^{name} = (.*)$", self.props, re.M)
+        self.assertIsNotNone(m, f"no {name}: {self.props[:300]!r} {self.game.stderr}")
+        return m.group(1)
+
+    def test_its_class_is_the_desktop_entry_s_startup_wm_class(self):
+        with open(os.path.join(self.prefix, "share/applications/zentrel.desktop")) as f:
+            wanted = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        names = re.findall(r'"([^"]*)"', self.prop("WM_CLASS"))
+        self.assertEqual(len(names), 2, names)
+        self.assertEqual(names[1], wanted)  # the class; names[0] is the instance
+
+    def test_its_icon_is_the_installed_one(self):
+        values = [int(v, 0) for v in self.prop("_NET_WM_ICON").split(",")]
+        width, height, argb = values[0], values[1], values[2:2 + values[0] * values[1]]
+        self.assertEqual((width, height), (128, 128))
+        w, h, rows = png_pixels(os.path.join(self.prefix, "share/icons/hicolor/128x128/apps/zentrel.png"))
+        self.assertEqual((w, h), (width, height))
+        for x, y in ((64, 64), (40, 40), (2, 2), (100, 64)):
+            with self.subTest(pixel=(x, y)):
+                r, g, b, a = rows[y][x]
+                v = argb[y * width + x]
+                self.assertEqual((v >> 24 & 255, v >> 16 & 255, v >> 8 & 255, v & 255), (a, r, g, b))
 
 if __name__ == "__main__":
     BUILD = sys.argv.pop(1)
