@@ -255,6 +255,72 @@ class InstalledWindow(unittest.TestCase):
                 v = argb[y * width + x]
                 self.assertEqual((v >> 24 & 255, v >> 16 & 255, v >> 8 & 255, v & 255), (a, r, g, b))
 
+
+@unittest.skipUnless(all(os.path.exists(f) for f in (
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf")),
+    "needs fonts-dejavu-core and fonts-material-design-icons-iconfont to copy from")
+class Fonts(unittest.TestCase):
+    """The installed game on a system whose fonts fontconfig alone knows (the fixed paths out of
+    play), as in a root without DejaVu."""
+
+    TEXT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    ICONS = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="zentrel-fonts-")
+        r = subprocess.run(["cmake", "--install", BUILD, "--prefix", os.path.join(cls.root, "usr")],
+                           capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            raise AssertionError("cmake --install failed: " + r.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def run_with(self, name, fonts):
+        folder = os.path.join(self.root, name)
+        os.makedirs(os.path.join(folder, "fonts"))
+        for f in fonts:
+            shutil.copy(f, os.path.join(folder, "fonts"))
+        with open(os.path.join(folder, "fonts.conf"), "w") as f:
+            f.write(f'<?xml version="1.0"?>\n<fontconfig><dir>{folder}/fonts</dir>'
+                    f"<cachedir>{folder}/cache</cachedir></fontconfig>\n")
+        env = dict(os.environ, FONTCONFIG_FILE=os.path.join(folder, "fonts.conf"),
+                   ZENTREL_TEST_NO_FONT_FALLBACK="1", ZENTREL_LOG="1", SDL_VIDEODRIVER="offscreen",
+                   SDL_AUDIODRIVER="dummy")
+        shot = os.path.join(folder, "shot.png")
+        r = subprocess.run([os.path.join(self.root, "usr/games/zentrel"), "--data-dir",
+                            os.path.join(folder, "data"), "--screenshot", shot, "--script", "-"],
+                           input="wait 1\nquit\n", env=env, capture_output=True, text=True, timeout=120)
+        return r, os.path.exists(shot)
+
+    def test_without_a_text_face_it_says_which_package_and_stops(self):
+        for fonts in ([], [self.ICONS]):
+            with self.subTest(fonts=[os.path.basename(f) for f in fonts]):
+                r, shot = self.run_with(f"none-{len(fonts)}", fonts)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("no font for the game's text", r.stderr)
+                self.assertIn("fonts-dejavu-core", r.stderr)
+                self.assertFalse(shot)
+
+    def test_faces_fontconfig_knows_are_drawn_with(self):
+        r, shot = self.run_with("all", [self.TEXT, self.ICONS])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(shot)
+        self.assertRegex(r.stderr, r"FONT: text from .*/all/fonts/DejaVuSans\.ttf")
+        self.assertRegex(r.stderr, r"FONT: icons from .*/all/fonts/MaterialIcons-Regular\.ttf")
+        self.assertNotIn("zentrel: ", r.stderr.replace("zentrel: no sound device", ""))
+
+    def test_without_the_icon_font_it_plays_on_and_says_so(self):
+        r, shot = self.run_with("text-only", [self.TEXT])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(shot)
+        self.assertIn("Material Icons is missing", r.stderr)
+        self.assertIn("fonts-material-design-icons-iconfont", r.stderr)
+
+
 if __name__ == "__main__":
     BUILD = sys.argv.pop(1)
     unittest.main()
