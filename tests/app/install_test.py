@@ -19,6 +19,7 @@ import zlib
 from email.utils import parsedate_to_datetime
 
 BUILD = None
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
 METAINFO = "share/metainfo/games.zentrel.Zentrel.metainfo.xml"
 
@@ -119,6 +120,58 @@ class Installed(unittest.TestCase):
                 self.assertIn(o, page)
         for section in ("OPTIONS", "CONTROLS", "FILES"):
             self.assertIn(".SH " + section, page)
+
+    def man_section(self, name):
+        with gzip.open(self.path("share/man/man6/zentrel.6.gz"), "rt") as f:
+            page = f.read()
+        m = re.search(rf"^\.SH {name}\n(.*?)(?=^\.SH )", page, re.M | re.S)
+        self.assertIsNotNone(m, name)
+        # The words as a reader sees them: no requests, font changes or escaped hyphens.
+        text = re.sub(r"^\.[A-Z]+ ?", "", m.group(1), flags=re.M)
+        text = re.sub(r"\\f[BIRP]", "", text).replace("\\-", "-").replace('"', "")
+        return " ".join(text.split())
+
+    def test_the_man_page_names_every_setting_on_screen(self):
+        with open(os.path.join(SOURCE, "game/scenes/settings_menu.cpp")) as f:
+            source = f.read()
+        captions = re.findall(r'(?:switchRow|stepperRow)\(\s*"\w+",\s*"([^"]+)"', source)
+        self.assertGreaterEqual(len(captions), 13, captions)
+        controls = self.man_section("CONTROLS")
+        for c in captions:
+            with self.subTest(setting=c):
+                self.assertIn(c, controls)
+
+    def test_the_man_page_has_every_key_and_button_of_the_readme(self):
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            readme = f.read()
+        table = re.search(r"^\| \| Mouse \| Touch \| Keyboard \| Gamepad \|\n(.*?)\n\n", readme, re.M | re.S)
+        self.assertIsNotNone(table, "the README's controls table")
+        keys, buttons = set(), set()
+        for row in table.group(1).splitlines()[1:]:
+            cells = [c.strip() for c in row.strip("|").split("|")]
+            keys |= set(re.findall(r"`([^`]+)`", cells[3]))
+            buttons |= {b.strip() for b in re.split(r",| / | or ", cells[4]) if b.strip()}
+        # The power-ups are told of in a paragraph of their own, their pad buttons after "gamepad:".
+        power = re.search(r"^Under the board sit the three power-ups.*?(?=\n\n)", readme, re.M | re.S).group(0)
+        keys |= set(re.findall(r"`([^`]+)`", power))
+        pad = re.search(r"On a gamepad: (.*?)\.", power.replace("\n", " ")).group(1)
+        buttons |= set(re.findall(r"\b(?:[A-Z][a-z]*|[LR]\d)\b", pad)) - {"With"}
+        controls = self.man_section("CONTROLS")
+        for k in sorted(keys):
+            with self.subTest(key=k):
+                self.assertRegex(controls, rf"(?<![\w+-]){re.escape(k)}(?![\w+-])")
+        for b in sorted(buttons):
+            with self.subTest(button=b):
+                self.assertIn(b.replace("stick", "").strip(), controls)
+        for must in ("1", "2", "3", "Enter", "H", "L1", "R2", "Select"):
+            self.assertIn(must, keys | buttons)
+
+    def test_the_man_page_tells_of_every_file_the_game_writes(self):
+        files = self.man_section("FILES")
+        for f in ("zentrel.db", "analytics/events.jsonl", "replays/", "~/.cache/zentrel/shaders",
+                  "$XDG_CACHE_HOME/zentrel/shaders"):
+            with self.subTest(file=f):
+                self.assertIn(f, files)
 
     def test_the_desktop_entry_and_metainfo_validate(self):
         # validate-tree reads the installed tree as a software centre would: the metainfo's
