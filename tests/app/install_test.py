@@ -374,6 +374,54 @@ class Fonts(unittest.TestCase):
         self.assertIn("fonts-material-design-icons-iconfont", r.stderr)
 
 
+@unittest.skipUnless(shutil.which("cpack") and shutil.which("dpkg-deb"), "needs cpack and dpkg-deb")
+class DebianPackage(unittest.TestCase):
+    """The .deb CPack builds, read as a Debian maintainer would."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.mkdtemp(prefix="zentrel-deb-")
+        r = subprocess.run(["cpack", "-G", "DEB", "-B", cls.out, "--config",
+                            os.path.join(BUILD, "CPackConfig.cmake")],
+                           capture_output=True, text=True, timeout=300)
+        if r.returncode != 0:
+            raise AssertionError("cpack failed: " + r.stdout + r.stderr)
+        debs = [f for f in os.listdir(cls.out) if f.endswith(".deb")]
+        if len(debs) != 1:
+            raise AssertionError(f"cpack made {debs}")
+        cls.deb = os.path.join(cls.out, debs[0])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def field(self, name):
+        r = subprocess.run(["dpkg-deb", "-f", self.deb, name], capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def test_it_recommends_what_opens_links_and_depends_on_what_it_loads(self):
+        self.assertEqual(self.field("Recommends"), "xdg-utils")
+        depends = {d.split()[0] for d in self.field("Depends").split(", ")}
+        for p in ("fonts-dejavu-core", "fonts-material-design-icons-iconfont", "libfontconfig1",
+                  "libsdl2-2.0-0", "libgl1"):
+            with self.subTest(package=p):
+                self.assertIn(p, depends)
+
+    def test_it_holds_the_metainfo_under_its_id(self):
+        r = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, timeout=30)
+        metainfo = re.findall(r"\./usr/share/metainfo/\S+", r.stdout)
+        self.assertEqual(metainfo, ["./usr/share/metainfo/games.zentrel.Zentrel.metainfo.xml"])
+
+    @unittest.skipUnless(shutil.which("lintian"), "needs lintian")
+    def test_lintian_finds_no_error_nor_warning(self):
+        r = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb],
+                           capture_output=True, text=True, timeout=300)
+        tags = [l for l in r.stdout.splitlines() if re.match(r"^[EW]: ", l)]
+        self.assertEqual(tags, [], r.stdout)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+
+
 if __name__ == "__main__":
     BUILD = sys.argv.pop(1)
     unittest.main()
