@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
         fonts = std::async(engine::kBeside, [] {
             return engine::platform::findSystemFonts(std::getenv("ZENTREL_TEST_NO_FONT_FALLBACK")
                                                          ? engine::FontFiles{"", "", ""}
-                                                         : engine::FontFiles{});
+                                                         : engine::fontFiles());
         });
 
     std::signal(SIGTERM, onSignal);
