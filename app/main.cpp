@@ -357,6 +357,7 @@ int main(int argc, char** argv) {
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                        !engine::platform::SdlPlatform::displayAvailable();
         const auto found = fonts.get();
+        trace.mark("fonts");
         engine::setFontFiles(found.files);
         if (!found.found("text")) {
             // Every menu is words: without a face the player would see empty buttons.
