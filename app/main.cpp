@@ -35,6 +35,7 @@
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/program_cache.h"
 #include "engine/platform/sdl_platform.h"
+#include "engine/platform/system_fonts.h"
 #include "engine/render.h"
 #include "engine/sprites.h"
 #include "engine/store.h"
@@ -311,6 +312,16 @@ int main(int argc, char** argv) {
                            : engine::openSqliteStore(engine::storeFileIn(dir));
     });
 
+    // Only a window draws text; fontconfig's few milliseconds go beside the store's.
+    // (Test-only: ZENTREL_TEST_NO_FONT_FALLBACK leaves fontconfig alone to find them.)
+    std::future<engine::platform::FontSearch> fonts;
+    if (!o.headless)
+        fonts = std::async(engine::kBeside, [] {
+            return engine::platform::findSystemFonts(std::getenv("ZENTREL_TEST_NO_FONT_FALLBACK")
+                                                         ? engine::FontFiles{"", "", ""}
+                                                         : engine::fontFiles());
+        });
+
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
@@ -340,10 +351,26 @@ int main(int argc, char** argv) {
         wo.width = cfg.screenWidth;
         wo.height = cfg.screenHeight;
         wo.launchColor = kSplashColor;
+        wo.icon = [](int size) { return pictures::appIcon(size, themes::colors(1)); };
         wo.programCache = engine::platform::defaultProgramCacheDirectory();
         const char* driver = std::getenv("SDL_VIDEODRIVER");
         wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                        !engine::platform::SdlPlatform::displayAvailable();
+        const auto found = fonts.get();
+        trace.mark("fonts");
+        engine::setFontFiles(found.files);
+        if (!found.found("text")) {
+            // Every menu is words: without a face the player would see empty buttons.
+            std::fprintf(stderr,
+                         "zentrel: no font for the game's text: fontconfig has no sans-serif "
+                         "face and %s is missing (install fonts-dejavu-core)\n",
+                         engine::FontFiles{}.regular.c_str());
+            return 1;
+        }
+        if (!found.found("icons"))
+            std::fprintf(stderr,
+                         "zentrel: the icon font Material Icons is missing (install "
+                         "fonts-material-design-icons-iconfont): buttons show no pictures\n");
         if (!window.open(wo)) {
             std::fprintf(stderr, "zentrel: no window could be opened; run with --headless\n");
             return 1;

@@ -9,11 +9,39 @@ find_program(GZIP_EXECUTABLE gzip REQUIRED)
 set(gen ${CMAKE_BINARY_DIR}/install-files)
 file(MAKE_DIRECTORY ${gen})
 
-# Man page and changelog with the version filled in, compressed without a time stamp so that
-# a rebuild gives the same bytes.
+# The release date as a Debian changelog writes it (RFC 5322, at noon UTC): the days since
+# 1970 by the civil calendar, then formatted by string(TIMESTAMP), which takes its time from
+# SOURCE_DATE_EPOCH when that is set.
+if(NOT ZENTREL_RELEASE_DATE MATCHES "^([0-9][0-9][0-9][0-9])-([0-9][0-9])-([0-9][0-9])$")
+  message(FATAL_ERROR "ZENTREL_RELEASE_DATE must be YYYY-MM-DD, not \"${ZENTREL_RELEASE_DATE}\"")
+endif()
+math(EXPR y "${CMAKE_MATCH_1}")
+math(EXPR m "1${CMAKE_MATCH_2} - 100")
+math(EXPR d "1${CMAKE_MATCH_3} - 100")
+if(m LESS_EQUAL 2)
+  math(EXPR y "${y} - 1")
+endif()
+math(EXPR era "${y} / 400")
+math(EXPR yoe "${y} - ${era} * 400")
+math(EXPR mp "(${m} + 9) % 12")
+math(EXPR doy "(153 * ${mp} + 2) / 5 + ${d} - 1")
+math(EXPR doe "${yoe} * 365 + ${yoe} / 4 - ${yoe} / 100 + ${doy}")
+math(EXPR release_epoch "(${era} * 146097 + ${doe} - 719468) * 86400 + 43200")
+set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${release_epoch})
+string(TIMESTAMP ZENTREL_RELEASE_DATE_RFC "%a, %d %b %Y %H:%M:%S +0000" UTC)
+string(TIMESTAMP release_check "%Y-%m-%d" UTC)
+set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+if(NOT release_check STREQUAL ZENTREL_RELEASE_DATE)
+  message(FATAL_ERROR "ZENTREL_RELEASE_DATE ${ZENTREL_RELEASE_DATE} is not a day of the calendar")
+endif()
+
+# Man page, changelog and metainfo with the version and its date filled in, the first two
+# compressed without a time stamp so that a rebuild gives the same bytes.
 configure_file(${CMAKE_SOURCE_DIR}/data/zentrel.6 ${gen}/zentrel.6 @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/data/changelog.in ${gen}/changelog @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/data/zentrel.metainfo.xml ${gen}/zentrel.metainfo.xml @ONLY)
+set(metainfo games.zentrel.Zentrel.metainfo.xml)  # named after the component's id
+configure_file(${CMAKE_SOURCE_DIR}/data/${metainfo} ${gen}/${metainfo} @ONLY)
 foreach(doc zentrel.6 changelog)
   add_custom_command(OUTPUT ${gen}/${doc}.gz
     COMMAND ${GZIP_EXECUTABLE} -n -9 -c ${gen}/${doc} > ${gen}/${doc}.gz
@@ -37,7 +65,7 @@ add_custom_target(zentrel_install_files ALL DEPENDS ${gzipped} ${icons})
 install(TARGETS zentrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_SOURCE_DIR}/data/zentrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${gen}/zentrel.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${gen}/${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${gen}/zentrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${CMAKE_SOURCE_DIR}/NOTICE ${gen}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
@@ -62,4 +90,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # and libegl1 bring Mesa's drivers with them.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-dejavu-core, fonts-material-design-icons-iconfont, libgl1, libegl1")
+# Links open with xdg-open; without it each one is only copied to the clipboard.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -123,6 +123,7 @@ struct SdlPlatform::Impl {
     // earlier (without a sound card, opening audio alone takes about 100 ms).
     void openDevices() {
         devicesOpen = true;
+        setIcon();
         Uint64 start = SDL_GetPerformanceCounter();
         if (options.audio) {
             auto a = std::make_shared<SdlAudio>();
@@ -193,6 +194,19 @@ struct SdlPlatform::Impl {
     void applyPause(bool paused) {
         if (audio) audio->setPaused(paused);
         if (Engine* e = Engine::currentOrNull()) e->pauseApp(paused);
+    }
+
+    // 128 pixels: what a task bar or window switcher shows at most; it scales down well.
+    void setIcon() {
+        if (!options.icon || options.offscreen) return;
+        const Image img = options.icon(128);
+        if (img.empty()) return;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()),
+                                                            img.width, img.height, 32,
+                                                            img.width * 4, SDL_PIXELFORMAT_RGBA32);
+        if (!s) return;
+        SDL_SetWindowIcon(window, s);  // copies the pixels
+        SDL_FreeSurface(s);
     }
 
     bool makeContext(bool es) {
@@ -293,6 +307,10 @@ bool SdlPlatform::open(const WindowOptions& options) {
         }
     }
     if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+    // SDL reads it when it creates the window (else the class is the executable's name); it is
+    // taken back after, so that what xdg-open starts doesn't inherit it.
+    const bool setClass = !options.windowClass.empty() && !std::getenv("SDL_VIDEO_X11_WMCLASS");
+    if (setClass) setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 1);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours below tell pumpEvents
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
@@ -313,6 +331,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         log(std::string("WINDOW: SDL video failed: ") + SDL_GetError());
         driver.join();
+        if (setClass) unsetenv("SDL_VIDEO_X11_WMCLASS");
         return false;
     }
     lap(im.timings.sdl);
@@ -324,6 +343,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
         options.gles ? im.makeContext(true) : im.makeContext(false) || im.makeContext(true);
 #endif
     driver.join();
+    if (setClass) unsetenv("SDL_VIDEO_X11_WMCLASS");
     if (!ok) {
         log(std::string("WINDOW: no OpenGL 3.3 or ES 3.0 context: ") + SDL_GetError());
         close();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "engine/app.h"
+#include "engine/image.h"
 
 namespace engine::platform {
 
@@ -24,6 +26,12 @@ struct WindowOptions {
     int height = 960;
     bool vsync = true;
     std::string title = "Zentrel";
+    // X11's WM_CLASS: the desktop entry's StartupWMClass, by which a task bar finds the entry's
+    // name and icon. $SDL_VIDEO_X11_WMCLASS still wins.
+    std::string windowClass = "Zentrel";
+    // Draws the window's icon at a size in pixels; asked once the first frame is shown, so the
+    // drawing costs the start nothing. Empty: the desktop's generic one.
+    std::function<Image(int size)> icon;
     bool frameStats = false;  // logs frame rate, draw calls and render time every two seconds
     bool fullscreen = false;
     // SDL's offscreen video driver: a real GL context with no display (screenshots, tests, CI).

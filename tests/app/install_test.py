@@ -6,15 +6,22 @@
 import gzip
 import os
 import re
+import signal
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
+import xml.etree.ElementTree as ET
+import zlib
+from email.utils import parsedate_to_datetime
 
 BUILD = None
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
+METAINFO = "share/metainfo/games.zentrel.Zentrel.metainfo.xml"
 
 
 def png_size(path):
@@ -23,6 +30,41 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n":
         raise AssertionError(f"{path} is not a PNG")
     return struct.unpack(">II", head[16:24])
+
+
+def png_pixels(path):
+    """(width, height, rows of (r, g, b, a)) of an 8-bit RGBA, non-interlaced PNG."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height = 8, b"", 0, 0
+    while pos < len(data):
+        n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            width, height, depth, colour = struct.unpack(">IIBB", body[:10])
+            assert (depth, colour, body[12]) == (8, 6, 0), "not 8-bit RGBA, non-interlaced"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), width * 4, [], bytearray(width * 4)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - 4] if i >= 4 else 0
+            b, c = prev[i], prev[i - 4] if i >= 4 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * 4:x * 4 + 4]) for x in range(width)])
+        prev = line
+    return width, height, rows
 
 
 class Installed(unittest.TestCase):
@@ -45,7 +87,7 @@ class Installed(unittest.TestCase):
         want = {
             "games/zentrel",
             "share/applications/zentrel.desktop",
-            "share/metainfo/zentrel.metainfo.xml",
+            METAINFO,
             "share/man/man6/zentrel.6.gz",
             "share/doc/zentrel/copyright",
             "share/doc/zentrel/NOTICE",
@@ -79,21 +121,305 @@ class Installed(unittest.TestCase):
         for section in ("OPTIONS", "CONTROLS", "FILES"):
             self.assertIn(".SH " + section, page)
 
+    def man_section(self, name):
+        with gzip.open(self.path("share/man/man6/zentrel.6.gz"), "rt") as f:
+            page = f.read()
+        m = re.search(rf"^\.SH {name}\n(.*?)(?=^\.SH )", page, re.M | re.S)
+        self.assertIsNotNone(m, name)
+        # The words as a reader sees them: no requests, font changes or escaped hyphens.
+        text = re.sub(r"^\.[A-Z]+ ?", "", m.group(1), flags=re.M)
+        text = re.sub(r"\\f[BIRP]", "", text).replace("\\-", "-").replace('"', "")
+        return " ".join(text.split())
+
+    def test_the_man_page_names_every_setting_on_screen(self):
+        with open(os.path.join(SOURCE, "game/scenes/settings_menu.cpp")) as f:
+            source = f.read()
+        captions = re.findall(r'(?:switchRow|stepperRow)\(\s*"\w+",\s*"([^"]+)"', source)
+        self.assertGreaterEqual(len(captions), 13, captions)
+        controls = self.man_section("CONTROLS")
+        for c in captions:
+            with self.subTest(setting=c):
+                self.assertIn(c, controls)
+
+    def test_the_man_page_has_every_key_and_button_of_the_readme(self):
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            readme = f.read()
+        table = re.search(r"^\| \| Mouse \| Touch \| Keyboard \| Gamepad \|\n(.*?)\n\n", readme, re.M | re.S)
+        self.assertIsNotNone(table, "the README's controls table")
+        keys, buttons = set(), set()
+        for row in table.group(1).splitlines()[1:]:
+            cells = [c.strip() for c in row.strip("|").split("|")]
+            keys |= set(re.findall(r"`([^`]+)`", cells[3]))
+            buttons |= {b.strip() for b in re.split(r",| / | or ", cells[4]) if b.strip()}
+        # The power-ups are told of in a paragraph of their own, their pad buttons after "gamepad:".
+        power = re.search(r"^Under the board sit the three power-ups.*?(?=\n\n)", readme, re.M | re.S).group(0)
+        keys |= set(re.findall(r"`([^`]+)`", power))
+        pad = re.search(r"On a gamepad: (.*?)\.", power.replace("\n", " ")).group(1)
+        buttons |= set(re.findall(r"\b(?:[A-Z][a-z]*|[LR]\d)\b", pad)) - {"With"}
+        controls = self.man_section("CONTROLS")
+        for k in sorted(keys):
+            with self.subTest(key=k):
+                self.assertRegex(controls, rf"(?<![\w+-]){re.escape(k)}(?![\w+-])")
+        for b in sorted(buttons):
+            with self.subTest(button=b):
+                self.assertIn(b.replace("stick", "").strip(), controls)
+        for must in ("1", "2", "3", "Enter", "H", "L1", "R2", "Select"):
+            self.assertIn(must, keys | buttons)
+
+    def test_the_man_page_tells_of_every_file_the_game_writes(self):
+        files = self.man_section("FILES")
+        for f in ("zentrel.db", "analytics/events.jsonl", "replays/", "~/.cache/zentrel/shaders",
+                  "$XDG_CACHE_HOME/zentrel/shaders"):
+            with self.subTest(file=f):
+                self.assertIn(f, files)
+
     def test_the_desktop_entry_and_metainfo_validate(self):
+        # validate-tree reads the installed tree as a software centre would: the metainfo's
+        # name against its id, the desktop entry it launches.
         checks = [
             ("desktop-file-validate", [self.path("share/applications/zentrel.desktop")]),
-            ("appstreamcli", ["validate", "--no-net", self.path("share/metainfo/zentrel.metainfo.xml")]),
+            ("appstreamcli", ["validate", "--no-net", self.path(METAINFO)]),
+            ("appstreamcli", ["validate-tree", "--no-net", self.prefix]),
         ]
         ran = 0
         for tool, args in checks:
             if not shutil.which(tool):
                 continue
             ran += 1
-            with self.subTest(tool=tool):
+            with self.subTest(tool=tool, check=args[0]):
                 r = subprocess.run([tool, *args], capture_output=True, text=True, timeout=60)
                 self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                # Warnings fail appstreamcli; desktop-file-validate only prints them.
+                out = r.stdout + r.stderr
+                self.assertNotRegex(out, r"(?m)^\s*(W|E):|warning|error", out)
         if not ran:
             self.skipTest("neither desktop-file-validate nor appstreamcli is installed")
+
+    def test_metainfo_is_named_after_its_id_and_rated(self):
+        root = ET.parse(self.path(METAINFO)).getroot()
+        cid = root.findtext("id")
+        self.assertEqual(os.path.basename(METAINFO), cid + ".metainfo.xml")
+        self.assertEqual(root.find("launchable").text, "zentrel.desktop")
+        rating = root.find("content_rating")
+        self.assertEqual(rating.get("type"), "oars-1.1")
+        given = {a.get("id"): a.text for a in rating.findall("content_attribute")}
+        # Nothing is violent or for sale, and the usage log stays on the device.
+        for attr in ("violence-cartoon", "violence-fantasy", "violence-realistic",
+                     "violence-bloodshed", "money-purchasing", "money-gambling",
+                     "money-advertising", "social-info", "social-chat"):
+            with self.subTest(attribute=attr):
+                self.assertEqual(given.get(attr), "none")
+        self.assertIn("USAGE DATA", "".join(root.find("description").itertext()))
+
+    def test_the_release_has_one_version_and_one_date_everywhere(self):
+        r = subprocess.run([self.path("games/zentrel"), "--version"], capture_output=True, text=True, timeout=30)
+        version = r.stdout.split()[1]
+        releases = ET.parse(self.path(METAINFO)).getroot().findall("releases/release")
+        self.assertEqual(len(releases), 1)
+        self.assertEqual(releases[0].get("version"), version)
+        date = releases[0].get("date")
+        self.assertRegex(date, r"^\d{4}-\d{2}-\d{2}$")
+        with gzip.open(self.path("share/man/man6/zentrel.6.gz"), "rt") as f:
+            th = next(line for line in f if line.startswith(".TH "))
+        self.assertEqual(th.split()[3], date, th)
+        self.assertIn(version, th)
+        with gzip.open(self.path("share/doc/zentrel/changelog.gz"), "rt") as f:
+            changelog = f.read()
+        self.assertTrue(changelog.startswith(f"zentrel ({version}) "), changelog)
+        # The signature's date is the same day, as RFC 5322 writes it, weekday included.
+        m = re.search(r"^ -- .+ <.+>  (.+)$", changelog, re.M)
+        self.assertIsNotNone(m, changelog)
+        when = parsedate_to_datetime(m.group(1))
+        self.assertEqual(when.strftime("%Y-%m-%d"), date)
+        self.assertEqual(m.group(1)[:3], when.strftime("%a"))
+        if shutil.which("dpkg-parsechangelog"):
+            r = subprocess.run(["dpkg-parsechangelog", "-l", "-", "-S", "Timestamp"],
+                               input=changelog, capture_output=True, text=True, timeout=30)
+            self.assertEqual(r.returncode, 0, r.stderr)
+
+
+@unittest.skipUnless(shutil.which("Xvfb") and shutil.which("xprop"), "needs Xvfb and xprop")
+class InstalledWindow(unittest.TestCase):
+    """The installed game's window on a real X server, as a task bar sees it."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.prefix = tempfile.mkdtemp(prefix="zentrel-window-")
+        r = subprocess.run(["cmake", "--install", BUILD, "--prefix", cls.prefix],
+                           capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            raise AssertionError("cmake --install failed: " + r.stderr)
+        read, write = os.pipe()
+        cls.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                                     "-nolisten", "tcp"], pass_fds=(write,),
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            cls.display = ":" + f.readline().strip()
+        env = dict(os.environ, DISPLAY=cls.display, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        env.pop("SDL_VIDEO_X11_WMCLASS", None)
+        cls.game = subprocess.Popen([os.path.join(cls.prefix, "games/zentrel"), "--data-dir",
+                                     os.path.join(cls.prefix, "data")], env=env,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # The icon comes once the first frame is shown.
+        cls.props, deadline = "", time.monotonic() + 60
+        while time.monotonic() < deadline and cls.game.poll() is None:
+            r = subprocess.run(["xprop", "-display", cls.display, "-name", "Zentrel", "-notype",
+                                "-f", "_NET_WM_ICON", "32c", " = $0+\\n", "WM_CLASS", "_NET_WM_ICON"],
+                               capture_output=True, text=True, timeout=30)
+            if r.returncode == 0 and "_NET_WM_ICON = " in r.stdout:
+                cls.props = r.stdout
+                break
+            time.sleep(0.2)
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.game.poll() is None:
+            cls.game.send_signal(signal.SIGTERM)
+        try:
+            cls.game.wait(timeout=30)
+        finally:
+            cls.xvfb.terminate()
+            cls.xvfb.wait(timeout=30)
+            shutil.rmtree(cls.prefix, ignore_errors=True)
+
+    def prop(self, name):
+        m = re.search(rf"^{name} = (.*)$", self.props, re.M)
+        self.assertIsNotNone(m, f"no {name}: {self.props[:300]!r} {self.game.stderr}")
+        return m.group(1)
+
+    def test_its_class_is_the_desktop_entry_s_startup_wm_class(self):
+        with open(os.path.join(self.prefix, "share/applications/zentrel.desktop")) as f:
+            wanted = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M).group(1)
+        names = re.findall(r'"([^"]*)"', self.prop("WM_CLASS"))
+        self.assertEqual(len(names), 2, names)
+        self.assertEqual(names[1], wanted)  # the class; names[0] is the instance
+
+    def test_its_icon_is_the_installed_one(self):
+        values = [int(v, 0) for v in self.prop("_NET_WM_ICON").split(",")]
+        width, height, argb = values[0], values[1], values[2:2 + values[0] * values[1]]
+        self.assertEqual((width, height), (128, 128))
+        w, h, rows = png_pixels(os.path.join(self.prefix, "share/icons/hicolor/128x128/apps/zentrel.png"))
+        self.assertEqual((w, h), (width, height))
+        for x, y in ((64, 64), (40, 40), (2, 2), (100, 64)):
+            with self.subTest(pixel=(x, y)):
+                r, g, b, a = rows[y][x]
+                v = argb[y * width + x]
+                self.assertEqual((v >> 24 & 255, v >> 16 & 255, v >> 8 & 255, v & 255), (a, r, g, b))
+
+
+@unittest.skipUnless(all(os.path.exists(f) for f in (
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf")),
+    "needs fonts-dejavu-core and fonts-material-design-icons-iconfont to copy from")
+class Fonts(unittest.TestCase):
+    """The installed game on a system whose fonts fontconfig alone knows (the fixed paths out of
+    play), as in a root without DejaVu."""
+
+    TEXT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+    ICONS = "/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.root = tempfile.mkdtemp(prefix="zentrel-fonts-")
+        r = subprocess.run(["cmake", "--install", BUILD, "--prefix", os.path.join(cls.root, "usr")],
+                           capture_output=True, text=True, timeout=120)
+        if r.returncode != 0:
+            raise AssertionError("cmake --install failed: " + r.stderr)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.root, ignore_errors=True)
+
+    def run_with(self, name, fonts):
+        folder = os.path.join(self.root, name)
+        os.makedirs(os.path.join(folder, "fonts"))
+        for f in fonts:
+            shutil.copy(f, os.path.join(folder, "fonts"))
+        with open(os.path.join(folder, "fonts.conf"), "w") as f:
+            f.write(f'<?xml version="1.0"?>\n<fontconfig><dir>{folder}/fonts</dir>'
+                    f"<cachedir>{folder}/cache</cachedir></fontconfig>\n")
+        env = dict(os.environ, FONTCONFIG_FILE=os.path.join(folder, "fonts.conf"),
+                   ZENTREL_TEST_NO_FONT_FALLBACK="1", ZENTREL_LOG="1", SDL_VIDEODRIVER="offscreen",
+                   SDL_AUDIODRIVER="dummy")
+        shot = os.path.join(folder, "shot.png")
+        r = subprocess.run([os.path.join(self.root, "usr/games/zentrel"), "--data-dir",
+                            os.path.join(folder, "data"), "--screenshot", shot, "--script", "-"],
+                           input="wait 1\nquit\n", env=env, capture_output=True, text=True, timeout=120)
+        return r, os.path.exists(shot)
+
+    def test_without_a_text_face_it_says_which_package_and_stops(self):
+        for fonts in ([], [self.ICONS]):
+            with self.subTest(fonts=[os.path.basename(f) for f in fonts]):
+                r, shot = self.run_with(f"none-{len(fonts)}", fonts)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn("no font for the game's text", r.stderr)
+                self.assertIn("fonts-dejavu-core", r.stderr)
+                self.assertFalse(shot)
+
+    def test_faces_fontconfig_knows_are_drawn_with(self):
+        r, shot = self.run_with("all", [self.TEXT, self.ICONS])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(shot)
+        self.assertRegex(r.stderr, r"FONT: text from .*/all/fonts/DejaVuSans\.ttf")
+        self.assertRegex(r.stderr, r"FONT: icons from .*/all/fonts/MaterialIcons-Regular\.ttf")
+        self.assertNotIn("zentrel: ", r.stderr.replace("zentrel: no sound device", ""))
+
+    def test_without_the_icon_font_it_plays_on_and_says_so(self):
+        r, shot = self.run_with("text-only", [self.TEXT])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(shot)
+        self.assertIn("Material Icons is missing", r.stderr)
+        self.assertIn("fonts-material-design-icons-iconfont", r.stderr)
+
+
+@unittest.skipUnless(shutil.which("cpack") and shutil.which("dpkg-deb"), "needs cpack and dpkg-deb")
+class DebianPackage(unittest.TestCase):
+    """The .deb CPack builds, read as a Debian maintainer would."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.out = tempfile.mkdtemp(prefix="zentrel-deb-")
+        r = subprocess.run(["cpack", "-G", "DEB", "-B", cls.out, "--config",
+                            os.path.join(BUILD, "CPackConfig.cmake")],
+                           capture_output=True, text=True, timeout=300)
+        if r.returncode != 0:
+            raise AssertionError("cpack failed: " + r.stdout + r.stderr)
+        debs = [f for f in os.listdir(cls.out) if f.endswith(".deb")]
+        if len(debs) != 1:
+            raise AssertionError(f"cpack made {debs}")
+        cls.deb = os.path.join(cls.out, debs[0])
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.out, ignore_errors=True)
+
+    def field(self, name):
+        r = subprocess.run(["dpkg-deb", "-f", self.deb, name], capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return r.stdout.strip()
+
+    def test_it_recommends_what_opens_links_and_depends_on_what_it_loads(self):
+        self.assertEqual(self.field("Recommends"), "xdg-utils")
+        depends = {d.split()[0] for d in self.field("Depends").split(", ")}
+        for p in ("fonts-dejavu-core", "fonts-material-design-icons-iconfont", "libfontconfig1",
+                  "libsdl2-2.0-0", "libgl1"):
+            with self.subTest(package=p):
+                self.assertIn(p, depends)
+
+    def test_it_holds_the_metainfo_under_its_id(self):
+        r = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, timeout=30)
+        metainfo = re.findall(r"\./usr/share/metainfo/\S+", r.stdout)
+        self.assertEqual(metainfo, ["./usr/share/metainfo/games.zentrel.Zentrel.metainfo.xml"])
+
+    @unittest.skipUnless(shutil.which("lintian"), "needs lintian")
+    def test_lintian_finds_no_error_nor_warning(self):
+        r = subprocess.run(["lintian", "--tag-display-limit", "0", self.deb],
+                           capture_output=True, text=True, timeout=300)
+        tags = [l for l in r.stdout.splitlines() if re.match(r"^[EW]: ", l)]
+        self.assertEqual(tags, [], r.stdout)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
 
 
 if __name__ == "__main__":
