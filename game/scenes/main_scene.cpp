@@ -270,7 +270,7 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     hint.addComponent<LabelColorControl>();
     // The play screen's notice, said here too: a copy that cannot save must say so before a
     // game is started in it.
-    engine::GameObject& notice = uiObject("lblStoreNoticeMenu", &menu, {0, 760});
+    engine::GameObject& notice = uiObject("lblStoreNoticeMenu", &menu, {0, -870});
     auto& noticeLabel = label(notice, "", 30, false, 3);
     noticeLabel.width = 1000;
     noticeLabel.height = 44;
