@@ -727,14 +727,15 @@ class InUseStore final : public KeyValueStore {
     bool commit(bool, const Writes&) override { return true; }
 };
 
-// One read of every key, leaving the folder as it was: with a WAL beside the file its index is
-// only read (its owner keeps it up to date), without one the file is the whole store and is
-// read as unchanging, so SQLite creates no WAL or index of its own. Returns SQLITE_OK or why not.
+// One read of every key, leaving the folder as it was: with a WAL beside the file (even an
+// emptied one: the owner may write to it at any moment) its index is only read, the owner keeps
+// it up to date; without one the file is the whole store and is read as unchanging, so SQLite
+// creates no WAL or index of its own. Returns SQLITE_OK or why not.
 int readAllKeys(const fs::path& file, std::map<std::string, StoreValue, std::less<>>& out,
                 std::string& why) {
     std::error_code ec;
-    const bool wal = fs::file_size(withSuffix(file, "-wal"), ec) > 0 && !ec &&
-                     fs::exists(withSuffix(file, "-shm"), ec);
+    const bool wal =
+        fs::exists(withSuffix(file, "-wal"), ec) && fs::exists(withSuffix(file, "-shm"), ec);
     std::string uri = "file:";
     for (char ch : file.string()) {
         if (ch == '%' || ch == '?' || ch == '#') {
