@@ -30,6 +30,7 @@
 #include "app/script_runner.h"
 #include "engine/app.h"
 #include "engine/clock.h"
+#include "engine/data_lock.h"
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
@@ -302,14 +303,28 @@ int main(int argc, char** argv) {
     struct FinishPictures {
         ~FinishPictures() { pictures::finishPreparing(); }
     } finishPictures;
-    if (!dir.empty()) analytics::setFolder(dir / "analytics");
+    // One game owns the data folder for its whole run: two writing their changes into one
+    // store would leave a board neither had. A second one plays on, keeping nothing there.
+    engine::DataLock dataLock;
+    if (!dir.empty()) dataLock = engine::lockDataFolder(dir);
+    const bool dataInUse = dataLock.inUse();
+    if (dataInUse)
+        std::fprintf(stderr,
+                     "zentrel: Zentrel is already open with the data folder %s: this copy plays "
+                     "without saving\n",
+                     dir.c_str());
+    else if (!dir.empty() && dataLock.state() == engine::DataLock::State::Unlocked)
+        std::fprintf(stderr, "zentrel: the data folder is not locked (%s)\n",
+                     dataLock.why().c_str());
+    if (!dir.empty() && !dataInUse) analytics::setFolder(dir / "analytics");
     StartupTrace trace;
     trace.mark("main");
     // Opened beside the window (a first start creates the file); nothing reads it before the
     // scenes are built.
-    auto store = std::async(engine::kBeside, [dir] {
-        return dir.empty() ? engine::openMemoryStore()
-                           : engine::openSqliteStore(engine::storeFileIn(dir));
+    auto store = std::async(engine::kBeside, [dir, dataInUse] {
+        if (dir.empty()) return engine::openMemoryStore();
+        return dataInUse ? engine::openSqliteStoreInUse(engine::storeFileIn(dir))
+                         : engine::openSqliteStore(engine::storeFileIn(dir));
     });
 
     // Only a window draws text; fontconfig's few milliseconds go beside the store's.
@@ -400,7 +415,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<GameRecorder> recorder;
     // (Test-only: ZENTREL_TEST_RECORD records a scripted run too.)
     if ((!o.script && !o.headless) || (std::getenv("ZENTREL_TEST_RECORD") && !o.replay))
-        recorder = std::make_unique<GameRecorder>(dir, cfg.seed);
+        recorder =
+            std::make_unique<GameRecorder>(dataInUse ? std::filesystem::path() : dir, cfg.seed);
     std::optional<double> scriptDt;
 
     FrameStats stats, dragStats;

@@ -67,10 +67,12 @@ class KeyValueStore {
         ReadOnly,    // the file was read, but no save can reach it (full disk, read-only folder)
         MemoryOnly,  // the file could not be read at all; nothing is kept after this run
         MovedAside,  // the file was damaged, moved aside, and an empty store started
+        InUse,       // another running game owns the file: read at open, nothing is saved
     };
     Condition condition() const { return condition_; }
     bool canSave() const {
-        return condition_ != Condition::ReadOnly && condition_ != Condition::MemoryOnly;
+        return condition_ != Condition::ReadOnly && condition_ != Condition::MemoryOnly &&
+               condition_ != Condition::InUse;
     }
 
     // Writes these entries to a new dated text file beside the store's file ("<file>.<label>-
@@ -120,6 +122,11 @@ std::unique_ptr<KeyValueStore> openMemoryStore();
 // read but not written (full disk, read-only folder) opens read-only; if the file cannot be used
 // at all the store lives in memory only. Every way but the first, condition() and the log say so.
 std::unique_ptr<KeyValueStore> openSqliteStore(const std::filesystem::path& file);
+
+// For a game that found its data folder owned by another running game (DataLock::InUse): every
+// key the file holds now, read without writing anything beside it, then kept in memory; save()
+// keeps nothing. condition() is InUse. A file that cannot be read gives an empty store (logged).
+std::unique_ptr<KeyValueStore> openSqliteStoreInUse(const std::filesystem::path& file);
 
 // Test-only: called inside every file store's save transaction, after half its writes, with the
 // number of the save since start (1, 2, ...). Returning true fails that save as a full disk

@@ -721,4 +721,90 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
     return store;
 }
 
+namespace {
+
+// What another game's store held when this one started, kept in memory: read, never saved.
+class InUseStore final : public KeyValueStore {
+  public:
+    explicit InUseStore(Values values) : KeyValueStore(std::move(values)) {
+        condition_ = Condition::InUse;
+    }
+
+  protected:
+    bool commit(bool, const Writes&) override { return true; }
+};
+
+// One read of every key, leaving the folder as it was: with a WAL beside the file (even an
+// emptied one: the owner may write to it at any moment) its index is only read, the owner keeps
+// it up to date; without one the file is the whole store and is read as unchanging, so SQLite
+// creates no WAL or index of its own. Returns SQLITE_OK or why not.
+int readAllKeys(const fs::path& file, std::map<std::string, StoreValue, std::less<>>& out,
+                std::string& why) {
+    std::error_code ec;
+    const bool wal =
+        fs::exists(withSuffix(file, "-wal"), ec) && fs::exists(withSuffix(file, "-shm"), ec);
+    std::string uri = "file:";
+    for (char ch : file.string()) {
+        if (ch == '%' || ch == '?' || ch == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+            uri += hex;
+        } else {
+            uri += ch;
+        }
+    }
+    uri += wal ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1";
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        why = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+        return rc;
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+    // Closing must not fold the owner's WAL into the file.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    Stmt load = prepare(raw, "SELECT key, type, value FROM kv");
+    if (!load) {
+        why = sqlite3_errmsg(raw);
+        return sqlite3_extended_errcode(raw);
+    }
+    out.clear();
+    while ((rc = sqlite3_step(load.get())) == SQLITE_ROW) {
+        std::string key;
+        StoreValue value;
+        if (readRow(load.get(), key, value)) out.emplace(std::move(key), std::move(value));
+    }
+    if (rc != SQLITE_DONE) {
+        why = sqlite3_errmsg(raw);
+        return rc;
+    }
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+std::unique_ptr<KeyValueStore> openSqliteStoreInUse(const fs::path& file) {
+    std::map<std::string, StoreValue, std::less<>> values;
+    if (present(file)) {
+        std::string why;
+        // The owner may be in the middle of a save or a fold: a moment later it is done.
+        int rc = SQLITE_OK;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (attempt > 0) sqlite3_sleep(50);
+            rc = readAllKeys(file, values, why);
+            if (rc == SQLITE_OK) break;
+        }
+        if (rc != SQLITE_OK) {
+            values.clear();
+            log("store: cannot read " + file.string() + " (" + why +
+                "); this game starts afresh and keeps nothing");
+        }
+    }
+    log("store: " + file.string() +
+        " belongs to another running game; this one reads it and saves nothing");
+    return std::make_unique<InUseStore>(std::move(values));
+}
+
 }  // namespace engine

@@ -71,6 +71,39 @@ Module.preRun.push(function () {
     else Module.storageReady = true;
     removeRunDependency('zentrel-saves');
   });
+  // Every tab of this site shares the one store: the first holds a lock on it for its life, and
+  // a tab that finds it taken plays on without copying anything back, or the two would mix
+  // their saves into a board neither had. The game hears of it through its environment.
+  var locks = null;
+  try {
+    locks = navigator.locks || null;
+  } catch (e) {
+    // As with IndexedDB, a lookup may throw where storage is blocked.
+  }
+  if (!locks || typeof locks.request !== 'function') {
+    console.warn('zentrel: this browser has no Web Locks; another tab could save over this one');
+    return;
+  }
+  addRunDependency('zentrel-lock');
+  var settled = false;
+  var settle = function () {
+    if (settled) return;
+    settled = true;
+    removeRunDependency('zentrel-lock');
+  };
+  locks.request('zentrel-data', { ifAvailable: true }, function (lock) {
+    if (!lock) {
+      Module.dataInUse = true;
+      ENV.ZENTREL_DATA_IN_USE = '1';
+      console.warn('zentrel: the game is already open in another tab; this one keeps nothing');
+    }
+    settle();
+    // Held until the page goes: a promise that never settles.
+    return lock ? new Promise(function () {}) : undefined;
+  }).catch(function (e) {
+    console.warn('zentrel: no lock on the saves: ' + e);
+    settle();
+  });
 });
 
 // Copies the store's files to IndexedDB after a save; saves that come while one copy runs are
@@ -79,7 +112,7 @@ Module.preRun.push(function () {
   var running = false, again = false;
   Module.syncCount = 0;
   Module.zentrelFilesChanged = function () {
-    if (!Module.storageReady) return;
+    if (!Module.storageReady || Module.dataInUse) return;
     if (running) {
       again = true;
       return;

@@ -110,6 +110,8 @@ std::string playScreenNotice() {
         case engine::KeyValueStore::Condition::ReadOnly:
         case engine::KeyValueStore::Condition::MemoryOnly:
             return "Progress cannot be saved: the data folder is full or read-only.";
+        case engine::KeyValueStore::Condition::InUse:
+            return "Zentrel is already open: this copy plays without saving.";
         case engine::KeyValueStore::Condition::MovedAside:
             return "Saved data was damaged and set aside. Starting afresh.";
         case engine::KeyValueStore::Condition::Fine:

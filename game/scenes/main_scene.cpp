@@ -268,6 +268,14 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
     label(hint, "tap to switch mode", 38, false, 3);
     hint.addComponent<LabelColorControl>();
+    // The play screen's notice, said here too: a copy that cannot save must say so before a
+    // game is started in it.
+    engine::GameObject& notice = uiObject("lblStoreNoticeMenu", &menu, {0, -870});
+    auto& noticeLabel = label(notice, "", 30, false, 3);
+    noticeLabel.width = 1000;
+    noticeLabel.height = 44;
+    notice.addComponent<LabelColorControl>();
+    notice.addComponent<StoreNotice>();
     engine::GameObject& gear = uiObject("btnSettings", &menu, {440, 860});
     // Its tint, like the mode button's and the palette's, comes from the theme as it wakes.
     sprite(gear, "icon:settings", 110, 110, 3);

@@ -1,6 +1,7 @@
 // The web build in a real browser: Chromium on its CPU rasteriser, driven as a player would drive
 // it with a mouse. Loads the page, presses Play, drags a piece onto the cube, reads the score,
-// reloads and expects the same board back.
+// reloads and expects the same board back; a second tab on the same store says it keeps nothing
+// and leaves that board as it was.
 //   node browser_test.js BUILD_DIR SHOTS_DIR
 // PLAYWRIGHT_CORE: the playwright-core package folder; CHROMIUM: the browser to drive.
 'use strict';
@@ -12,6 +13,7 @@ const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+const IN_USE_NOTICE = 'Zentrel is already open: this copy plays without saving.';
 fs.mkdirSync(shotsDir, { recursive: true });
 
 const types = {
@@ -174,6 +176,45 @@ async function main() {
     assert.deepStrictEqual(resumed.cells, after.cells, 'the reload resumes the saved board');
     assert.strictEqual(resumed.score, after.score, 'the reload resumes the saved score');
     const reloadShot = await shot(page, 'reload');
+    assert.strictEqual(resumed.notice, undefined, 'the reloaded page owns the store again');
+
+    // A second tab of the site shares the store: it says so, shows the saved game, plays, and
+    // never copies anything back; the first tab's save stays as it was.
+    const tab = await context.newPage();
+    tab.on('pageerror', (e) => errors.push(String(e)));
+    await tab.goto(url);
+    await until(tab, 'the first frame in a second tab', 'Module.firstFrameMs');
+    assert.strictEqual(await tab.evaluate('Module.dataInUse || null'), true,
+                       'the second tab finds the store taken');
+    await until(tab, 'the main menu in a second tab', `(() => { const s = Module.state();
+      return s.scene === 'Scene1' && Module.clickPoint('btnPlay'); })()`);
+    assert.strictEqual((await tab.evaluate('Module.state()')).notice, IN_USE_NOTICE,
+                       'the second tab says so on the menu');
+    await tab.waitForTimeout(600);
+    await click(tab, 'btnPlay');
+    await until(tab, 'the board in a second tab', 'Module.state().boardBuilt', 20000);
+    await tab.waitForTimeout(1200);
+    const shown = await tab.evaluate('Module.state()');
+    assert.deepStrictEqual(shown.cells, after.cells, 'the second tab shows the saved game');
+    assert.strictEqual(shown.notice, IN_USE_NOTICE, 'and says so in play');
+    await until(tab, 'a legal drop in the second tab', 'Module.nextDrop()');
+    await tab.waitForTimeout(200);
+    await drag(tab, await tab.evaluate('Module.nextDrop()'));
+    await until(tab, 'the piece to land in the second tab', `JSON.stringify(Module.state().cells) !==
+      ${JSON.stringify(JSON.stringify(shown.cells))}`);
+    await tab.waitForTimeout(800);  // past the end check's save
+    const tabShot = await shot(tab, 'second-tab');
+    assert.strictEqual(await tab.evaluate('Module.syncCount'), 0, 'nothing copied to IndexedDB');
+    await tab.close();
+    await page.reload();
+    await until(page, 'the main menu after the second tab', `(() => { const s = Module.state();
+      return s.scene === 'Scene1' && Module.clickPoint('btnPlay'); })()`);
+    await page.waitForTimeout(600);
+    await click(page, 'btnPlay');
+    await until(page, 'the board after the second tab', 'Module.state().boardBuilt', 20000);
+    await page.waitForTimeout(1200);
+    assert.deepStrictEqual((await page.evaluate('Module.state()')).cells, after.cells,
+                           'the first tab\'s save is whole after the second tab played');
 
     // A window without IndexedDB plays on, and the page says so.
     const bare = await browser.newContext({ viewport: { width: 540, height: 960 }, hasTouch: true });
@@ -237,7 +278,7 @@ async function main() {
     assert.deepStrictEqual(errors, [], 'no errors on the page');
     console.log(`browser: first frame ${firstFrameMs.toFixed(0)} ms after load; ` +
                 `frames/s while dragging ${dragFps.map((f) => f.toFixed(1)).join(', ')} (median ${median(dragFps).toFixed(1)}); score ${after.score}; ` +
-                `screenshots ${menuShot}, ${playShot}, ${reloadShot}`);
+                `screenshots ${menuShot}, ${playShot}, ${reloadShot}, ${tabShot}`);
   } catch (e) {
     failures.push(e);
   } finally {
