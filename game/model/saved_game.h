@@ -23,6 +23,8 @@ class KeyValues {
     // The type a key is stored with, so that a value of the wrong type is not read as 0.
     enum class Kind { Missing, Int, Float, String };
     virtual Kind kind(const std::string& key) = 0;
+    // Stored keys may have been lost to damage: a missing one is no default then.
+    virtual bool rowsMayBeMissing() { return false; }
     // Copies these keys, as stored, somewhere a player or developer can find them (a dated
     // file beside the store). Returns where, or "" when there is nowhere to keep them.
     virtual std::string setAside(const std::string& label,
