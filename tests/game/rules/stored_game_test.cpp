@@ -378,4 +378,39 @@ TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGameUnsaid) {
     }
 }
 
+// A damaged file is set aside; what still reads of it comes back, but a saved game short of a
+// row is not resumed, even one that looks like an older save without its slots, where a
+// missing cell would otherwise read as empty.
+TEST_F(StoredGame, ADamagedFileKeepsWhatReadsAndSetsAsideAGameShortOfARow) {
+    TempDir dir;
+    const fs::path file = engine::storeFileIn(dir.path);
+    engine::setPrefs(engine::openSqliteStore(file));
+    save(afterDrop(2));
+    engine::prefs().setInt("selectedTheme", 3);
+    for (int i = 0; i < 300; ++i) engine::prefs().setString("filler" + std::to_string(i), "f");
+    ASSERT_TRUE(engine::prefs().save());
+    for (int i = 0; i < 300; ++i) engine::prefs().deleteKey("filler" + std::to_string(i));
+    ASSERT_TRUE(engine::prefs().save());
+    engine::setPrefs(nullptr);
+    sql(file, "DELETE FROM kv WHERE key IN ('26', 'savedSlots')");
+    // The free-page list claims far more pages than the file holds: every row still reads.
+    std::string bytes = readFile(file);
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const size_t pageSize = byte(16) << 8 | byte(17);
+    const size_t trunk = byte(32) << 24 | byte(33) << 16 | byte(34) << 8 | byte(35);
+    ASSERT_GT(trunk, 1u);
+    bytes[(trunk - 1) * pageSize + 6] = 0x7f;
+    writeFile(file, bytes);
+    engine::clearLog();
+
+    const model::Begun b = openAndBegin(file);
+    EXPECT_EQ(engine::prefs().condition(), engine::KeyValueStore::Condition::Salvaged) << dumpLog();
+    EXPECT_FALSE(b.resumed) << "a board short of a cell would resume";
+    EXPECT_TRUE(b.setAside);
+    EXPECT_NE(b.warning.find("\"26\" is missing"), std::string::npos) << b.warning;
+    EXPECT_EQ(engine::prefs().getInt("selectedTheme"), 3);
+    EXPECT_NE(game::playScreenNotice().find("set aside"), std::string::npos);
+    game::savedGameNotice().clear();
+}
+
 }  // namespace
