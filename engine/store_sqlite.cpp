@@ -391,6 +391,21 @@ fs::path withSuffix(const fs::path& p, std::string_view suffix) {
     return out;
 }
 
+// Random, so that two files never share one; never 0, which files from before it hold.
+int32_t newFileId() {
+    uint64_t seed;
+    try {
+        std::random_device random;
+        seed = uint64_t{random()} << 32 | random();
+    } catch (const std::exception&) {
+        // No entropy source: the clock and the process tell runs apart well enough.
+        seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (uint64_t(::getpid()) << 40);
+    }
+    std::mt19937_64 mix(seed);
+    return std::uniform_int_distribution<int32_t>(1, INT32_MAX)(mix);
+}
+
 Opened tryOpen(const fs::path& file, bool readOnly) {
     Opened o;
     o.readOnly = readOnly;
@@ -488,9 +503,7 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
     if (!readOnly && o.fileId == 0) {
         // Files from before the id have none: each gets one at its first writable open. Should
         // that fail (a full disk), the store works as before and tries again next time.
-        std::random_device random;
-        std::uniform_int_distribution<int32_t> pick(1, INT32_MAX);
-        const int32_t id = pick(random);
+        const int32_t id = newFileId();
         const std::string assign = "PRAGMA application_id=" + std::to_string(id);
         if (sqlite3_exec(db, assign.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) o.fileId = id;
     }
