@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include "engine/store.h"
+
 namespace engine {
 namespace fs = std::filesystem;
 
@@ -70,10 +72,9 @@ DataLock lockDataFolder(const fs::path& dir) {
         lock.why_ = "no data folder";
         return lock;
     }
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-        lock.why_ = "cannot create " + dir.string() + ": " + ec.message();
+    // Only our own folder, under a base that exists, as the store makes it.
+    if (const std::string why = makeStoreDirectory(dir); !why.empty()) {
+        lock.why_ = dir.string() + ": " + why;
         return lock;
     }
     const fs::path file = dataLockFileIn(dir);

@@ -212,16 +212,40 @@ std::unique_ptr<KeyValueStore> openMemoryStore() {
     return std::make_unique<MemoryStore>();
 }
 
-std::filesystem::path defaultStoreDirectory() {
+namespace {
+// The default folder, and the folder above it that is not ours to make.
+std::pair<std::filesystem::path, std::filesystem::path> defaultStoreLocation() {
     // Relative XDG paths are invalid and must be ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg && xdg[0] == '/') return std::filesystem::path(xdg) / "zentrel";
+    if (xdg && xdg[0] == '/') return {xdg, std::filesystem::path(xdg) / "zentrel"};
     const char* home = std::getenv("HOME");
-    if (home && home[0] == '/') return std::filesystem::path(home) / ".local/share/zentrel";
+    if (home && home[0] == '/') return {home, std::filesystem::path(home) / ".local/share/zentrel"};
     // No usable $HOME (a service, `env -i`): the account's own home, as the shell would find it.
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-        return std::filesystem::path(pw->pw_dir) / ".local/share/zentrel";
+        return {pw->pw_dir, std::filesystem::path(pw->pw_dir) / ".local/share/zentrel"};
     return {};
+}
+}  // namespace
+
+std::filesystem::path defaultStoreDirectory() {
+    return defaultStoreLocation().second;
+}
+
+std::string makeStoreDirectory(const std::filesystem::path& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(dir, ec)) return "";
+    const auto [base, defaultDir] = defaultStoreLocation();
+    // A mistyped $HOME or --data-dir must not leave a tree of folders behind.
+    const fs::path above = !defaultDir.empty() && dir == defaultDir ? base : dir.parent_path();
+    if (!fs::is_directory(above, ec)) return "its folder " + above.string() + " does not exist";
+    if (dir == defaultDir) {
+        fs::create_directories(dir, ec);
+    } else {
+        fs::create_directory(dir, ec);
+    }
+    if (ec) return "cannot create its folder: " + ec.message();
+    return "";
 }
 
 std::filesystem::path storeFileIn(const std::filesystem::path& dir) {

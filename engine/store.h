@@ -64,9 +64,12 @@ class KeyValueStore {
     // How the store came up at open, for a player-facing notice.
     enum class Condition {
         Fine,
-        ReadOnly,    // the file was read, but no save can reach it (full disk, read-only folder)
+        ReadOnly,    // the file was read, but no save can reach it (full disk, read-only folder);
+                     // also while saves fail, until one succeeds
         MemoryOnly,  // the file could not be read at all; nothing is kept after this run
-        MovedAside,  // the file was damaged, moved aside, and an empty store started
+        MovedAside,  // the file was no database at all, moved aside, and an empty store started
+        Salvaged,    // the file was damaged and moved aside; what still read is in a new store
+        RolledBack,  // the latest save was damaged in the log; the store holds the one before
         InUse,       // another running game owns the file: read at open, nothing is saved
     };
     Condition condition() const { return condition_; }
@@ -74,6 +77,9 @@ class KeyValueStore {
         return condition_ != Condition::ReadOnly && condition_ != Condition::MemoryOnly &&
                condition_ != Condition::InUse;
     }
+    // Keys that were stored may be missing (rows lost to damage), so that a reader which would
+    // take a missing key as its default must not trust what is left of a group of keys.
+    bool rowsMayBeMissing() const { return condition_ == Condition::Salvaged; }
 
     // Writes these entries to a new dated text file beside the store's file ("<file>.<label>-
     // <unix time>.txt"), one "key<TAB>type<TAB>value" a line, so that data the game will not
@@ -117,10 +123,14 @@ class KeyValueStore {
 // Nothing reaches the disk; save() always succeeds.
 std::unique_ptr<KeyValueStore> openMemoryStore();
 
-// Never fails: a damaged file is moved aside to "<name>.corrupt-<unix time>" and an empty store
-// starts in its place; a WAL older than its database is moved aside alone; a file that can be
-// read but not written (full disk, read-only folder) opens read-only; if the file cannot be used
-// at all the store lives in memory only. Every way but the first, condition() and the log say so.
+// Never fails. A torn or unfinished save at the end of the WAL (what a kill inside a save
+// leaves) is rolled back silently, as SQLite does. A damaged file is moved aside, with its side
+// files, to "<name>.corrupt-<unix time>" and every row that still reads from it is carried into
+// a new store (none when it is no database file at all). A WAL older than its database or written
+// for another file is moved aside alone; one that lost saves to damage is kept as a copy beside
+// it. A file that can be read but not written (full disk, read-only folder) opens read-only, and
+// saves again once it can be written; if the file cannot be used at all the store lives in
+// memory only. Every way but the first, condition() and the log say so.
 std::unique_ptr<KeyValueStore> openSqliteStore(const std::filesystem::path& file);
 
 // For a game that found its data folder owned by another running game (DataLock::InUse): every
@@ -136,6 +146,11 @@ void setStoreFaultHook(std::function<bool(int save)> hook);
 // $XDG_DATA_HOME/zentrel, else $HOME/.local/share/zentrel, else the same under the account's home
 // in the password database; a relative $XDG_DATA_HOME or $HOME is ignored. Empty if none is known.
 std::filesystem::path defaultStoreDirectory();
+// Makes the store's folder, and nothing above what is ours: its parent must exist already,
+// except for defaultStoreDirectory(), below whose base ($XDG_DATA_HOME or the home folder, which
+// must exist) the missing folders are made. Returns why it could not, empty when the folder is
+// there.
+std::string makeStoreDirectory(const std::filesystem::path& dir);
 std::filesystem::path storeFileIn(const std::filesystem::path& dir);
 
 // The store of the running game; a memory store until one is set.

@@ -1,14 +1,19 @@
 // The on-disk store: one SQLite table in WAL mode, synchronous=FULL, so a commit that returned is
 // on disk and a kill mid-commit leaves the previous state. A save syncs the WAL once; folding the
 // WAL into the file (two more syncs) waits for a quiet moment.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -96,21 +101,25 @@ std::string oneLine(std::string text) {
     return text;
 }
 
+using Values = std::map<std::string, StoreValue, std::less<>>;
+
 // StaleWal: the WAL beside the file is older than the file itself (left from an earlier copy,
 // or its last save was already folded in); replaying it would resume an older game.
-enum class OpenStatus { Ok, Damaged, StaleWal, Unavailable };
+// NotADatabase: damaged past reading anything from it.
+enum class OpenStatus { Ok, Damaged, NotADatabase, StaleWal, Unavailable };
 
 struct Opened {
     OpenStatus status = OpenStatus::Unavailable;
     std::string why;
     Db db;
-    std::map<std::string, StoreValue, std::less<>> values;
+    Values values;
     int unreadableRows = 0;
     std::map<std::string, std::string, std::less<>> unreadable;  // key -> the row as found
     std::string journalMode;
     bool readOnly = false;
     int rc = SQLITE_OK;            // of the failure
     sqlite3_int64 generation = 0;  // counts saves; kept in the file header's user version
+    int32_t fileId = 0;            // ties a WAL to its file; kept in the header's application id
 };
 
 Opened failed(Opened& o, int rc, std::string why) {
@@ -179,33 +188,61 @@ uint32_t bigEndian32(const unsigned char* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
-std::string readBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+// Reads at most `limit` bytes. A missing file reads as empty; anything that is not a plain file
+// (a folder, a device, a pipe that would block) or cannot be read sets `error`. Never throws.
+std::string readBytes(const fs::path& p, std::string& error, size_t limit = SIZE_MAX) {
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        if (errno != ENOENT) error = p.string() + ": " + std::strerror(errno);
+        return {};
+    }
+    std::string out;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = p.string() + ": " + std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        error = p.string() + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file");
+    } else {
+        char buf[65536];
+        while (out.size() < limit) {
+            const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit - out.size()));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) error = p.string() + ": " + std::strerror(errno);
+            if (n <= 0) break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+    }
+    ::close(fd);
+    return out;
 }
 
 constexpr char kMagic[] = "SQLite format 3";  // with its terminating zero: 16 bytes
 constexpr size_t kUserVersionAt = 60;
+constexpr size_t kApplicationIdAt = 68;
 constexpr size_t kSchemaFormatAt = 44;  // 1..4, or 0 before any table exists
 
-// What the file itself says before any WAL is applied: nullopt when it is not a database file
-// (SQLite takes a file shorter than a page for an empty one and would write over it).
+// What the file itself says before any WAL is applied; `valid` is false when it is not a
+// database file (SQLite takes a file shorter than a page for an empty one and would write over
+// it).
 struct FileHeader {
+    std::string error;  // could not be read at all
     bool empty = true;
     bool valid = false;
     uint32_t generation = 0;
+    uint32_t fileId = 0;
 };
 FileHeader readHeader(const fs::path& file) {
     FileHeader h;
-    std::ifstream in(file, std::ios::binary);
-    unsigned char bytes[100] = {};
-    in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
-    const auto n = in.gcount();
-    h.empty = n == 0;
+    const std::string text = readBytes(file, h.error, 100);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    h.empty = text.empty();
     // A schema format no SQLite reads is damage too: SQLite says so only as a plain error.
-    h.valid = n == sizeof bytes && std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
+    h.valid = text.size() == 100 && std::memcmp(bytes, kMagic, sizeof kMagic) == 0 &&
               bigEndian32(bytes + kSchemaFormatAt) <= 4;
-    if (h.valid) h.generation = bigEndian32(bytes + kUserVersionAt);
+    if (h.valid) {
+        h.generation = bigEndian32(bytes + kUserVersionAt);
+        h.fileId = bigEndian32(bytes + kApplicationIdAt);
+    }
     return h;
 }
 
@@ -225,16 +262,30 @@ void walChecksum(bool bigEndian, const unsigned char* p, size_t n, uint32_t s[2]
     }
 }
 
-// A save SQLite would silently drop: a commit written after a frame that fails its checksum
-// (SQLite stops reading at the first bad frame and resumes the state before it).
+// What the WAL holds, as SQLite will read it: frames in order, each with the WAL's salts and a
+// checksum that continues the one before; SQLite applies them up to the last commit frame before
+// the first that fails, and drops the rest. A kill inside a save leaves exactly such a tail (a
+// frame header without its page, a page half written, a save without its commit frame), and so
+// does a save that failed and was rolled back (its frames stay, and the next save writes over
+// their start only). Neither is damage. A save is lost to damage when a commit frame past the
+// break is intact on its own chain (its checksum continues the stored one of the frame before)
+// and is a later save than the state SQLite gives: each save writes the generation on the
+// header page, which a save sorts first, so the frames a rolled-back save leaves behind its
+// retry hold no header page, and a retry carries the same generation.
 struct WalReport {
+    std::string error;  // it could not be read
     bool damagedHeader = false;
-    bool lostCommit = false;
-    std::optional<uint32_t> lostGeneration;  // of the first lost save, if its header page reads
+    // The header is damaged and lostGeneration is the latest intact save behind it, if any.
+    bool headerGenerations = false;
+    bool applied = false;  // SQLite applies at least one commit from it
+    // Of the header pages SQLite applies.
+    std::optional<uint32_t> firstGeneration, lastGeneration, lastFileId;
+    std::vector<uint32_t> fileIds;           // every nonzero one
+    std::optional<uint32_t> lostGeneration;  // the latest save past the break, if intact
 };
 WalReport checkWal(const fs::path& wal) {
     WalReport r;
-    const std::string text = readBytes(wal);
+    const std::string text = readBytes(wal, r.error);
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
     constexpr size_t kHeader = 32, kFrameHeader = 24;
     if (text.size() < kHeader) return r;
@@ -248,33 +299,77 @@ WalReport checkWal(const fs::path& wal) {
         sum[1] != bigEndian32(b + 28)) {
         // All zeros is a WAL SQLite itself left blank; anything else held saves once.
         r.damagedHeader = std::any_of(text.begin(), text.end(), [](char c) { return c != 0; });
-        return r;
+        // SQLite rewrites the header only when the log starts afresh, once the file holds all
+        // of it: a header torn there still has the old salts and checksum in its second half,
+        // and the saves they chain are ones the file has. Read them on that chain.
+        if (!r.damagedHeader || !sizeOk) return r;
+        r.headerGenerations = true;
+        sum[0] = bigEndian32(b + 24);
+        sum[1] = bigEndian32(b + 28);
     }
     const size_t frameSize = kFrameHeader + pageSize;
     const size_t frames = (text.size() - kHeader) / frameSize;
     auto frameAt = [&](size_t i) { return b + kHeader + i * frameSize; };
     auto ours = [&](const unsigned char* f) { return std::memcmp(f + 8, b + 16, 8) == 0; };
-    size_t i = 0, afterLastCommit = 0;
-    for (; i < frames; ++i) {
+    auto verifies = [&](const unsigned char* f, const uint32_t from[2]) {
+        uint32_t t[2] = {from[0], from[1]};
+        walChecksum(bigEndian, f, 8, t);
+        walChecksum(bigEndian, f + kFrameHeader, pageSize, t);
+        return t[0] == bigEndian32(f + 16) && t[1] == bigEndian32(f + 20);
+    };
+    bool onChain = true;  // still on the frames SQLite applies
+    const unsigned char* previous = nullptr;
+    // The header pages of the save being read: (generation, file id).
+    std::vector<std::pair<uint32_t, uint32_t>> headers;
+    for (size_t i = 0; i < frames; ++i) {
         const unsigned char* f = frameAt(i);
-        if (!ours(f)) break;
-        walChecksum(bigEndian, f, 8, sum);
-        walChecksum(bigEndian, f + kFrameHeader, pageSize, sum);
-        if (sum[0] != bigEndian32(f + 16) || sum[1] != bigEndian32(f + 20)) break;
-        if (bigEndian32(f + 4) != 0) afterLastCommit = i + 1;
-    }
-    for (size_t j = afterLastCommit; j < frames; ++j) {
-        const unsigned char* f = frameAt(j);
-        if (ours(f) && bigEndian32(f + 4) != 0 && j >= i) {
-            r.lostCommit = true;
-            break;
+        if (!ours(f)) {
+            // Left from before the WAL last started afresh.
+            onChain = false;
+            previous = nullptr;
+            headers.clear();
+            continue;
         }
-    }
-    // A save writes its pages in order, the header page (with the generation) first.
-    if (r.lostCommit && afterLastCommit < frames) {
-        const unsigned char* f = frameAt(afterLastCommit);
-        if (ours(f) && bigEndian32(f) == 1)
-            r.lostGeneration = bigEndian32(f + kFrameHeader + kUserVersionAt);
+        bool intact;
+        if (onChain) {
+            intact = verifies(f, sum);
+            if (intact) {
+                sum[0] = bigEndian32(f + 16);
+                sum[1] = bigEndian32(f + 20);
+            } else {
+                onChain = false;
+            }
+        } else {
+            intact = false;
+            if (previous) {
+                const uint32_t stored[2] = {bigEndian32(previous + 16), bigEndian32(previous + 20)};
+                intact = verifies(f, stored);
+            }
+        }
+        previous = f;
+        if (bigEndian32(f) == 1) {
+            const unsigned char* page = f + kFrameHeader;
+            headers.emplace_back(bigEndian32(page + kUserVersionAt),
+                                 bigEndian32(page + kApplicationIdAt));
+        }
+        if (bigEndian32(f + 4) == 0) continue;  // not a commit frame
+        if (r.headerGenerations) {
+            // SQLite applies none of it: every intact save in it is one the file may lack.
+            if ((onChain || intact) && !headers.empty())
+                r.lostGeneration = std::max(r.lostGeneration.value_or(0), headers.back().first);
+        } else if (onChain) {
+            r.applied = true;
+            for (const auto& [generation, id] : headers) {
+                if (!r.firstGeneration) r.firstGeneration = generation;
+                r.lastGeneration = generation;
+                r.lastFileId = id;
+                if (id != 0 && std::find(r.fileIds.begin(), r.fileIds.end(), id) == r.fileIds.end())
+                    r.fileIds.push_back(id);
+            }
+        } else if (intact && !headers.empty()) {
+            r.lostGeneration = std::max(r.lostGeneration.value_or(0), headers.back().first);
+        }
+        headers.clear();
     }
     return r;
 }
@@ -309,24 +404,32 @@ fs::path withSuffix(const fs::path& p, std::string_view suffix) {
     return out;
 }
 
+// Random, so that two files never share one; never 0, which files from before it hold.
+int32_t newFileId() {
+    uint64_t seed;
+    try {
+        std::random_device random;
+        seed = uint64_t{random()} << 32 | random();
+    } catch (const std::exception&) {
+        // No entropy source: the clock and the process tell runs apart well enough.
+        seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (uint64_t(::getpid()) << 40);
+    }
+    std::mt19937_64 mix(seed);
+    return std::uniform_int_distribution<int32_t>(1, INT32_MAX)(mix);
+}
+
 Opened tryOpen(const fs::path& file, bool readOnly) {
     Opened o;
     o.readOnly = readOnly;
     const FileHeader header = readHeader(file);
-    if (!header.empty && !header.valid) return damaged(o, "not a database file");
-    const fs::path walFile = withSuffix(file, "-wal");
-    if (!header.empty) {
-        const WalReport wal = checkWal(walFile);
-        if (wal.damagedHeader) return damaged(o, "its write-ahead log has a damaged header");
-        if (wal.lostCommit) {
-            if (!wal.lostGeneration || *wal.lostGeneration > header.generation)
-                return damaged(o, "its write-ahead log lost its last save to damage");
-            // The damaged save was folded into the file already: the WAL adds nothing.
-            o.status = OpenStatus::StaleWal;
-            o.why = "a damaged write-ahead log whose last save the file already holds";
-            return o;
-        }
+    if (!header.error.empty()) return failed(o, SQLITE_CANTOPEN, header.error);
+    if (!header.empty && !header.valid) {
+        o.status = OpenStatus::NotADatabase;
+        o.why = "not a database file";
+        return o;
     }
+    const fs::path walFile = withSuffix(file, "-wal");
     sqlite3* raw = nullptr;
     int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     std::string name = file.string();
@@ -383,7 +486,7 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
         rc = sqlite3_step(version.get());
         if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
         o.generation = sqlite3_column_int64(version.get(), 0);
-        if (!header.empty && o.generation < header.generation) {
+        if (!header.empty && o.generation < sqlite3_int64{header.generation}) {
             o.status = OpenStatus::StaleWal;
             o.why = "a write-ahead log older than the file (save " + std::to_string(o.generation) +
                     " over save " + std::to_string(header.generation) + ")";
@@ -407,6 +510,15 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
             rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
             if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
         }
+    }
+    if (Stmt id = prepare(db, "PRAGMA application_id"); id && sqlite3_step(id.get()) == SQLITE_ROW)
+        o.fileId = sqlite3_column_int(id.get(), 0);
+    if (!readOnly && o.fileId == 0) {
+        // Files from before the id have none: each gets one at its first writable open. Should
+        // that fail (a full disk), the store works as before and tries again next time.
+        const int32_t id = newFileId();
+        const std::string assign = "PRAGMA application_id=" + std::to_string(id);
+        if (sqlite3_exec(db, assign.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) o.fileId = id;
     }
 
     Stmt load = prepare(db, "SELECT key, type, value FROM kv");
@@ -474,29 +586,23 @@ fs::path moveAside(const fs::path& file, std::string& error) {
 class SqliteStore final : public KeyValueStore {
   public:
     SqliteStore(fs::path file, Opened opened, Condition condition)
-        : KeyValueStore(std::move(opened.values)),
-          file_(std::move(file)),
-          db_(std::move(opened.db)),
-          readOnly_(opened.readOnly),
-          wal_(opened.journalMode == "wal"),
-          generation_(opened.generation) {
+        : KeyValueStore(std::move(opened.values)), file_(std::move(file)) {
         location_ = file_;
         condition_ = condition;
         unreadable_ = std::move(opened.unreadable);
-        sqlite3* db = db_.get();
-        begin_ = prepare(db, "BEGIN IMMEDIATE");
-        commit_ = prepare(db, "COMMIT");
-        upsert_ = prepare(db,
-                          "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
-                          "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = "
-                          "excluded.value");
-        erase_ = prepare(db, "DELETE FROM kv WHERE key = ?1");
-        clear_ = prepare(db, "DELETE FROM kv");
-        if (wal_) {
-            if (Stmt size = prepare(db, "PRAGMA page_size");
-                size && sqlite3_step(size.get()) == SQLITE_ROW)
-                pageSize_ = sqlite3_column_int64(size.get(), 0);
-            sqlite3_wal_hook(db, &SqliteStore::onWalCommit, this);
+        attach(opened);
+    }
+
+    // Puts the loaded values in the store as changes, so that the first save writes them all.
+    void carry(const Values& rows) {
+        for (const auto& [key, value] : rows) {
+            if (const int* i = std::get_if<int>(&value)) {
+                setInt(key, *i);
+            } else if (const float* f = std::get_if<float>(&value)) {
+                setFloat(key, *f);
+            } else {
+                setString(key, std::get<std::string>(value));
+            }
         }
     }
 
@@ -505,10 +611,10 @@ class SqliteStore final : public KeyValueStore {
 
   protected:
     bool commit(bool clearFirst, const Writes& writes) override {
-        if (readOnly_) {
+        if (readOnly_ && !reopenWritable()) {
             if (!toldReadOnly_)
                 log("store: " + file_.string() +
-                    " is open read-only; nothing is saved this session");
+                    " is open read-only; nothing is saved until it can be written");
             toldReadOnly_ = true;
             return false;
         }
@@ -534,6 +640,11 @@ class SqliteStore final : public KeyValueStore {
         }
         if (!stepOnce(commit_.get())) return fail(writes);
         ++generation_;
+        // The notice that nothing is saved goes with the first save that lands.
+        if (condition_ == Condition::ReadOnly) {
+            condition_ = beforeFailing_;
+            log("store: " + file_.string() + " saves again");
+        }
         // Durable now, in the WAL. Folding it into the file waits for a quiet moment (fold()),
         // unless saves come so thick that the WAL would outgrow its limit before one comes.
         if (walBytes() > kWalLimitBytes / 2)
@@ -564,6 +675,54 @@ class SqliteStore final : public KeyValueStore {
     }
 
   private:
+    void attach(Opened& opened) {
+        // The statements go before the connection they belong to.
+        begin_.reset();
+        commit_.reset();
+        upsert_.reset();
+        erase_.reset();
+        clear_.reset();
+        db_ = std::move(opened.db);
+        readOnly_ = opened.readOnly;
+        wal_ = opened.journalMode == "wal";
+        generation_ = opened.generation;
+        fileId_ = opened.fileId;
+        sqlite3* db = db_.get();
+        begin_ = prepare(db, "BEGIN IMMEDIATE");
+        commit_ = prepare(db, "COMMIT");
+        upsert_ = prepare(db,
+                          "INSERT INTO kv (key, type, value) VALUES (?1, ?2, ?3) "
+                          "ON CONFLICT (key) DO UPDATE SET type = excluded.type, value = "
+                          "excluded.value");
+        erase_ = prepare(db, "DELETE FROM kv WHERE key = ?1");
+        clear_ = prepare(db, "DELETE FROM kv");
+        if (wal_) {
+            if (Stmt size = prepare(db, "PRAGMA page_size");
+                size && sqlite3_step(size.get()) == SQLITE_ROW)
+                pageSize_ = sqlite3_column_int64(size.get(), 0);
+            sqlite3_wal_hook(db, &SqliteStore::onWalCommit, this);
+        }
+    }
+
+    // A store opened read-only (a full disk, a read-only folder) writes again once the volume
+    // lets it, if the file is still the one it read: every change since open is pending.
+    bool reopenWritable() {
+        Opened o = tryOpen(file_, false);
+        if (o.status != OpenStatus::Ok) return false;
+        if (o.generation != generation_ || (fileId_ != 0 && o.fileId != fileId_)) {
+            if (!toldChanged_)
+                log("store: " + file_.string() +
+                    " changed since it was read; this session does not write over it");
+            toldChanged_ = true;
+            return false;
+        }
+        Opened keep = std::move(o);
+        attach(keep);
+        if (!ready()) return false;
+        log("store: " + file_.string() + " can be written again");
+        return true;
+    }
+
     // In place of SQLite's own checkpoint after a commit, which would sync on the way to the
     // player: it only notes how large the WAL has grown.
     static int onWalCommit(void* self, sqlite3*, const char*, int frames) {
@@ -604,6 +763,10 @@ class SqliteStore final : public KeyValueStore {
         }
         // Give back what the WAL holds beyond its limit, so that the next save finds room.
         sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        if (condition_ != Condition::ReadOnly) {
+            beforeFailing_ = condition_;
+            condition_ = Condition::ReadOnly;
+        }
         const size_t n = writes.size();
         log("store: could not save " + file_.string() + ": " + lastError_ + "; " +
             std::to_string(n) + (n == 1 ? " change" : " changes") + " kept for the next save");
@@ -615,7 +778,10 @@ class SqliteStore final : public KeyValueStore {
     bool readOnly_ = false;
     bool wal_ = false;
     bool toldReadOnly_ = false;
+    bool toldChanged_ = false;
+    Condition beforeFailing_ = Condition::Fine;
     sqlite3_int64 generation_ = 0;
+    int32_t fileId_ = 0;
     sqlite3_int64 pageSize_ = 4096;
     int walFrames_ = 0;  // in the WAL since it last started afresh
     int saves_ = 0;
@@ -637,14 +803,20 @@ std::unique_ptr<KeyValueStore> inMemoryOnly(const fs::path& file, const std::str
     return std::make_unique<FallbackStore>();
 }
 
-// Moves a WAL (and its index) that must not be replayed to "<file>-wal.stale-<unix time>".
-bool moveWalAside(const fs::path& file, std::string& where, std::string& error) {
+fs::path unusedName(const fs::path& file, const std::string& suffix) {
     const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch())
                          .count();
-    fs::path dest = withSuffix(file, "-wal.stale-" + std::to_string(now));
-    for (int n = 2; present(dest); ++n)
-        dest = withSuffix(file, "-wal.stale-" + std::to_string(now) + "-" + std::to_string(n));
+    const std::string stem = suffix + "-" + std::to_string(now);
+    fs::path dest = withSuffix(file, stem);
+    for (int n = 2; present(dest); ++n) dest = withSuffix(file, stem + "-" + std::to_string(n));
+    return dest;
+}
+
+// Moves a WAL (and its index) that must not be replayed to "<file>-wal.<label>-<unix time>".
+bool moveWalAside(const fs::path& file, const std::string& label, std::string& where,
+                  std::string& error) {
+    const fs::path dest = unusedName(file, "-wal." + label);
     std::error_code ec;
     fs::rename(withSuffix(file, "-wal"), dest, ec);
     if (ec) {
@@ -657,6 +829,142 @@ bool moveWalAside(const fs::path& file, std::string& where, std::string& error) 
     return true;
 }
 
+// Keeps a copy of a WAL whose latest saves SQLite will drop and write over.
+bool copyWalAside(const fs::path& file, std::string& where, std::string& error) {
+    const fs::path dest = unusedName(file, "-wal.damaged");
+    std::error_code ec;
+    fs::copy_file(withSuffix(file, "-wal"), dest, ec);
+    if (ec) {
+        error = ec.message();
+        return false;
+    }
+    where = dest.string();
+    return true;
+}
+
+// Why the WAL beside this file must not be applied to it, or "" when it may.
+std::string walMismatch(const FileHeader& header, const WalReport& wal) {
+    if (!wal.applied) return "";
+    // A file gets its first page written before any WAL (it records the journal mode).
+    if (header.empty) return "a write-ahead log without its file";
+    if (header.fileId != 0) {
+        const bool other = (wal.lastFileId && *wal.lastFileId != header.fileId) ||
+                           std::any_of(wal.fileIds.begin(), wal.fileIds.end(),
+                                       [&](uint32_t id) { return id != header.fileId; });
+        if (other) return "a write-ahead log written for another file";
+    }
+    // Each save counts one on; a WAL starts afresh at the save the file holds, or the next.
+    if (wal.firstGeneration && *wal.firstGeneration > header.generation + 1ull)
+        return "a write-ahead log that does not follow the file (it starts at save " +
+               std::to_string(*wal.firstGeneration) + ", the file holds save " +
+               std::to_string(header.generation) + ")";
+    return "";
+}
+
+// Every row that still reads from a damaged file. A scan stops at the first page it cannot
+// read; a scan from the other end reads what lies beyond, and seeks into the gap between them
+// find the pages there that still read.
+class Salvage {
+  public:
+    explicit Salvage(const fs::path& file) {
+        sqlite3* raw = nullptr;
+        if (sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            db_.reset(raw);
+            sqlite3_busy_timeout(raw, kBusyTimeoutMs);
+            sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            forward_ = prepare(raw, "SELECT key, type, value FROM kv ORDER BY key");
+            backward_ = prepare(raw, "SELECT key, type, value FROM kv ORDER BY key DESC");
+            after_ = prepare(raw, "SELECT key, type, value FROM kv WHERE key > ?1 ORDER BY key");
+        } else {
+            sqlite3_close_v2(raw);
+        }
+    }
+
+    Values run() {
+        if (!forward_ || !backward_ || !after_) return {};
+        std::string low;
+        if (read(forward_.get(), nullptr, low)) return std::move(rows_);
+        std::string high;
+        sqlite3_stmt* s = backward_.get();
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) add(s, high);
+        sqlite3_reset(s);
+        // Past any key of ours when the end itself does not read.
+        if (high.empty()) high = std::string(4, '\xff');
+        probe(low, high, 0);
+        return std::move(rows_);
+    }
+    int unreadable() const { return unreadable_; }
+
+  private:
+    // Reads on until the end, a key from `stop` on, or a failure; true at a clean end. `last`
+    // follows the keys read.
+    bool read(sqlite3_stmt* s, const std::string* stop, std::string& last) {
+        int rc;
+        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+            if (stop && columnText(s, 0) >= *stop) {
+                rc = SQLITE_DONE;
+                break;
+            }
+            add(s, last);
+        }
+        sqlite3_reset(s);
+        return rc == SQLITE_DONE;
+    }
+    void add(sqlite3_stmt* s, std::string& last) {
+        std::string key;
+        StoreValue value;
+        last = columnText(s, 0);
+        if (readRow(s, key, value)) {
+            rows_.emplace(std::move(key), std::move(value));
+        } else {
+            ++unreadable_;
+        }
+    }
+    // The keys between low and high, neither of which reads: seek into the middle of the gap
+    // and read on from there.
+    void probe(const std::string& low, const std::string& high, int depth) {
+        constexpr int kMaxDepth = 40;
+        if (depth > kMaxDepth || --budget_ < 0) return;
+        const std::string mid = middle(low, high);
+        if (!(low < mid && mid < high)) return;
+        sqlite3_stmt* s = after_.get();
+        bindText(s, 1, mid);
+        std::string last;
+        const bool clean = read(s, &high, last);
+        sqlite3_clear_bindings(s);
+        probe(low, mid, depth + 1);
+        if (!clean) probe(last.empty() ? mid : last, high, depth + 1);
+    }
+    // Halfway between two keys, read as fractions in base 256.
+    static std::string middle(const std::string& a, const std::string& b) {
+        const size_t n = std::max(a.size(), b.size()) + 1;
+        std::vector<unsigned> sum(n);
+        unsigned carry = 0;
+        for (size_t i = n; i-- > 0;) {
+            const unsigned t = (i < a.size() ? static_cast<unsigned char>(a[i]) : 0u) +
+                               (i < b.size() ? static_cast<unsigned char>(b[i]) : 0u) + carry;
+            sum[i] = t & 0xff;
+            carry = t >> 8;
+        }
+        std::string out(n, '\0');
+        unsigned rest = carry;
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned v = rest * 256 + sum[i];
+            out[i] = static_cast<char>(v / 2);
+            rest = v % 2;
+        }
+        while (!out.empty() && out.back() == '\0') out.pop_back();
+        return out;
+    }
+
+    Db db_;
+    Stmt forward_, backward_, after_;
+    Values rows_;
+    int unreadable_ = 0;
+    int budget_ = 4000;  // seeks, each a few page reads
+};
+
 }  // namespace
 
 void setStoreFaultHook(std::function<bool(int save)> hook) {
@@ -664,32 +972,86 @@ void setStoreFaultHook(std::function<bool(int save)> hook) {
 }
 
 std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
-    std::error_code ec;
     if (file.has_parent_path()) {
-        fs::create_directories(file.parent_path(), ec);
-        if (ec) return inMemoryOnly(file, "cannot create its folder: " + ec.message());
+        const std::string why = makeStoreDirectory(file.parent_path());
+        if (!why.empty()) return inMemoryOnly(file, why);
     }
 
     auto condition = KeyValueStore::Condition::Fine;
+    // The WAL first: what SQLite must not apply goes aside before it opens the file.
+    const FileHeader header = readHeader(file);
+    if (header.error.empty() && (header.valid || header.empty)) {
+        const WalReport wal = checkWal(withSuffix(file, "-wal"));
+        std::string where, error;
+        const uint32_t state = wal.lastGeneration.value_or(header.generation);
+        if (!wal.error.empty()) {
+            // SQLite cannot use it either; the file alone is read below, if it can be.
+            log("store: cannot read the write-ahead log of " + file.string() + ": " + wal.error);
+        } else if (const std::string other = walMismatch(header, wal); !other.empty()) {
+            if (!moveWalAside(file, "foreign", where, error))
+                return inMemoryOnly(file, "it has " + other + "; moving it aside failed: " + error);
+            log("store: " + file.string() + " had " + other + "; moved it to " + where +
+                " and kept the file");
+        } else if (wal.damagedHeader && wal.headerGenerations &&
+                   wal.lostGeneration.value_or(0) <= header.generation) {
+            // A kill while the log started afresh: SQLite ignores it and writes a new one.
+            log("store: " + file.string() +
+                ": its write-ahead log has a torn header over saves the file holds already");
+        } else if (wal.damagedHeader) {
+            if (!moveWalAside(file, "damaged", where, error))
+                return inMemoryOnly(file,
+                                    "its write-ahead log has a damaged header; moving it "
+                                    "aside failed: " +
+                                        error);
+            log("store: " + file.string() +
+                ": its write-ahead log has a damaged header; moved "
+                "it to " +
+                where + ", the file keeps the saves folded into it");
+            condition = KeyValueStore::Condition::RolledBack;
+        } else if (wal.lostGeneration && *wal.lostGeneration > state &&
+                   state >= header.generation) {
+            // SQLite resumes the save before the damage, whole, and writes over the rest.
+            if (!copyWalAside(file, where, error)) where = "nowhere (" + error + ")";
+            log("store: " + file.string() + ": its write-ahead log lost save " +
+                std::to_string(*wal.lostGeneration) + " to damage; resumed save " +
+                std::to_string(state) + " and kept a copy of the log in " + where);
+            condition = KeyValueStore::Condition::RolledBack;
+        }
+    }
+
     Opened opened = tryOpen(file, false);
     if (opened.status == OpenStatus::StaleWal) {
         std::string where, error;
-        if (!moveWalAside(file, where, error))
+        if (!moveWalAside(file, "stale", where, error))
             return inMemoryOnly(file, opened.why + "; moving it aside failed: " + error);
         log("store: " + file.string() + " had " + opened.why + "; moved it to " + where +
             " and kept the file");
+        condition = KeyValueStore::Condition::Fine;
         opened = tryOpen(file, false);
     }
-    if (opened.status == OpenStatus::Damaged) {
+    Values salvaged;
+    if (opened.status == OpenStatus::Damaged || opened.status == OpenStatus::NotADatabase) {
         std::string error;
         const fs::path dest = moveAside(file, error);
         if (dest.empty()) {
             return inMemoryOnly(file,
                                 "damaged: " + opened.why + "; moving it aside failed: " + error);
         }
+        int unreadable = 0;
+        if (opened.status == OpenStatus::Damaged) {
+            Salvage salvage(dest);
+            salvaged = salvage.run();
+            unreadable = salvage.unreadable();
+        }
+        const size_t n = salvaged.size();
         log("store: " + file.string() + " is damaged (" + opened.why + "); moved it to " +
-            dest.string() + " and started an empty store");
-        condition = KeyValueStore::Condition::MovedAside;
+            dest.string() +
+            (n == 0 ? std::string(" and started an empty store")
+                    : " and carried the " + std::to_string(n) + (n == 1 ? " entry" : " entries") +
+                          " that still read into a new store") +
+            (unreadable > 0 ? " (" + std::to_string(unreadable) + " unreadable)" : ""));
+        condition =
+            n == 0 ? KeyValueStore::Condition::MovedAside : KeyValueStore::Condition::Salvaged;
         opened = tryOpen(file, false);
     }
     const int primary = opened.rc & 0xff;
@@ -701,7 +1063,7 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
         Opened readOnly = tryOpen(file, true);
         if (readOnly.status == OpenStatus::Ok) {
             log("store: cannot write " + file.string() + " (" + why +
-                "); opened it read-only, nothing is saved this session");
+                "); opened it read-only, nothing is saved until it can be written");
             opened = std::move(readOnly);
             condition = KeyValueStore::Condition::ReadOnly;
         }
@@ -718,6 +1080,11 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
     }
     auto store = std::make_unique<SqliteStore>(file, std::move(opened), condition);
     if (!store->ready()) return inMemoryOnly(file, store->error());
+    if (!salvaged.empty()) {
+        // One commit: a kill here leaves the new store empty and the damaged one aside.
+        store->carry(salvaged);
+        store->save();
+    }
     return store;
 }
 

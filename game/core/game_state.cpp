@@ -45,6 +45,7 @@ class PrefsKeys final : public model::KeyValues {
         if (std::holds_alternative<float>(*v)) return Kind::Float;
         return Kind::String;
     }
+    bool rowsMayBeMissing() override { return engine::prefs().rowsMayBeMissing(); }
     std::string setAside(const std::string& label, const std::vector<std::string>& keys) override {
         std::vector<std::pair<std::string, engine::StoreValue>> entries;
         for (const auto& k : keys) {
@@ -114,6 +115,10 @@ std::string playScreenNotice() {
             return "Zentrel is already open: this copy plays without saving.";
         case engine::KeyValueStore::Condition::MovedAside:
             return "Saved data was damaged and set aside. Starting afresh.";
+        case engine::KeyValueStore::Condition::Salvaged:
+            return "Saved data was damaged and set aside; what could be read was kept.";
+        case engine::KeyValueStore::Condition::RolledBack:
+            return "The latest save was damaged and set aside; the one before it was restored.";
         case engine::KeyValueStore::Condition::Fine:
             break;
     }

@@ -166,7 +166,8 @@ class Writer {
     static bool write(const std::filesystem::path& dir, const std::string& lines,
                       std::string& err) {
         std::error_code ec;
-        std::filesystem::create_directories(dir, ec);
+        // Beside the store, in a folder that exists only if the store could make it.
+        std::filesystem::create_directory(dir, ec);
         const auto file = dir / "events.jsonl";
         const auto size = std::filesystem::file_size(file, ec);
         if (!ec && size > 0 && size + lines.size() > kRotateBytes) {

@@ -206,7 +206,8 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
         // A save that kept the slots wrote its score and every cell of its board in the same
         // commit: one of them missing is a damaged file (a lost row would resume a wrong board
         // without a word). Older saves, without the slots, may lack keys and read them as 0.
-        check.requirePresent(keys.kind(offersKey(mode)) != Kind::Missing);
+        check.requirePresent(keys.rowsMayBeMissing() ||
+                             keys.kind(offersKey(mode)) != Kind::Missing);
         const float score = check.floatIn(colour ? "lastScoreColor" : "lastScore", kMaxScore);
         if (check.ok()) {
             s.board = Board(saved);
@@ -225,7 +226,7 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
                 s.scoreRubic = score;
             } else {
                 s.score = score;
-                check.requirePresent(false);  // the counters only pace analytics marks
+                check.requirePresent(keys.rowsMayBeMissing());  // they only pace analytics marks
                 s.sessionTime = check.floatIn("sessionTime", kMaxSessionTime);
                 s.logSessionControl = check.intIn("logSessionControl", 0, INT_MAX);
                 s.scoreLog = check.intIn("scoreLog", 0, INT_MAX);

@@ -24,6 +24,8 @@ class KeyValues {
     // Unreadable: stored, but in a form no type reads (damage, or another tool's write).
     enum class Kind { Missing, Int, Float, String, Unreadable };
     virtual Kind kind(const std::string& key) = 0;
+    // Stored keys may have been lost to damage: a missing one is no default then.
+    virtual bool rowsMayBeMissing() { return false; }
     // Copies these keys, as stored, somewhere a player or developer can find them (a dated
     // file beside the store). Returns where, or "" when there is nowhere to keep them.
     virtual std::string setAside(const std::string& label,

@@ -396,11 +396,30 @@ class ScriptedPlay(unittest.TestCase):
 
     def test_a_relative_data_dir_is_under_the_starting_folder(self):
         with tempfile.TemporaryDirectory() as cwd:
+            os.mkdir(os.path.join(cwd, "saves"))
             r = subprocess.run([ZENTREL, "--headless", "--data-dir", "saves/here", "--script", "-"],
                                input="until-scene Scene1\nquit\n", text=True, capture_output=True,
                                cwd=cwd, timeout=60)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertTrue(os.path.isfile(os.path.join(cwd, "saves", "here", "zentrel.db")))
+
+    def test_only_our_own_data_folder_is_made(self):
+        # A mistyped --data-dir or $HOME plays on in memory and leaves no folders behind.
+        with tempfile.TemporaryDirectory() as cwd:
+            missing = os.path.join(cwd, "no", "such")
+            runs = [
+                (["--data-dir", os.path.join(missing, "data")], dict(os.environ)),
+                ([], dict(os.environ, HOME=missing, XDG_DATA_HOME="")),
+                ([], dict(os.environ, XDG_DATA_HOME=missing)),
+            ]
+            for args, env in runs:
+                with self.subTest(args=args, home=env.get("HOME"), xdg=env.get("XDG_DATA_HOME")):
+                    r = subprocess.run([ZENTREL, "--headless", *args, "--script", "-"],
+                                       input="until-scene Scene1\ndump\nquit\n", text=True,
+                                       capture_output=True, cwd=cwd, env=env, timeout=60)
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertIn("cannot be saved", json.loads(r.stdout.splitlines()[-1])["notice"])
+                    self.assertFalse(os.path.exists(os.path.join(cwd, "no")))
 
     def test_no_window_exits_1_with_a_message_and_no_crash(self):
         env = dict(os.environ, SDL_VIDEODRIVER="no-such-driver")

@@ -56,7 +56,10 @@ std::map<std::string, std::pair<long long, long long>> listing(const fs::path& d
 
 TEST(DataLock, OneGameHoldsTheFolderAtATime) {
     LockDir tmp;
-    const fs::path dir = tmp.path() / "not" / "there";
+    // The folder itself is made, but never a missing folder above it.
+    EXPECT_EQ(lockDataFolder(tmp.path() / "not" / "there").state(), DataLock::State::Unlocked);
+    EXPECT_FALSE(fs::exists(tmp.path() / "not"));
+    const fs::path dir = tmp.path() / "there";
     DataLock first = lockDataFolder(dir);
     ASSERT_EQ(first.state(), DataLock::State::Held) << first.why();
     EXPECT_TRUE(fs::exists(dataLockFileIn(dir)));

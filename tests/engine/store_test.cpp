@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -562,48 +563,318 @@ TEST_F(StoreCrash, KillDuringSaveLeavesOneWholeGeneration) {
 
 using StoreDamaged = StoreFile;
 
-TEST_F(StoreDamaged, IsMovedAsideAndAnEmptyStoreStarts) {
-    const std::string garbage = randomBytes(4096, 1);
+// A WAL's frames: where each starts, its page, and whether it ends a save.
+struct Frame {
+    size_t at;
+    uint32_t page;
+    bool commit;
+};
+uint32_t bigEndianAt(const std::string& b, size_t i) {
+    auto u = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(b[i + k])); };
+    return u(0) << 24 | u(1) << 16 | u(2) << 8 | u(3);
+}
+std::vector<Frame> walFrames(const std::string& wal) {
+    std::vector<Frame> out;
+    if (wal.size() < 32) return out;
+    const size_t pageSize = bigEndianAt(wal, 8);
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize)
+        out.push_back({at, bigEndianAt(wal, at), bigEndianAt(wal, at + 4) != 0});
+    return out;
+}
+
+// The file and WAL of a store as a kill leaves them: copied while it is still open.
+struct Snapshot {
+    std::string db, wal;
+};
+Snapshot snapshot(const fs::path& file) {
+    return {readFile(file), readFile(fs::path(file) += "-wal")};
+}
+void restore(const fs::path& file, const Snapshot& s) {
+    writeFile(file, s.db);
+    if (!s.wal.empty()) writeFile(fs::path(file) += "-wal", s.wal);
+}
+
+// Save n of the recorded store: a setting that never changes, a best and a saved game that
+// does, too large for one page so that each save writes several frames.
+Entries stateAfter(int n) {
+    if (n == 0) return {};
+    return {{"best", 10 * n}, {"game", std::string(3000, char('0' + n))}, {"theme", 2}};
+}
+
+// Save 1 is folded into the file; saves 2 and 3 are in the WAL only.
+Snapshot recordThreeSaves(const fs::path& dir) {
+    const fs::path file = storeFileIn(dir);
+    auto store = openSqliteStore(file);
+    for (int n = 1; n <= 3; ++n) {
+        for (const auto& [key, value] : stateAfter(n)) put(*store, key, value);
+        EXPECT_TRUE(store->save());
+        if (n == 1) {
+            EXPECT_TRUE(store->tidy());
+        }
+    }
+    return snapshot(file);
+}
+
+// A store as today's files are, before any file id: made by hand, its last saves in its WAL.
+Snapshot legacyStore(const fs::path& dir, int firstGeneration, int saves) {
+    const fs::path file = dir / "legacy.db";
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    auto run = [&](const std::string& sql) {
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    };
+    run("PRAGMA journal_mode=WAL");
+    run("CREATE TABLE kv (key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL, value) "
+        "WITHOUT ROWID");
+    run("PRAGMA user_version=" + std::to_string(firstGeneration));
+    run("INSERT INTO kv VALUES ('theme', 'int', 4), ('name', 'string', 'legacy')");
+    run("PRAGMA wal_checkpoint(TRUNCATE)");
+    for (int n = 1; n <= saves; ++n) {
+        run("BEGIN; PRAGMA user_version=" + std::to_string(firstGeneration + n) +
+            "; INSERT OR REPLACE INTO kv VALUES ('best', 'int', " + std::to_string(n) +
+            "); COMMIT");
+    }
+    Snapshot s = snapshot(file);
+    sqlite3_close(db);
+    return s;
+}
+
+TEST_F(StoreDamaged, OnlyWhatIsDamagedIsSetAsideAndATornSaveRollsBackQuietly) {
+    using C = KeyValueStore::Condition;
+    TempDir scratch;
+    const Snapshot three = recordThreeSaves(scratch.path());
+    const std::vector<Frame> frames = walFrames(three.wal);
+    ASSERT_GE(frames.size(), 6u);
+    const Frame last = frames.back();
+    ASSERT_TRUE(last.commit);
+    const size_t pageSize = bigEndianAt(three.wal, 8);
+    // The frames of save 2: after the fold's commit, up to its own.
+    std::vector<Frame> second;
+    for (size_t i = 0, commits = 0; i < frames.size() && commits < 2; ++i) {
+        if (commits == 1) second.push_back(frames[i]);
+        commits += frames[i].commit;
+    }
+    ASSERT_GE(second.size(), 3u);
+    ASSERT_TRUE(second.back().commit);
+
+    auto withWal = [&](std::function<void(std::string&)> change) {
+        return [=, &three](const fs::path& f) {
+            Snapshot s = three;
+            change(s.wal);
+            restore(f, s);
+        };
+    };
+    // A save whose commit failed at its sync and was tried again, smaller: the failed one's
+    // frames from the retry's end on stay in the WAL, its commit frame intact on its own chain.
+    auto retriedSave = [&](const fs::path& f) {
+        TempDir a, b;
+        const fs::path fa = storeFileIn(a.path()), fb = storeFileIn(b.path());
+        Snapshot base;
+        std::string failed;
+        {
+            auto store = openSqliteStore(fa);
+            for (const auto& [key, value] : stateAfter(1)) put(*store, key, value);
+            ASSERT_TRUE(store->save());
+            base = snapshot(fa);
+            store->setString("game", std::string(20000, 'x'));
+            ASSERT_TRUE(store->save());
+            failed = readFile(fs::path(fa) += "-wal");
+        }
+        restore(fb, base);
+        std::string retried;
+        {
+            auto store = openSqliteStore(fb);
+            store->setInt("best", 99);
+            ASSERT_TRUE(store->save());
+            retried = readFile(fs::path(fb) += "-wal");
+        }
+        ASSERT_GT(walFrames(failed).size(), walFrames(retried).size() + 2);
+        restore(f, {base.db, retried + failed.substr(retried.size())});
+    };
+
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> make;
-        std::vector<std::string> sideFiles;  // must move along with the file
+        C condition;
+        std::optional<Entries> keys;        // nullopt: checked by `check`
+        std::vector<std::string> logParts;  // all in one line; none: no line at all
+        const char* asideSuffix = nullptr;  // a file beside the store whose name holds this
+        std::function<void(const fs::path&, const KeyValueStore&)> check = nullptr;
     };
+    const std::string garbage = randomBytes(4096, 1);
     const Case cases[] = {
-        {"garbage bytes", [&](const fs::path& f) { writeFile(f, garbage); }, {}},
-        {"garbage with leftover wal and shm",
+        {"intact", [&](const fs::path& f) { restore(f, three); }, C::Fine, stateAfter(3), {}},
+        {"last commit frame: its header written, its page not",
+         withWal([&](std::string& w) { w.resize(last.at + 24); }),
+         C::Fine,
+         stateAfter(2),
+         {}},
+        {"last commit frame: half its page written",
+         withWal([&](std::string& w) { w.resize(last.at + 24 + pageSize / 2); }),
+         C::Fine,
+         stateAfter(2),
+         {}},
+        {"last commit frame: its page still zeros",
+         withWal([&](std::string& w) { std::fill_n(w.begin() + last.at + 24, pageSize, '\0'); }),
+         C::Fine,
+         stateAfter(2),
+         {}},
+        {"last save without its commit frame",
+         withWal([&](std::string& w) { w.resize(last.at); }),
+         C::Fine,
+         stateAfter(2),
+         {}},
+        {"a failed save's frames behind its retry",
+         retriedSave,
+         C::Fine,
+         Entries{{"best", 99}, {"game", std::string(3000, '1')}, {"theme", 2}},
+         {}},
+        {"a middle frame damaged, later saves intact",
+         withWal([&](std::string& w) { w[second[1].at + 24 + 100] ^= 0x20; }),
+         C::RolledBack,
+         stateAfter(1),
+         {"lost save 3 to damage", "resumed save 1"},
+         "-wal.damaged-"},
+        {"the log's header damaged",
+         withWal([](std::string& w) { w[13] ^= 0x01; }),
+         C::RolledBack,
+         stateAfter(1),
+         {"damaged header", "moved it to"},
+         "-wal.damaged-"},
+        {"the log's header torn as the log starts afresh over saves the file holds",
+         [&](const fs::path& f) {
+             TempDir a;
+             const fs::path fa = storeFileIn(a.path());
+             // Taken while it is open: closing folds the log and removes it.
+             auto store = openSqliteStore(fa);
+             for (int n = 1; n <= 3; ++n) {
+                 for (const auto& [key, value] : stateAfter(n)) put(*store, key, value);
+                 ASSERT_TRUE(store->save());
+             }
+             ASSERT_TRUE(store->tidy());
+             Snapshot folded = snapshot(fa);
+             ASSERT_GE(folded.wal.size(), 32u + 24u);
+             folded.wal[13] ^= 0x01;  // the checkpoint count, in the header's first half
+             restore(f, folded);
+         },
+         C::Fine,
+         stateAfter(3),
+         {"torn header", "the file holds already"}},
+        {"another store's log beside the file",
+         [&](const fs::path& f) {
+             TempDir other;
+             const Snapshot theirs = recordThreeSaves(other.path());
+             restore(f, {three.db, theirs.wal});
+         },
+         C::Fine,
+         stateAfter(1),
+         {"written for another file", "moved it to"},
+         "-wal.foreign-"},
+        {"a log that does not follow its file, neither with a file id",
+         [&](const fs::path& f) {
+             TempDir a, b;
+             const Snapshot mine = legacyStore(a.path(), 2, 0),
+                            theirs = legacyStore(b.path(), 7, 2);
+             restore(f, {mine.db, theirs.wal});
+         },
+         C::Fine,
+         Entries{{"name", std::string("legacy")}, {"theme", 4}},
+         {"does not follow the file", "starts at save 8", "holds save 2"},
+         "-wal.foreign-"},
+        {"today's store, its last saves in its log",
+         [&](const fs::path& f) {
+             TempDir a;
+             restore(f, legacyStore(a.path(), 2, 3));
+         },
+         C::Fine,
+         Entries{{"best", 3}, {"name", std::string("legacy")}, {"theme", 4}},
+         {},
+         nullptr,
+         [](const fs::path& f, const KeyValueStore&) {
+             // It gets a file id, so that a log can be told from another file's.
+             const auto id = RawDb(f).column("PRAGMA application_id");
+             ASSERT_EQ(id.size(), 1u);
+             EXPECT_NE(id[0], "0");
+         }},
+        {"the log is a folder",
+         [&](const fs::path& f) {
+             writeFile(f, three.db);
+             fs::create_directory(fs::path(f) += "-wal");
+         },
+         C::ReadOnly,
+         stateAfter(1),
+         {"write-ahead log", "is a folder"}},
+        {"the file is a folder",
+         [](const fs::path& f) { fs::create_directory(f); },
+         C::MemoryOnly,
+         Entries{},
+         {"is a folder", "in memory only"}},
+        {"a pipe where the file should be",
+         [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); },
+         C::MemoryOnly,
+         Entries{},
+         {"not a regular file", "in memory only"}},
+        {"not a database file, with a log and an index beside it",
          [&](const fs::path& f) {
              writeFile(f, garbage);
              writeFile(fs::path(f) += "-wal", randomBytes(8192, 2));
              writeFile(fs::path(f) += "-shm", randomBytes(32768, 3));
          },
-         {"-wal", "-shm"}},
+         C::MovedAside,
+         Entries{},
+         {"damaged", "not a database file", "started an empty store"},
+         nullptr,
+         [](const fs::path& f, const KeyValueStore&) {
+             // They belong to it, and go with it.
+             const auto moved = corruptFilesIn(f.parent_path());
+             ASSERT_EQ(moved.size(), 1u);
+             EXPECT_EQ(readFile(fs::path(moved[0]) += "-wal"), randomBytes(8192, 2));
+             EXPECT_TRUE(fs::exists(fs::path(moved[0]) += "-shm"));
+         }},
         {"kv table of another shape",
          [](const fs::path& f) {
              RawDb(f).exec(
                  "CREATE TABLE kv (key TEXT PRIMARY KEY, value); "
                  "INSERT INTO kv VALUES ('a', 1)");
          },
-         {}},
+         C::MovedAside,
+         Entries{},
+         {"damaged", "unexpected layout", "started an empty store"}},
         {"someone else's table",
          [](const fs::path& f) { RawDb(f).exec("CREATE TABLE scores (name, points)"); },
-         {}},
-        {"damaged pages",
+         C::MovedAside,
+         Entries{},
+         {"damaged", "unexpected table 'scores'"}},
+        {"a damaged page among many",
          [](const fs::path& f) {
              {
                  auto store = openSqliteStore(f);
-                 for (int i = 0; i < 400; ++i) {
-                     store->setString("key" + std::to_string(i), std::string(100, 'v'));
-                 }
-                 store->save();
+                 for (int i = 0; i < 400; ++i)
+                     store->setString("key" + std::to_string(1000 + i), std::string(100, 'v'));
+                 ASSERT_TRUE(store->save());
              }
              std::string bytes = readFile(f);
-             ASSERT_GT(bytes.size(), 4u * 4096);
-             for (size_t i = 4096; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(i * 7);
+             const size_t pages = bytes.size() / 4096;
+             ASSERT_GT(pages, 8u);
+             for (size_t i = pages / 2 * 4096; i < (pages / 2 + 1) * 4096; ++i)
+                 bytes[i] = static_cast<char>(i * 7);
              writeFile(f, bytes);
          },
-         {}},
-        // Reads fine, but the next write would build on the broken list.
+         C::Salvaged,
+         std::nullopt,
+         {"damaged", "that still read into a new store"},
+         nullptr,
+         [](const fs::path&, const KeyValueStore& s) {
+             const Entries all = s.all();
+             EXPECT_GE(all.size(), 300u);
+             EXPECT_LT(all.size(), 400u);
+             for (const auto& [key, value] : all)
+                 EXPECT_EQ(value, StoreValue(std::string(100, 'v'))) << key;
+             // Both ends of the key range read, beyond the damaged page.
+             EXPECT_TRUE(s.hasKey("key1000"));
+             EXPECT_TRUE(s.hasKey("key1399"));
+         }},
+        // Every row reads, but the next write would build on the broken list.
         {"damaged free-page list",
          [](const fs::path& f) {
              {
@@ -623,40 +894,68 @@ TEST_F(StoreDamaged, IsMovedAsideAndAnEmptyStoreStarts) {
              // Claim far more free pages than the file holds.
              bytes[(trunk - 1) * pageSize + 6] = 0x7f;
              writeFile(f, bytes);
-             RawDb raw(f);
-             ASSERT_EQ(raw.column("SELECT count(*) FROM kv"), std::vector<std::string>{"2"});
          },
-         {}},
+         C::Salvaged,
+         Entries{{"key0", std::string(100, 'v')}, {"key1", std::string(100, 'v')}},
+         {"damaged", "integrity check", "carried the 2 entries"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir caseDir;
         const fs::path f = storeFileIn(caseDir.path());
         c.make(f);
-        const std::string original = readFile(f);
-        std::vector<std::string> originalSides;
-        for (const auto& side : c.sideFiles) originalSides.push_back(readFile(fs::path(f) += side));
+        if (HasFatalFailure()) return;
+        auto contents = [](const fs::path& p) {
+            return fs::is_regular_file(p) ? readFile(p) : std::string();
+        };
+        const std::string original = contents(f);
+        const std::string originalWal = contents(fs::path(f) += "-wal");
         clearLog();
 
         auto store = openSqliteStore(f);
-        EXPECT_TRUE(store->all().empty());
-        const auto moved = corruptFilesIn(caseDir.path());
-        ASSERT_EQ(moved.size(), 1u);
-        EXPECT_EQ(readFile(moved[0]), original);
-        for (size_t i = 0; i < c.sideFiles.size(); ++i) {
-            const fs::path side = fs::path(moved[0]) += c.sideFiles[i];
-            EXPECT_TRUE(fs::exists(side)) << c.sideFiles[i];
-            // SQLite may reset the shared-memory index, which only caches what the WAL holds.
-            if (c.sideFiles[i] == "-wal") {
-                EXPECT_EQ(readFile(side), originalSides[i]);
-            }
+        EXPECT_EQ(store->condition(), c.condition) << dumpLog();
+        if (c.keys) {
+            EXPECT_EQ(store->all(), *c.keys) << dumpLog();
         }
-        EXPECT_TRUE(logHas({"damaged", f.string(), moved[0].string()})) << dumpLog();
+        if (c.logParts.empty()) {
+            EXPECT_TRUE(logLines().empty()) << dumpLog();
+        } else {
+            std::vector<std::string> parts = c.logParts;
+            parts.push_back(f.string());
+            bool found = false;
+            for (const auto& line : logLines()) {
+                bool all = true;
+                for (auto p : parts) all = all && line.find(p) != std::string::npos;
+                found = found || all;
+            }
+            EXPECT_TRUE(found) << dumpLog();
+        }
+        // What is set aside is kept as it was.
+        const auto moved = corruptFilesIn(caseDir.path());
+        const bool movedWhole = c.condition == C::MovedAside || c.condition == C::Salvaged;
+        ASSERT_EQ(moved.size(), movedWhole ? 1u : 0u);
+        if (movedWhole) {
+            EXPECT_EQ(readFile(moved[0]), original);
+        }
+        if (c.asideSuffix) {
+            std::vector<fs::path> aside;
+            for (const auto& e : fs::directory_iterator(caseDir.path()))
+                if (e.path().filename().string().find(c.asideSuffix) != std::string::npos)
+                    aside.push_back(e.path());
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_EQ(readFile(aside[0]), originalWal);
+        }
+        if (c.check) c.check(f, *store);
 
+        if (!store->canSave()) continue;
+        // And the store goes on: the next save lands, and so does one after a reopen.
         store->setInt("after", 1);
         ASSERT_TRUE(store->save());
+        const Entries before = store->all();
+        store.reset();
         store = openSqliteStore(f);
-        EXPECT_EQ(store->getInt("after"), 1);
+        EXPECT_EQ(store->all(), before);
+        EXPECT_EQ(store->condition(), C::Fine);
     }
 }
 
@@ -676,13 +975,20 @@ TEST_F(StoreDamaged, AnEarlierMovedAsideFileIsNeverOverwritten) {
 
 using StoreOpen = StoreFile;
 
-TEST_F(StoreOpen, CreatesMissingFolders) {
-    const fs::path deep = dir.path() / "a" / "b" / "zentrel.db";
-    auto store = openSqliteStore(deep);
+TEST_F(StoreOpen, MakesItsOwnFolderOnly) {
+    const fs::path inside = dir.path() / "data" / "zentrel.db";
+    auto store = openSqliteStore(inside);
     store->setInt("x", 1);
     ASSERT_TRUE(store->save());
-    EXPECT_TRUE(fs::exists(deep));
-    EXPECT_EQ(openSqliteStore(deep)->getInt("x"), 1);
+    EXPECT_TRUE(fs::exists(inside));
+    EXPECT_EQ(openSqliteStore(inside)->getInt("x"), 1);
+
+    // A mistyped folder leaves no tree behind: the game plays on in memory.
+    const fs::path deep = dir.path() / "a" / "b" / "zentrel.db";
+    store = openSqliteStore(deep);
+    EXPECT_EQ(store->condition(), KeyValueStore::Condition::MemoryOnly);
+    EXPECT_TRUE(logHas({"cannot use", deep.string(), "does not exist"})) << dumpLog();
+    EXPECT_FALSE(fs::exists(dir.path() / "a"));
 }
 
 TEST_F(StoreOpen, UnusableFolderFallsBackToMemory) {
@@ -795,6 +1101,8 @@ TEST_F(StoreSaveFailure, KeepsPendingChangesUntilASaveSucceeds) {
         c.recover();
         EXPECT_FALSE(saved);
         EXPECT_TRUE(logHas({"could not save", file.string(), c.message})) << dumpLog();
+        // Said on screen while it lasts, and no longer once a save lands.
+        EXPECT_FALSE(store->canSave());
         EXPECT_TRUE(store->hasPendingChanges());
         EXPECT_EQ(store->getInt("score"), 42);
         EXPECT_EQ(RawDb(file).column("SELECT key FROM kv"), std::vector<std::string>{"kept"})
@@ -802,11 +1110,51 @@ TEST_F(StoreSaveFailure, KeepsPendingChangesUntilASaveSucceeds) {
 
         ASSERT_TRUE(store->save());
         EXPECT_FALSE(store->hasPendingChanges());
+        EXPECT_EQ(store->condition(), KeyValueStore::Condition::Fine);
         store = openSqliteStore(file);
         EXPECT_EQ(store->getInt("score"), 42);
         EXPECT_EQ(store->getString("blob"), blob);
         EXPECT_FALSE(store->hasKey("kept"));
     }
+}
+
+// Opened read-only for want of room, the store saves again once there is room, and the notice
+// that nothing is saved goes with that first save.
+TEST_F(StoreSaveFailure, AStoreOpenedReadOnlySavesOnceTheVolumeLetsIt) {
+    {
+        auto store = openSqliteStore(file);
+        store->setInt("best", 7);
+        ASSERT_TRUE(store->save());
+    }
+    ASSERT_FALSE(fs::exists(fs::path(file) += "-wal"));
+    // The shared-memory index cannot be made under a file size limit, as on a full volume.
+    struct sigaction ignore {
+    }, savedSignal{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &savedSignal);
+    rlimit savedLimit{};
+    getrlimit(RLIMIT_FSIZE, &savedLimit);
+    rlimit small = savedLimit;
+    small.rlim_cur = 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    clearLog();
+    auto store = openSqliteStore(file);
+    const auto opened = store->condition();
+    store->setInt("best", 8);
+    const bool savedWhileFull = store->save();
+    setrlimit(RLIMIT_FSIZE, &savedLimit);
+    sigaction(SIGXFSZ, &savedSignal, nullptr);
+
+    ASSERT_EQ(opened, KeyValueStore::Condition::ReadOnly) << dumpLog();
+    EXPECT_EQ(store->getInt("best"), 8);
+    EXPECT_FALSE(savedWhileFull);
+    EXPECT_EQ(store->condition(), KeyValueStore::Condition::ReadOnly);
+    store->setInt("theme", 3);
+    EXPECT_TRUE(store->save()) << dumpLog();
+    EXPECT_EQ(store->condition(), KeyValueStore::Condition::Fine);
+    EXPECT_TRUE(logHas({file.string(), "can be written again"})) << dumpLog();
+    store = openSqliteStore(file);
+    EXPECT_EQ(store->all(), (Entries{{"best", 8}, {"theme", 3}}));
 }
 
 class StorePaths : public ::testing::Test {
@@ -858,6 +1206,43 @@ TEST_F(StorePaths, FollowsTheXdgDataHome) {
             << (c.xdg ? c.xdg : "(unset)") << ", " << (c.home ? c.home : "(unset)");
     }
     EXPECT_EQ(storeFileIn("/data/zentrel"), fs::path("/data/zentrel/zentrel.db"));
+}
+
+TEST_F(StorePaths, MakesOnlyOurFoldersUnderAnExistingBase) {
+    TempDir base;
+    const fs::path missing = base.path() / "no" / "such";
+    const fs::path dataHome = base.path() / "xdg";
+    fs::create_directory(dataHome);
+    struct Case {
+        const char* name;
+        fs::path xdg, home;  // empty: unset
+        fs::path made;       // empty: nothing is made, the store lives in memory
+    };
+    const Case cases[] = {
+        {"home exists", {}, base.path(), base.path() / ".local/share/zentrel"},
+        {"data home exists", dataHome, missing, dataHome / "zentrel"},
+        {"home does not exist", {}, missing, {}},
+        {"data home does not exist", missing, base.path(), {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        set("XDG_DATA_HOME", c.xdg.empty() ? nullptr : c.xdg.c_str());
+        set("HOME", c.home.empty() ? nullptr : c.home.c_str());
+        clearLog();
+        auto store = openSqliteStore(storeFileIn(defaultStoreDirectory()));
+        if (c.made.empty()) {
+            EXPECT_EQ(store->condition(), KeyValueStore::Condition::MemoryOnly);
+            EXPECT_TRUE(logHas({"does not exist", "in memory only"})) << dumpLog();
+        } else {
+            EXPECT_EQ(store->condition(), KeyValueStore::Condition::Fine);
+            EXPECT_TRUE(fs::is_regular_file(storeFileIn(c.made)));
+        }
+        EXPECT_FALSE(fs::exists(base.path() / "no"));
+        store.reset();
+        std::error_code ec;
+        fs::remove_all(base.path() / ".local", ec);
+        fs::remove_all(dataHome / "zentrel", ec);
+    }
 }
 
 using StorePrefs = StoreFile;

@@ -185,10 +185,13 @@ TEST_F(StoredGame, AFolderThatTakesNoWritesStillShowsTheSavedGame) {
         EXPECT_NE(game::playScreenNotice().find("cannot be saved"), std::string::npos);
         save(afterDrop(4));
         EXPECT_FALSE(engine::prefs().save());
-        engine::setPrefs(nullptr);
         vol.remount("size=1m", 0);
         vol.freeSpace();
-        expectResumed(openAndBegin(file), afterDrop(3));
+        // The game goes on saving once there is room, and says so no longer.
+        save(afterDrop(5));
+        EXPECT_TRUE(engine::prefs().save()) << dumpLog();
+        EXPECT_EQ(game::playScreenNotice(), "");
+        expectResumed(openAndBegin(file), afterDrop(5));
     }
 }
 
@@ -312,24 +315,29 @@ TEST_F(StoredGame, DamagedStoresResumeExactlyOrAreSetAsideAndSaid) {
     }
 }
 
-// The WAL is snapshot while the store is open, as a kill leaves it.
-TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGame) {
+// The WAL is snapshot while the store is open, as a kill leaves it. A damaged last frame is
+// what a kill inside a save leaves too: the save before it comes back, as SQLite gives it.
+TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGameUnsaid) {
     struct Case {
         const char* what;
         bool checkpointed;  // the file already holds the last save when the WAL is damaged
         std::function<void(std::string& wal, const std::string& older)> damage;
-        bool exact;
+        int resumes;       // the drop whose game comes back; 0 for none
+        const char* told;  // in the log, or nullptr for nothing at all
+        bool notice;
     };
     const Case cases[] = {
         {"stale WAL from an earlier save", true,
-         [](std::string& wal, const std::string& older) { wal = older; }, true},
+         [](std::string& wal, const std::string& older) { wal = older; }, 2, "moved it to", false},
         // In the first frame: once folded, the WAL starts afresh and its tail is dead bytes.
         {"flipped WAL, its save already in the file", true,
-         [](std::string& wal, const std::string&) { wal[32 + 24 + 200] ^= 0x20; }, true},
-        {"flipped WAL holding the only copy of the last save", false,
-         [](std::string& wal, const std::string&) { wal[wal.size() - 100] ^= 0x20; }, false},
+         [](std::string& wal, const std::string&) { wal[32 + 24 + 200] ^= 0x20; }, 2, nullptr,
+         false},
+        {"last frame of the last save flipped, as a torn write leaves it", false,
+         [](std::string& wal, const std::string&) { wal[wal.size() - 100] ^= 0x20; }, 1, nullptr,
+         false},
         {"WAL header flipped, save not yet in the file", false,
-         [](std::string& wal, const std::string&) { wal[13] ^= 0x01; }, false},
+         [](std::string& wal, const std::string&) { wal[13] ^= 0x01; }, 0, "damaged header", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,15 +366,54 @@ TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGame) {
         engine::clearLog();
 
         const model::Begun b = openAndBegin(file);
-        if (c.exact) {
-            expectResumed(b, afterDrop(2));
-            EXPECT_TRUE(logHas("moved it to")) << dumpLog();
+        if (c.resumes > 0) {
+            expectResumed(b, afterDrop(c.resumes));
         } else {
-            EXPECT_FALSE(b.resumed) << "an earlier game would come back as the last";
-            EXPECT_TRUE(logHas("is damaged")) << dumpLog();
-            EXPECT_NE(game::playScreenNotice().find("set aside"), std::string::npos);
+            EXPECT_FALSE(b.resumed);
         }
+        if (c.told) {
+            EXPECT_TRUE(logHas(c.told)) << dumpLog();
+        } else {
+            EXPECT_TRUE(engine::logLines().empty()) << dumpLog();
+        }
+        EXPECT_EQ(game::playScreenNotice().find("set aside") != std::string::npos, c.notice)
+            << game::playScreenNotice();
     }
+}
+
+// A damaged file is set aside; what still reads of it comes back, but a saved game short of a
+// row is not resumed, even one that looks like an older save without its slots, where a
+// missing cell would otherwise read as empty.
+TEST_F(StoredGame, ADamagedFileKeepsWhatReadsAndSetsAsideAGameShortOfARow) {
+    TempDir dir;
+    const fs::path file = engine::storeFileIn(dir.path);
+    engine::setPrefs(engine::openSqliteStore(file));
+    save(afterDrop(2));
+    engine::prefs().setInt("selectedTheme", 3);
+    for (int i = 0; i < 300; ++i) engine::prefs().setString("filler" + std::to_string(i), "f");
+    ASSERT_TRUE(engine::prefs().save());
+    for (int i = 0; i < 300; ++i) engine::prefs().deleteKey("filler" + std::to_string(i));
+    ASSERT_TRUE(engine::prefs().save());
+    engine::setPrefs(nullptr);
+    sql(file, "DELETE FROM kv WHERE key IN ('26', 'savedSlots')");
+    // The free-page list claims far more pages than the file holds: every row still reads.
+    std::string bytes = readFile(file);
+    auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
+    const size_t pageSize = byte(16) << 8 | byte(17);
+    const size_t trunk = byte(32) << 24 | byte(33) << 16 | byte(34) << 8 | byte(35);
+    ASSERT_GT(trunk, 1u);
+    bytes[(trunk - 1) * pageSize + 6] = 0x7f;
+    writeFile(file, bytes);
+    engine::clearLog();
+
+    const model::Begun b = openAndBegin(file);
+    EXPECT_EQ(engine::prefs().condition(), engine::KeyValueStore::Condition::Salvaged) << dumpLog();
+    EXPECT_FALSE(b.resumed) << "a board short of a cell would resume";
+    EXPECT_TRUE(b.setAside);
+    EXPECT_NE(b.warning.find("\"26\" is missing"), std::string::npos) << b.warning;
+    EXPECT_EQ(engine::prefs().getInt("selectedTheme"), 3);
+    EXPECT_NE(game::playScreenNotice().find("set aside"), std::string::npos);
+    game::savedGameNotice().clear();
 }
 
 }  // namespace
