@@ -32,6 +32,20 @@ std::vector<std::string> split(const std::string& line) {
     return out;
 }
 
+// What follows the first `words` words of a line and the blanks after them, as it is: the one
+// argument that may hold spaces. Words part where split() parts them.
+std::string restAfter(const std::string& line, int words) {
+    constexpr const char* kSpace = " \t\n\v\f\r";
+    size_t at = 0;
+    for (int i = 0; i < words && at != std::string::npos; ++i) {
+        at = line.find_first_not_of(kSpace, at);
+        if (at != std::string::npos) at = line.find_first_of(kSpace, at);
+    }
+    if (at == std::string::npos) return {};
+    at = line.find_first_not_of(" \t", at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
 bool toLong(const std::string& s, long& out) {
     char* end = nullptr;
     errno = 0;
@@ -488,7 +502,9 @@ bool ScriptRunner::execute(const std::string& raw) {
         return frames(1);
     }
     if (cmd == "pref") {
-        if (w.size() < 4) return fail("pref needs KEY int|float|string VALUE");
+        // An empty string is a value the store may hold (and a recording writes so).
+        if (w.size() < 4 && !(w.size() == 3 && w[2] == "string"))
+            return fail("pref needs KEY int|float|string VALUE");
         auto& prefs = engine::prefs();
         if (w[2] == "int") {
             long v = 0;
@@ -500,11 +516,8 @@ bool ScriptRunner::execute(const std::string& raw) {
             if (w.size() != 4 || !toDouble(w[3], v)) return fail("pref float needs a number");
             prefs.setFloat(w[1], static_cast<float>(v));
         } else if (w[2] == "string") {
-            // The value is the rest of the line after the type word.
-            const size_t at = raw.find("string") + 6;
-            std::string v = raw.substr(at);
-            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.erase(0, 1);
-            prefs.setString(w[1], v);
+            // The value is the rest of the line after the type word, inner spaces and all.
+            prefs.setString(w[1], restAfter(raw, 3));
         } else {
             return fail("pref type must be int, float or string");
         }
