@@ -209,8 +209,11 @@ class Writer {
         } closeFolder{folder};
         if (::fstatat(folder, "events.jsonl", &st, AT_SYMLINK_NOFOLLOW) == 0) {
             if (S_ISLNK(st.st_mode)) return refuse(file);
-            if (S_ISREG(st.st_mode) && st.st_size > 0 &&
-                static_cast<size_t>(st.st_size) + lines.size() > kRotateBytes) {
+            if (!S_ISREG(st.st_mode)) {
+                err = "cannot write " + file + " (not a plain file)" + kNotKept;
+                return false;
+            }
+            if (st.st_size > 0 && static_cast<size_t>(st.st_size) + lines.size() > kRotateBytes) {
                 // events.1 becomes events.2 (the oldest goes), events becomes events.1. A
                 // rename moves a link itself, never what it points at.
                 for (int i = kFiles - 1; i >= 1; --i) {
