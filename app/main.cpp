@@ -230,6 +230,11 @@ int main(int argc, char** argv) {
     }
     if (parsed->icon) {
         const auto& [size, file] = *parsed->icon;
+        if (const std::string why = unwritableFile(file); !why.empty()) {
+            std::fprintf(stderr, "zentrel: cannot write the icon to %s: %s\n", file.c_str(),
+                         why.c_str());
+            return 2;
+        }
         if (!engine::platform::writePng(pictures::appIcon(size, themes::colors(1)), file)) {
             std::fprintf(stderr, "zentrel: cannot write the icon to %s\n", file.c_str());
             return 1;

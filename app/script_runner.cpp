@@ -79,6 +79,13 @@ engine::GameObject* shownObject(const std::string& name) {
 // Scripts wait at most a day of game time in one command.
 constexpr double kMaxSeconds = 86400;
 
+// The frames a wait of `seconds` may take whatever the frame time: a replay's own `dt` may be
+// tiny or 0, and the wait must still end. At the command line's shortest frame time (1 ms)
+// the game's clock ends it first.
+long framesFor(double seconds) {
+    return static_cast<long>(seconds / 0.001) + 2;
+}
+
 bool isScreenName(const std::string& n) {
     return !n.empty() &&
            std::none_of(n.begin(), n.end(), [](char c) { return c >= 'a' && c <= 'z'; });
@@ -195,7 +202,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > kMaxSeconds)
             return fail("wait needs seconds from 0 to 86400");
         const double end = engine::time().time + s - 1e-9;
-        while (engine::time().time < end)
+        for (long left = framesFor(s); engine::time().time < end && left > 0; --left)
             if (!frames(1)) return false;
         return true;
     }
@@ -210,6 +217,7 @@ bool ScriptRunner::execute(const std::string& raw) {
             (!toDouble(w[secondsAt], limit) || limit < 0 || limit > kMaxSeconds))
             return fail(cmd + ": bad number of seconds \"" + w[secondsAt] + "\" (from 0 to 86400)");
         const double end = engine::time().time + limit;
+        long left = framesFor(limit);
         auto done = [&] {
             if (scene) return e.activeSceneName() == w[1];
             // The flag alone may still be up from the game before a reload.
@@ -218,7 +226,7 @@ bool ScriptRunner::execute(const std::string& raw) {
             return MainCubeCreate::gameStarted && b && b->started() && !b->busy();
         };
         while (!done()) {
-            if (engine::time().time >= end)
+            if (engine::time().time >= end || left-- <= 0)
                 return fail(scene ? "scene \"" + w[1] + "\" not loaded within " + w.back() + " s"
                                   : "the board was not built in time");
             if (!frames(1)) return false;
@@ -454,7 +462,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         };
         if (!roll()) return fail("until-roll needs the scene \"RollScene\"");
         const double end = engine::time().time + limit;
-        for (;;) {
+        for (long left = framesFor(limit);; --left) {
             DiceRollControl* r = roll();
             if (!r) return fail("the roll's scene closed while waiting");
             const bool showing = r->state() == DiceRollControl::State::Showing;
@@ -463,7 +471,7 @@ bool ScriptRunner::execute(const std::string& raw) {
                 return true;
             if (r->state() == DiceRollControl::State::Spinning)
                 return fail("until-roll: no die is falling (tap to drop one)");
-            if (engine::time().time >= end)
+            if (engine::time().time >= end || left <= 0)
                 return fail("the die was not " + w[1] + " within " + std::to_string(limit) + " s");
             if (!frames(1)) return false;
         }

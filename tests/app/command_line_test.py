@@ -65,6 +65,7 @@ class CommandLine(unittest.TestCase):
             (["--size", "100x100x"], '"100x100x"'),
             (["--icon", "8", os.path.join(d, "i.png")], "--icon needs a size"),
             (["--icon", "64", ""], '--icon needs a file name, not ""'),
+            (["--icon", "64", d], f"cannot write the icon to {d}: is a folder"),
             # Files that cannot be read or made.
             (["--headless", "--data-dir", self.data, "--script", d], f"cannot read the script {d}: is a folder"),
             (["--headless", "--data-dir", self.data, "--script", d + "/none"], "No such file or directory"),

@@ -118,6 +118,17 @@ class Replay(unittest.TestCase):
             shutil.rmtree(tmp, ignore_errors=True)
             shutil.rmtree(victim, ignore_errors=True)
 
+    def test_waits_end_in_a_recording_whose_frames_take_no_time(self):
+        bad = os.path.join(self.data, "frozen.script")
+        for dt in ("0", "1e-300"):
+            with self.subTest(dt=dt):
+                with open(bad, "w") as f:
+                    f.write(f"# zentrel replay\n# seed 1\n# clock 1767268800\ndt {dt}\nwait 1\n"
+                            "until-scene Nowhere 2\n")
+                r, _ = run(["--replay", bad], record=False)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn('script line 6: scene "Nowhere" not loaded within 2 s', r.stderr)
+
     def test_a_file_that_is_no_recording_is_refused(self):
         bad = os.path.join(self.data, "x.script")
         with open(bad, "w") as f:
