@@ -190,6 +190,12 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
+    // A recording brings its own lines and seed: another given beside it would go unheeded.
+    if (o.replay && (o.script || o.seed)) {
+        error = std::string("--replay plays the recording's own ") +
+                (o.script ? "script: it takes no --script" : "seed: it takes no --seed");
+        return std::nullopt;
+    }
     if (o.headless && o.screenshot) {
         error =
             "--screenshot needs a window: --headless draws no picture (try "

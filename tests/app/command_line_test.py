@@ -74,6 +74,8 @@ class CommandLine(unittest.TestCase):
             (["--replay", d + "/none"], "cannot read the recorded game"),
             (["--replay", s], "is not a recorded game"),
             (["--replay", ""], '--replay needs'),
+            (["--replay", s, "--script", s], "--replay plays the recording's own script"),
+            (["--seed", "1", "--replay", s], "--replay plays the recording's own seed"),
             (["--data-dir", "", "--headless"], '--data-dir needs a folder, not ""'),
             (["--data-dir", f, "--headless"], f'cannot use the data folder "{f}": it is not a folder'),
             (["--script", s, "--screenshot", ""], '--screenshot needs a file name, not ""'),
