@@ -198,16 +198,18 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
     const std::string sizeKey = colour ? "savedSizeColor" : "savedSize";
     const KeyValues::Kind sizeKind = keys.kind(sizeKey);
     const int saved = keys.getInt(sizeKey);
-    // 0 or missing: no saved game. Anything else is one, sound or not.
-    const bool present = sizeKind != Kind::Missing && !(sizeKind == Kind::Int && saved == 0);
+    // Every save since the slots are kept writes them, the lines towards growth, the size, the
+    // score and each cell in one commit, and no game's end removes a key: once either of the
+    // first two is stored, a missing key is a lost row. Older saves may lack keys and read 0.
+    const bool savedWhole =
+        keys.kind(offersKey(mode)) != Kind::Missing || keys.kind(successKey(mode)) != Kind::Missing;
+    // 0: no saved game, and missing too unless its size was lost. Anything else is one.
+    const bool present =
+        sizeKind == Kind::Missing ? savedWhole : !(sizeKind == Kind::Int && saved == 0);
     SavedGameCheck check(keys);
     if (present) {
+        check.requirePresent(keys.rowsMayBeMissing() || savedWhole);
         check.intIn(sizeKey, colour ? 5 : kMinSize, colour ? 5 : kMaxSize);
-        // A save that kept the slots wrote its score and every cell of its board in the same
-        // commit: one of them missing is a damaged file (a lost row would resume a wrong board
-        // without a word). Older saves, without the slots, may lack keys and read them as 0.
-        check.requirePresent(keys.rowsMayBeMissing() ||
-                             keys.kind(offersKey(mode)) != Kind::Missing);
         const float score = check.floatIn(colour ? "lastScoreColor" : "lastScore", kMaxScore);
         if (check.ok()) {
             s.board = Board(saved);
@@ -259,8 +261,9 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
         const Kind offersKind = keys.kind(offersKey(mode));
         if (offersKind == Kind::String)
             out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
-        // Absent in older saves, which deal new shapes without a word; damaged, it is said.
-        if (offersKind != Kind::Missing && !out.offersRestored) {
+        // Absent in older saves, which deal new shapes without a word; damaged or lost, it is
+        // said.
+        if (!out.offersRestored && (offersKind != Kind::Missing || savedWhole)) {
             std::string was = offersKind == Kind::String
                                   ? "\"" + keys.getString(offersKey(mode)) + "\""
                                   : kindName(offersKind);

@@ -244,6 +244,13 @@ TEST(SavedGame, OneBadValueSetsTheWholeGameAside) {
     }
 }
 
+// A save from before the slots were kept: neither they nor the lines towards growth are stored.
+void makeOlder(MemoryKeys& keys) {
+    keys.strings.clear();
+    keys.erase("successCounter");
+    keys.erase("successCounterColor");
+}
+
 // A save that kept its slots wrote every key of its board in one commit: a lost row is damage.
 // An older save, without the slots, may lack keys and reads them as 0, as it always did.
 TEST(SavedGame, AKeyLostFromAWholeSaveSetsItAside) {
@@ -266,7 +273,7 @@ TEST(SavedGame, AKeyLostFromAWholeSaveSetsItAside) {
         SCOPED_TRACE(c.what);
         MemoryKeys keys;
         storeGame(gameInProgress(c.mode, c.mode == Mode::Colour ? 5 : 4), keys);
-        if (!c.slotsKept) keys.strings.clear();
+        if (!c.slotsKept) makeOlder(keys);
         keys.ints.erase(c.lost);
         keys.floats.erase(c.lost);
         const Begun b = beginGame(keys, c.mode, 3);
@@ -283,7 +290,7 @@ TEST(SavedGame, AnOldSaveWithoutSlotsResumesAndDealsNewOnes) {
         MemoryKeys keys;
         const Session s = gameInProgress(mode, 5);
         storeGame(s, keys);
-        keys.strings.clear();
+        makeOlder(keys);
         const Begun b = beginGame(keys, mode, 3);
         EXPECT_TRUE(b.resumed);
         EXPECT_FALSE(b.offersRestored);
@@ -392,6 +399,22 @@ TEST(SavedGame, DamagedSavedValues) {
         {"a slot of the board of 5 on a board of 3", Mode::Normal, 3,
          [](MemoryKeys& k) { k.setString("savedSlots", "22:1:0,0:1:0,0:1:0"); }, Want::NewShapes,
          0},
+        // Every save writes its size with its slots: the size lost is no "no game".
+        {"savedSize lost", Mode::Normal, 4, [](MemoryKeys& k) { k.erase("savedSize"); },
+         Want::SetAside, 0},
+        {"savedSizeColor lost", Mode::Colour, 5, [](MemoryKeys& k) { k.erase("savedSizeColor"); },
+         Want::SetAside, 0},
+        {"the slots lost", Mode::Normal, 4, [](MemoryKeys& k) { k.erase("savedSlots"); },
+         Want::NewShapes, 0},
+        {"the colour slots lost", Mode::Colour, 5,
+         [](MemoryKeys& k) { k.erase("savedSlotsColor"); }, Want::NewShapes, 0},
+        // The lines towards growth still say the save was whole.
+        {"the slots and a cell lost", Mode::Normal, 3,
+         [](MemoryKeys& k) {
+             k.erase("savedSlots");
+             k.erase("26");
+         },
+         Want::SetAside, 0},
         {"lines to grow below 0", Mode::Normal, 3,
          [](MemoryKeys& k) { k.setInt("successCounter", -3); }, Want::Resumes, 0},
         {"lines to grow past a growth on 3", Mode::Normal, 3,
