@@ -265,8 +265,9 @@ def relaunch_in(args, game, data, relaunch):
         except ValueError:
             continue
         out["dumps"].append({k: d.get(k) for k in RESUMED})
-        if d.get("screens", {}).get("NOTICE"):
-            out["notices"].append(d["scene"])
+        # The notice dialog, or the line the play screen shows about the store or the saved game.
+        if d.get("screens", {}).get("NOTICE") or d.get("notice"):
+            out["notices"].append(d.get("notice") or d["scene"])
         out["store_log"] += [l for l in d.get("log", []) if l.startswith("store:")]
     out["kept"] = read_store(os.path.join(data, STORE), os.path.join(data, STORE + "-wal"))
     if r.returncode != 0:

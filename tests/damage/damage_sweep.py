@@ -42,6 +42,7 @@ import sys
 import tempfile
 import threading
 import time
+import traceback
 from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -168,7 +169,8 @@ def launch(binary, data, time_limit, run_as=None):
         except ValueError:
             continue
         out["dumps"].append(d)
-        out["notice"] |= bool(d.get("screens", {}).get("NOTICE"))
+        # The notice dialog, or the line the play screen shows about the store or the saved game.
+        out["notice"] |= bool(d.get("screens", {}).get("NOTICE")) or bool(d.get("notice"))
         out["log"] += d.get("log", [])
     if os.path.isdir(data):
         out["aside"] = sorted(set(os.listdir(data)) - KEPT - before)
@@ -258,7 +260,8 @@ class Fixture:
                 shutil.copyfile(db, os.path.join(tmp, STORE))
                 if os.path.exists(wal) and os.path.getsize(wal):
                     shutil.copyfile(wal, os.path.join(tmp, STORE + "-wal"))
-                ev[1] = resumes(launch(args.binary, tmp, args.launch_limit))
+                # What a committed state resumes is the game's, not the build's: the quick one.
+                ev[1] = resumes(launch(args.maker, tmp, args.launch_limit))
             ev[0].set()
         ev[0].wait()
         return ev[1]
@@ -695,9 +698,14 @@ def run_case(args, case):
             if told:
                 outcome = "told"
             else:
-                back = [k for k in range(len(fx.snaps)) if fx.snap_resume(args, k) == got]
-                if back:
-                    outcome = f"rolled back"
+                # Latest first: a roll back is mostly to a recent commit.
+                back = next((k for k in reversed(range(len(fx.snaps)))
+                             if fx.snap_resume(args, k) == got), None)
+                if back is not None:
+                    # Whole, but with a saved game gone: say so apart from the rest.
+                    lost = [m for m, g, w in zip(("normal", "colour"), got, want)
+                            if g != w and not saved_game(g) and saved_game(w)]
+                    outcome = "rolled back" + (f" ({', '.join(lost)} game gone)" if lost else "")
                 else:
                     which = [m for m, g, w in zip(("normal", "colour"), got, want) if g != w]
                     problems["silent wrong resume"] = (
@@ -707,7 +715,17 @@ def run_case(args, case):
             outcome = "same, told"
     if problems:
         outcome = "FAIL"
+    if outcome in ("told", "same, told"):
+        how = [w for w, on in (("notice", out["notice"]), ("set aside", out["aside"]),
+                               ("log", lines)) if on]
+        outcome += " (" + ", ".join(how) + ")" if how else ""
     return case, detail, outcome, problems, lines
+
+
+def saved_game(sig):
+    """Whether a resume signature shows a game under way (a cube on the board or a score)."""
+    g = json.loads(sig) if sig else None
+    return bool(g) and (any(g[2] or []) or bool(g[4]))
 
 
 def describe(got, want):
@@ -768,7 +786,7 @@ def main():
             k = fx.keys()
             print(f"store {fx.name}: {len(fx.snaps)} commits, {fx.pages} pages, {fx.frames} log frames; "
                   f"saved normal {k.get('savedSize', ('', 0))[1]}, colour {k.get('savedSizeColor', ('', 0))[1]}, "
-                  f"best {k.get('highScore', ('', '-'))[1]}, theme {k.get('selectedTheme', ('', '-'))[1]}")
+                  f"best {struct.unpack('<f', struct.pack('<I', k['highScore'][1]))[0] if 'highScore' in k else '-'}, theme {k.get('selectedTheme', ('', '-'))[1]}")
         cases = generate(fxs, args.seed, 5000 if args.only else args.cases)
         if args.sample and not args.only:
             # Spread over the kinds, which the cases take in turn.
@@ -802,7 +820,7 @@ def main():
             try:
                 res = run_case(args, case)
             except Exception as e:  # the sweep's own fault: say which case
-                res = (case, "", "FAIL", {"sweep error": repr(e)}, [])
+                res = (case, "", "FAIL", {"sweep error": traceback.format_exc(limit=-3)}, [])
             with lock:
                 results.append(res)
                 c, detail, outcome, problems, lines = res
@@ -830,9 +848,10 @@ def main():
         for k in problems:
             kinds_failed[k] = kinds_failed.get(k, 0) + 1
     print(f"damaged stores: {len(results)}" + (f"; {skipped} not run (time limit)" if skipped else "")
-          + f" in {time.monotonic() - start:.0f} s ({os.path.basename(os.path.dirname(args.binary))})")
-    for k in ("same", "same, told", "told", "rolled back", "status 2", "FAIL"):
-        print(f"  {k}: {tally.get(k, 0)}")
+          + f" in {time.monotonic() - start:.0f} s ({args.binary}); by outcome:")
+    for k in sorted(tally, key=lambda k: (k == "FAIL", k)):
+        print(f"  {k}: {tally[k]}")
+    print("failures by kind:")
     for k in ("exit", "hang", "sanitizer", "silent wrong resume", "count", "roll locked", "gift locked",
               "dumps", "sweep error"):
         print(f"  {k}: {kinds_failed.get(k, 0)}")
