@@ -84,7 +84,8 @@ GameRecorder::GameRecorder(const std::filesystem::path& dataDir, uint64_t seed) 
         } else {
             const std::string& sv = std::get<std::string>(v);
             // A value the line cannot carry whole is left out rather than cut.
-            if (sv.find_first_of("\r\n") == std::string::npos && (sv.empty() || sv.front() != ' '))
+            if (sv.find_first_of("\r\n") == std::string::npos &&
+                (sv.empty() || (sv.front() != ' ' && sv.front() != '\t')))
                 out_ << "pref " << k << " string " << sv << "\n";
         }
     }

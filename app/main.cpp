@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -100,10 +102,19 @@ struct FrameStats {
 int finish(engine::Engine& e, const Options& o) {
     e.quitApp();
     engine::prefs().save();
-    if (o.screenshot && !e.renderer().screenshot(*o.screenshot))
-        std::fprintf(stderr, "zentrel: no picture to write to %s without a window\n",
-                     o.screenshot->c_str());
-    return 0;
+    if (!o.screenshot) return 0;
+    errno = 0;
+    if (e.renderer().screenshot(*o.screenshot)) return 0;
+    const int writeError = errno;
+    // The file was fine at the start; say what stopped it now.
+    std::string why = unwritableFile(*o.screenshot);
+    if (why.empty())
+        why = engine::logContains("SCREENSHOT: nothing drawn yet") ? "no frame was drawn"
+              : writeError != 0                                    ? std::strerror(writeError)
+                                                                   : "the picture was refused";
+    std::fprintf(stderr, "zentrel: cannot write the screenshot to %s: %s\n", o.screenshot->c_str(),
+                 why.c_str());
+    return 1;
 }
 
 // Peak resident memory of this process, in MB (0 where /proc is missing).
@@ -221,6 +232,11 @@ int main(int argc, char** argv) {
     }
     if (parsed->icon) {
         const auto& [size, file] = *parsed->icon;
+        if (const std::string why = unwritableFile(file); !why.empty()) {
+            std::fprintf(stderr, "zentrel: cannot write the icon to %s: %s\n", file.c_str(),
+                         why.c_str());
+            return 2;
+        }
         if (!engine::platform::writePng(pictures::appIcon(size, themes::colors(1)), file)) {
             std::fprintf(stderr, "zentrel: cannot write the icon to %s\n", file.c_str());
             return 1;
@@ -238,21 +254,44 @@ int main(int argc, char** argv) {
     }
 
     Options o = *parsed;
+    // Files named on the command line are checked before any window opens: a run must not
+    // play to its end and only then find it cannot write its picture.
+    if (o.screenshot) {
+        if (const std::string why = unwritableFile(*o.screenshot); !why.empty()) {
+            std::fprintf(stderr, "zentrel: cannot write the screenshot to %s: %s\n",
+                         o.screenshot->c_str(), why.c_str());
+            return 2;
+        }
+    }
     std::optional<std::filesystem::path> replayDir;
     if (o.replay) {
+        if (const std::string why = unreadableFile(*o.replay); !why.empty()) {
+            std::fprintf(stderr, "zentrel: cannot read the recorded game %s: %s\n",
+                         o.replay->c_str(), why.c_str());
+            return 2;
+        }
         const auto seed = replaySeed(*o.replay);
         if (!seed) {
             std::fprintf(stderr, "zentrel: %s is not a recorded game\n", o.replay->c_str());
             return 2;
         }
-        // Played in a folder of its own: the player's store is never touched.
-        std::error_code tmpError;
-        replayDir = std::filesystem::temp_directory_path(tmpError) /
-                    ("zentrel-replay-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(*replayDir, tmpError);
+        // Played in a folder of its own: the player's store is never touched. Its name is
+        // not to be guessed, so nobody can lay a link in its place beforehand.
+        if (!o.dataDir) {
+            std::error_code tmpError;
+            std::filesystem::path tmp = std::filesystem::temp_directory_path(tmpError);
+            if (tmpError || tmp.empty()) tmp = "/tmp";
+            std::string name = (tmp / "zentrel-replay-XXXXXX").string();
+            if (!::mkdtemp(name.data())) {
+                std::fprintf(stderr, "zentrel: cannot make a folder for the replay in %s: %s\n",
+                             tmp.c_str(), std::strerror(errno));
+                return 1;
+            }
+            replayDir = name;
+            o.dataDir = name;
+        }
         o.seed = *seed;
         o.script = *o.replay;
-        if (!o.dataDir) o.dataDir = replayDir->string();
         if (!o.screenshot) o.headless = true;
     }
     struct RemoveReplayDir {
@@ -265,9 +304,14 @@ int main(int argc, char** argv) {
 
     std::ifstream scriptFile;
     if (o.script && *o.script != "-") {
-        scriptFile.open(*o.script);
-        if (!scriptFile) {
-            std::fprintf(stderr, "zentrel: cannot read the script %s\n", o.script->c_str());
+        std::string why = unreadableFile(*o.script);
+        if (why.empty()) {
+            scriptFile.open(*o.script);
+            if (!scriptFile) why = std::strerror(errno);
+        }
+        if (!why.empty()) {
+            std::fprintf(stderr, "zentrel: cannot read the script %s: %s\n", o.script->c_str(),
+                         why.c_str());
             return 2;
         }
     }
@@ -286,6 +330,12 @@ int main(int argc, char** argv) {
 #endif
     if (o.dataDir && (ec || o.dataDir->empty())) {
         std::fprintf(stderr, "zentrel: cannot use the data folder \"%s\"\n", o.dataDir->c_str());
+        return 2;
+    }
+    if (std::error_code kind; o.dataDir && std::filesystem::exists(dir, kind) &&
+                              !std::filesystem::is_directory(dir, kind)) {
+        std::fprintf(stderr, "zentrel: cannot use the data folder \"%s\": it is not a folder\n",
+                     o.dataDir->c_str());
         return 2;
     }
     if (noStorage)

@@ -1,5 +1,8 @@
 #include "app/options.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -13,7 +16,48 @@ bool parseDouble(const char* s, double& out) {
     out = std::strtod(s, &end);
     return errno == 0 && end != s && *end == '\0' && std::isfinite(out);
 }
+
+// Digits alone: strtoull would take leading blanks, a sign, and wrap " -5" into a huge number.
+bool parseWhole(const char* s, unsigned long long max, unsigned long long& out) {
+    if (!*s) return false;
+    for (const char* c = s; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    errno = 0;
+    out = std::strtoull(s, nullptr, 10);
+    return errno == 0 && out <= max;
+}
 }  // namespace
+
+std::string unreadableFile(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+    if (::access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+    return {};
+}
+
+std::string unwritableFile(const std::string& path) {
+    if (path.empty()) return "is no file name";
+    if (path.back() == '/') return "names a folder, not a file";
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (S_ISDIR(st.st_mode)) return "is a folder, not a file";
+        if (::access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+        return {};
+    }
+    if (errno != ENOENT) return std::strerror(errno);
+    // Missing: its folder must take a new file.
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
+    if (::stat(folder.c_str(), &st) != 0)
+        return "cannot be made: its folder " + folder + ": " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "cannot be made: " + folder + " is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot be made in " + folder + ": " + std::strerror(errno);
+    return {};
+}
 
 const char* usageText() {
     return "usage: zentrel [options]\n"
@@ -23,7 +67,7 @@ const char* usageText() {
            "  --seed N            make every random draw repeatable\n"
            "  --data-dir DIR      where the saved game and settings live\n"
            "                      (default $XDG_DATA_HOME/zentrel or ~/.local/share/zentrel)\n"
-           "  --dt SECONDS        fixed frame time (default 1/60)\n"
+           "  --dt SECONDS        fixed frame time, 0.001 to 1 (default 1/60)\n"
            "  --size WxH          window size in pixels (default 1080x1920 headless, 540x960 "
            "windowed)\n"
            "  --screenshot FILE   write the last frame as a PNG when the run ends\n"
@@ -50,32 +94,44 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--script") {
             const char* v = value("--script");
             if (!v) return std::nullopt;
+            if (!*v) {
+                error = "--script needs a file (or - for standard input), not \"\"";
+                return std::nullopt;
+            }
             o.script = v;
         } else if (a == "--replay") {
             const char* v = value("--replay");
             if (!v) return std::nullopt;
+            if (!*v) {
+                error = "--replay needs a recorded game's file, not \"\"";
+                return std::nullopt;
+            }
             o.replay = v;
         } else if (a == "--seed") {
             const char* v = value("--seed");
             if (!v) return std::nullopt;
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long s = std::strtoull(v, &end, 10);
-            if (errno != 0 || end == v || *end != '\0' || v[0] == '-') {
-                error = "--seed needs a whole number, not \"" + std::string(v) + "\"";
+            unsigned long long s = 0;
+            if (!parseWhole(v, ~0ULL, s)) {
+                error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" +
+                        std::string(v) + "\"";
                 return std::nullopt;
             }
             o.seed = s;
         } else if (a == "--data-dir") {
             const char* v = value("--data-dir");
             if (!v) return std::nullopt;
+            if (!*v) {
+                error = "--data-dir needs a folder, not \"\"";
+                return std::nullopt;
+            }
             o.dataDir = v;
         } else if (a == "--dt") {
             const char* v = value("--dt");
             if (!v) return std::nullopt;
             double d = 0;
-            if (!parseDouble(v, d) || d <= 0 || d > 1) {
-                error = "--dt needs a number of seconds above 0 and at most 1, not \"" +
+            // Below a millisecond a script's waits would run for ever in all but name.
+            if (!parseDouble(v, d) || !(d >= kMinDt && d <= kMaxDt)) {
+                error = "--dt needs a frame time in seconds from 0.001 to 1, not \"" +
                         std::string(v) + "\"";
                 return std::nullopt;
             }
@@ -84,20 +140,26 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--size") {
             const char* v = value("--size");
             if (!v) return std::nullopt;
-            int w = 0, h = 0;
-            char x = 0, extra = 0;
-            if (std::sscanf(v, "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X') ||
-                w < 64 || h < 64 || w > 16384 || h > 16384) {
+            // Digits, an x, digits: no blanks, signs or numbers past the range.
+            const char* x = std::strpbrk(v, "xX");
+            unsigned long long w = 0, h = 0;
+            const bool read =
+                x && parseWhole(std::string(v, x).c_str(), 16384, w) && parseWhole(x + 1, 16384, h);
+            if (!read || w < 64 || h < 64) {
                 error = "--size needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" +
                         std::string(v) + "\"";
                 return std::nullopt;
             }
-            o.width = w;
-            o.height = h;
+            o.width = static_cast<int>(w);
+            o.height = static_cast<int>(h);
             o.sizeGiven = true;
         } else if (a == "--screenshot") {
             const char* v = value("--screenshot");
             if (!v) return std::nullopt;
+            if (!*v) {
+                error = "--screenshot needs a file name, not \"\"";
+                return std::nullopt;
+            }
             o.screenshot = v;
         } else if (a == "--dev") {
             o.dev = true;
@@ -106,12 +168,14 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             if (!size) return std::nullopt;
             const char* file = value("--icon");
             if (!file) return std::nullopt;
-            char* end = nullptr;
-            errno = 0;
-            const long n = std::strtol(size, &end, 10);
-            if (errno != 0 || end == size || *end != '\0' || n < 16 || n > 1024) {
+            unsigned long long n = 0;
+            if (!parseWhole(size, 1024, n) || n < 16) {
                 error = "--icon needs a size in pixels from 16 to 1024, not \"" +
                         std::string(size) + "\"";
+                return std::nullopt;
+            }
+            if (!*file) {
+                error = "--icon needs a file name, not \"\"";
                 return std::nullopt;
             }
             o.icon = std::make_pair(static_cast<int>(n), std::string(file));
@@ -125,6 +189,18 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             error = "unknown option \"" + a + "\" (see --help)";
             return std::nullopt;
         }
+    }
+    // A recording brings its own lines and seed: another given beside it would go unheeded.
+    if (o.replay && (o.script || o.seed)) {
+        error = std::string("--replay plays the recording's own ") +
+                (o.script ? "script: it takes no --script" : "seed: it takes no --seed");
+        return std::nullopt;
+    }
+    if (o.headless && o.screenshot) {
+        error =
+            "--screenshot needs a window: --headless draws no picture (try "
+            "SDL_VIDEODRIVER=offscreen without --headless)";
+        return std::nullopt;
     }
     return o;
 }

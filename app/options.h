@@ -5,6 +5,10 @@
 #include <string>
 #include <utility>
 
+// The fixed frame times a run accepts, in seconds.
+inline constexpr double kMinDt = 0.001;
+inline constexpr double kMaxDt = 1.0;
+
 struct Options {
     bool headless = false;
     std::optional<std::string> script;  // a file, or "-" for standard input
@@ -30,3 +34,8 @@ struct Options {
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error);
 
 const char* usageText();
+
+// Why a file named on the command line cannot be read, or written (made when missing): a
+// sentence to follow its name; empty when nothing stands in the way.
+std::string unreadableFile(const std::string& path);
+std::string unwritableFile(const std::string& path);

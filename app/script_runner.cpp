@@ -32,6 +32,20 @@ std::vector<std::string> split(const std::string& line) {
     return out;
 }
 
+// What follows the first `words` words of a line and the blanks after them, as it is: the one
+// argument that may hold spaces. Words part where split() parts them.
+std::string restAfter(const std::string& line, int words) {
+    constexpr const char* kSpace = " \t\n\v\f\r";
+    size_t at = 0;
+    for (int i = 0; i < words && at != std::string::npos; ++i) {
+        at = line.find_first_not_of(kSpace, at);
+        if (at != std::string::npos) at = line.find_first_of(kSpace, at);
+    }
+    if (at == std::string::npos) return {};
+    at = line.find_first_not_of(" \t", at);
+    return at == std::string::npos ? std::string() : line.substr(at);
+}
+
 bool toLong(const std::string& s, long& out) {
     char* end = nullptr;
     errno = 0;
@@ -64,6 +78,13 @@ engine::GameObject* shownObject(const std::string& name) {
 
 // Scripts wait at most a day of game time in one command.
 constexpr double kMaxSeconds = 86400;
+
+// The frames a wait of `seconds` may take whatever the frame time: a replay's own `dt` may be
+// tiny or 0, and the wait must still end. At the command line's shortest frame time (1 ms)
+// the game's clock ends it first.
+long framesFor(double seconds) {
+    return static_cast<long>(seconds / 0.001) + 2;
+}
 
 bool isScreenName(const std::string& n) {
     return !n.empty() &&
@@ -181,7 +202,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         if (!argc(1, 1) || !toDouble(w[1], s) || s < 0 || s > kMaxSeconds)
             return fail("wait needs seconds from 0 to 86400");
         const double end = engine::time().time + s - 1e-9;
-        while (engine::time().time < end)
+        for (long left = framesFor(s); engine::time().time < end && left > 0; --left)
             if (!frames(1)) return false;
         return true;
     }
@@ -196,6 +217,7 @@ bool ScriptRunner::execute(const std::string& raw) {
             (!toDouble(w[secondsAt], limit) || limit < 0 || limit > kMaxSeconds))
             return fail(cmd + ": bad number of seconds \"" + w[secondsAt] + "\" (from 0 to 86400)");
         const double end = engine::time().time + limit;
+        long left = framesFor(limit);
         auto done = [&] {
             if (scene) return e.activeSceneName() == w[1];
             // The flag alone may still be up from the game before a reload.
@@ -204,7 +226,7 @@ bool ScriptRunner::execute(const std::string& raw) {
             return MainCubeCreate::gameStarted && b && b->started() && !b->busy();
         };
         while (!done()) {
-            if (engine::time().time >= end)
+            if (engine::time().time >= end || left-- <= 0)
                 return fail(scene ? "scene \"" + w[1] + "\" not loaded within " + w.back() + " s"
                                   : "the board was not built in time");
             if (!frames(1)) return false;
@@ -440,7 +462,7 @@ bool ScriptRunner::execute(const std::string& raw) {
         };
         if (!roll()) return fail("until-roll needs the scene \"RollScene\"");
         const double end = engine::time().time + limit;
-        for (;;) {
+        for (long left = framesFor(limit);; --left) {
             DiceRollControl* r = roll();
             if (!r) return fail("the roll's scene closed while waiting");
             const bool showing = r->state() == DiceRollControl::State::Showing;
@@ -449,7 +471,7 @@ bool ScriptRunner::execute(const std::string& raw) {
                 return true;
             if (r->state() == DiceRollControl::State::Spinning)
                 return fail("until-roll: no die is falling (tap to drop one)");
-            if (engine::time().time >= end)
+            if (engine::time().time >= end || left <= 0)
                 return fail("the die was not " + w[1] + " within " + std::to_string(limit) + " s");
             if (!frames(1)) return false;
         }
@@ -495,7 +517,9 @@ bool ScriptRunner::execute(const std::string& raw) {
         return frames(1);
     }
     if (cmd == "pref") {
-        if (w.size() < 4) return fail("pref needs KEY int|float|string VALUE");
+        // An empty string is a value the store may hold (and a recording writes so).
+        if (w.size() < 4 && !(w.size() == 3 && w[2] == "string"))
+            return fail("pref needs KEY int|float|string VALUE");
         auto& prefs = engine::prefs();
         if (w[2] == "int") {
             long v = 0;
@@ -507,11 +531,8 @@ bool ScriptRunner::execute(const std::string& raw) {
             if (w.size() != 4 || !toDouble(w[3], v)) return fail("pref float needs a number");
             prefs.setFloat(w[1], static_cast<float>(v));
         } else if (w[2] == "string") {
-            // The value is the rest of the line after the type word.
-            const size_t at = raw.find("string") + 6;
-            std::string v = raw.substr(at);
-            while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.erase(0, 1);
-            prefs.setString(w[1], v);
+            // The value is the rest of the line after the type word, inner spaces and all.
+            prefs.setString(w[1], restAfter(raw, 3));
         } else {
             return fail("pref type must be int, float or string");
         }

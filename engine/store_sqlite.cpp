@@ -398,6 +398,21 @@ bool readRow(sqlite3_stmt* s, std::string& key, StoreValue& value) {
     return false;
 }
 
+// A path as SQLite's URI form of it, for opening with URI parameters.
+std::string fileUri(const fs::path& file) {
+    std::string uri = "file:";
+    for (char ch : file.string()) {
+        if (ch == '%' || ch == '?' || ch == '#') {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
+            uri += hex;
+        } else {
+            uri += ch;
+        }
+    }
+    return uri;
+}
+
 fs::path withSuffix(const fs::path& p, std::string_view suffix) {
     fs::path out = p;
     out += suffix;
@@ -437,17 +452,7 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
     if (readOnly && (fs::file_size(walFile, ec) == 0 || ec)) {
         // Without a WAL the file is the whole store; read as unchanging, SQLite needs no index
         // file, which a full disk or read-only folder would not let it make.
-        std::string uri = "file:";
-        for (char ch : name) {
-            if (ch == '%' || ch == '?' || ch == '#') {
-                char hex[4];
-                std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
-                uri += hex;
-            } else {
-                uri += ch;
-            }
-        }
-        name = uri + "?immutable=1";
+        name = fileUri(file) + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }
     int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
@@ -1110,17 +1115,8 @@ int readAllKeys(const fs::path& file, std::map<std::string, StoreValue, std::les
     std::error_code ec;
     const bool wal =
         fs::exists(withSuffix(file, "-wal"), ec) && fs::exists(withSuffix(file, "-shm"), ec);
-    std::string uri = "file:";
-    for (char ch : file.string()) {
-        if (ch == '%' || ch == '?' || ch == '#') {
-            char hex[4];
-            std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(ch));
-            uri += hex;
-        } else {
-            uri += ch;
-        }
-    }
-    uri += wal ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1";
+    const std::string uri =
+        fileUri(file) + (wal ? "?mode=ro&readonly_shm=1" : "?mode=ro&immutable=1");
     sqlite3* raw = nullptr;
     int rc = sqlite3_open_v2(uri.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     Db db(raw);

@@ -1,8 +1,14 @@
 #include "game/meta/analytics_sink.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iterator>
 #include <mutex>
@@ -110,12 +116,13 @@ class Writer {
         if constexpr (!engine::kHasThreads) {
             // No threads in a browser: the lines go to the file here and now.
             std::string err;
-            const bool ok = write(dir, lines, err);
+            const bool was = refused_;
+            const bool ok = !was && write(dir, lines, err, refused_);
             std::lock_guard lock(m_);
             handed_ += count;
             finished_ += count;
             if (ok) written_ += count;
-            if (!ok && error_.empty()) error_ = err;
+            if (!ok && !err.empty() && (error_.empty() || (refused_ && !was))) error_ = err;
             return;
         }
         std::unique_lock lock(m_);
@@ -137,10 +144,15 @@ class Writer {
         std::lock_guard lock(m_);
         return std::exchange(error_, {});
     }
+    bool refused() {
+        std::lock_guard lock(m_);
+        return refused_;
+    }
     void resetCounts() {
         std::unique_lock lock(m_);
         done_.wait(lock, [&] { return finished_ >= handed_; });
         written_ = 0;
+        refused_ = false;
     }
 
   private:
@@ -152,43 +164,90 @@ class Writer {
             std::string lines = std::exchange(pending_, {});
             const uint64_t count = std::exchange(pendingCount_, 0);
             const std::filesystem::path dir = dir_;
+            bool refused = refused_;
             lock.unlock();
             std::string err;
-            const bool ok = write(dir, lines, err);
+            const bool ok = !refused && write(dir, lines, err, refused);
             lock.lock();
+            // A refusal is said even when another failure came first.
+            if (!ok && !err.empty() && (error_.empty() || (refused && !refused_))) error_ = err;
+            refused_ = refused;
             if (ok) written_ += count;
-            if (!ok && error_.empty()) error_ = err;
             finished_ += count;
             done_.notify_all();
         }
     }
 
-    static bool write(const std::filesystem::path& dir, const std::string& lines,
-                      std::string& err) {
-        std::error_code ec;
-        // Beside the store, in a folder that exists only if the store could make it.
-        std::filesystem::create_directory(dir, ec);
-        const auto file = dir / "events.jsonl";
-        const auto size = std::filesystem::file_size(file, ec);
-        if (!ec && size > 0 && size + lines.size() > kRotateBytes) {
-            // events.1 becomes events.2 (the oldest goes), events becomes events.1.
-            for (int i = kFiles - 1; i >= 1; --i) {
-                const auto to = dir / ("events." + std::to_string(i) + ".jsonl");
-                const auto from =
-                    i == 1 ? file : dir / ("events." + std::to_string(i - 1) + ".jsonl");
-                std::filesystem::rename(from, to, ec);
+    // Writes to the file itself, never through a link laid in its place or its folder's: the
+    // data folder may be shared, and a link would turn our appends into writes anywhere the
+    // player may write. Such a link stops the log for the run (`refused`).
+    static bool write(const std::filesystem::path& dir, const std::string& lines, std::string& err,
+                      bool& refused) {
+        constexpr const char* kNotKept = "; events are not kept";
+        const std::string file = (dir / "events.jsonl").string();
+        const auto refuse = [&](const std::string& what) {
+            err = what + " is a symbolic link, which is never followed: no usage log this run";
+            refused = true;
+            return false;
+        };
+        // Only our own folder is made: the data folder is the store's to make.
+        if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) {
+            err = "cannot make " + dir.string() + " (" + std::strerror(errno) + ")" + kNotKept;
+            return false;
+        }
+        struct stat st {};
+        const int folder = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (folder < 0) {
+            const int e = errno;
+            if (::lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return refuse(dir.string());
+            err = "cannot open " + dir.string() + " (" + std::strerror(e) + ")" + kNotKept;
+            return false;
+        }
+        struct Closer {
+            int fd;
+            ~Closer() { ::close(fd); }
+        } closeFolder{folder};
+        if (::fstatat(folder, "events.jsonl", &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISLNK(st.st_mode)) return refuse(file);
+            if (!S_ISREG(st.st_mode)) {
+                err = "cannot write " + file + " (not a plain file)" + kNotKept;
+                return false;
+            }
+            if (st.st_size > 0 && static_cast<size_t>(st.st_size) + lines.size() > kRotateBytes) {
+                // events.1 becomes events.2 (the oldest goes), events becomes events.1. A
+                // rename moves a link itself, never what it points at.
+                for (int i = kFiles - 1; i >= 1; --i) {
+                    const std::string to = "events." + std::to_string(i) + ".jsonl";
+                    const std::string from =
+                        i == 1 ? "events.jsonl" : "events." + std::to_string(i - 1) + ".jsonl";
+                    ::renameat(folder, from.c_str(), folder, to.c_str());
+                }
             }
         }
-        std::FILE* f = std::fopen(file.c_str(), "ab");
-        if (!f) {
-            err = "cannot open " + file.string();
+        // Non-blocking so that a pipe laid there cannot hold the writer (and a waiting quit).
+        const int fd =
+            ::openat(folder, "events.jsonl",
+                     O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0644);
+        if (fd < 0) {
+            const int e = errno;
+            if (e == ELOOP) return refuse(file);
+            err = "cannot open " + file + " (" + std::strerror(e) + ")" + kNotKept;
             return false;
         }
-        const bool ok = std::fwrite(lines.data(), 1, lines.size(), f) == lines.size();
-        const bool closed = std::fclose(f) == 0;
-        if (!ok || !closed) {
-            err = "cannot write " + file.string();
+        Closer closeFile{fd};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            err = "cannot write " + file + " (not a plain file)" + kNotKept;
             return false;
+        }
+        for (size_t done = 0; done < lines.size();) {
+            const ssize_t n = ::write(fd, lines.data() + done, lines.size() - done);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                err = "cannot write " + file + " (" + std::strerror(n < 0 ? errno : ENOSPC) + ")" +
+                      kNotKept;
+                return false;
+            }
+            done += static_cast<size_t>(n);
         }
         return true;
     }
@@ -202,6 +261,7 @@ class Writer {
     std::filesystem::path dir_;
     uint64_t handed_ = 0, finished_ = 0, written_ = 0;
     std::string error_;
+    bool refused_ = false;  // a link stood in the log's place: nothing more is written
 };
 
 struct State {
@@ -212,6 +272,7 @@ struct State {
     uint64_t buffered = 0;
     uint64_t recorded = 0;
     bool failureLogged = false;
+    bool refusalLogged = false;
     Writer writer;
 };
 State& state() {
@@ -271,10 +332,13 @@ void flush(bool wait) {
     // The first failure the writer met, once a run: what a background write found, and after a
     // waited one, what it found.
     const auto logFailure = [&s] {
-        if (const std::string err = s.writer.takeError(); !err.empty() && !s.failureLogged) {
-            s.failureLogged = true;
-            engine::log("ANALYTICS: " + err + "; events are not kept");
-        }
+        const std::string err = s.writer.takeError();
+        if (err.empty()) return;
+        const bool refusal = s.writer.refused();
+        if (refusal ? s.refusalLogged : s.failureLogged) return;
+        s.failureLogged = true;
+        s.refusalLogged = refusal;
+        engine::log("ANALYTICS: " + err);
     };
     logFailure();
     if (s.buffer.empty() && !wait) return;
@@ -298,6 +362,7 @@ void reset() {
     s.buffered = 0;
     s.recorded = 0;
     s.failureLogged = false;
+    s.refusalLogged = false;
 }
 
 }  // namespace analytics

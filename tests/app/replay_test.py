@@ -96,6 +96,39 @@ class Replay(unittest.TestCase):
         run(["--headless", "--data-dir", self.data, "--script", "-"], "until-scene Scene1\nframes 5\n")
         self.assertEqual(self.replays()[-1], newest, "a run without a game was kept")
 
+    def test_a_replay_plays_in_a_new_private_folder_never_one_laid_for_it(self):
+        run(["--headless", "--seed", "9", "--data-dir", self.data, "--script", "-"], PLAY)
+        tmp = tempfile.mkdtemp()
+        victim = tempfile.mkdtemp()
+        try:
+            # The folder a replay once took, zentrel-replay-<pid>, laid beforehand as a link.
+            def lay_link():
+                os.symlink(victim, os.path.join(tmp, f"zentrel-replay-{os.getpid()}"))
+            env = dict(os.environ, TMPDIR=tmp, SDL_AUDIODRIVER="dummy")
+            env.pop("ZENTREL_TEST_RECORD", None)
+            r = subprocess.run([ZENTREL, "--replay", self.replays()[0]], capture_output=True, text=True,
+                               env=env, preexec_fn=lay_link, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            self.assertIn('"boardBuilt":true', r.stdout)
+            self.assertEqual(os.listdir(victim), [], "nothing written through the link")
+            left = os.listdir(tmp)
+            self.assertEqual(len(left), 1, "the replay's own folder is gone")
+            self.assertTrue(os.path.islink(os.path.join(tmp, left[0])))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+            shutil.rmtree(victim, ignore_errors=True)
+
+    def test_waits_end_in_a_recording_whose_frames_take_no_time(self):
+        bad = os.path.join(self.data, "frozen.script")
+        for dt in ("0", "1e-300"):
+            with self.subTest(dt=dt):
+                with open(bad, "w") as f:
+                    f.write(f"# zentrel replay\n# seed 1\n# clock 1767268800\ndt {dt}\nwait 1\n"
+                            "until-scene Nowhere 2\n")
+                r, _ = run(["--replay", bad], record=False)
+                self.assertEqual(r.returncode, 2)
+                self.assertIn('script line 6: scene "Nowhere" not loaded within 2 s', r.stderr)
+
     def test_a_file_that_is_no_recording_is_refused(self):
         bad = os.path.join(self.data, "x.script")
         with open(bad, "w") as f:

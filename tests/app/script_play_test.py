@@ -435,6 +435,10 @@ class ScriptedPlay(unittest.TestCase):
             ("until-scene Nowhere 0.5", 'script line 2: scene "Nowhere" not loaded'),
             ("key NotAKey", 'script line 2: unknown key "NotAKey"'),
             ("pref k int 1.5", "script line 2: pref int"),
+            ("pref k int", "script line 2: pref needs KEY"),
+            ("pref k bool 1", "script line 2: pref type must be"),
+            ("pref k float nan", "script line 2: pref float"),
+            ("pref k int 2147483648", "script line 2: pref int"),
             ("drag-slot 4 0", "script line 2: drag-slot needs a slot"),
             ("start sideways", "script line 2: start needs"),
             ("until-scene Scene1 1e308", 'script line 2: until-scene: bad number of seconds "1e308"'),
@@ -551,18 +555,31 @@ class ScriptedPlay(unittest.TestCase):
                 self.assertEqual(g.dump()["powerups"]["hammerUse"], granted, "flushed before a kill")
                 g.close()
 
-    def test_command_line(self):
-        r = subprocess.run([ZENTREL, "--version"], text=True, capture_output=True)
-        self.assertEqual(r.returncode, 0)
-        self.assertTrue(r.stdout.startswith("zentrel "))
-        r = subprocess.run([ZENTREL, "--help"], text=True, capture_output=True)
-        self.assertIn("--script", r.stdout)
-        for bad in (["--seed"], ["--dt", "0"], ["--size", "10x"], ["--nope"]):
-            with self.subTest(args=bad):
-                r = subprocess.run([ZENTREL, *bad], text=True, capture_output=True)
-                self.assertEqual(r.returncode, 2)
-                self.assertTrue(r.stderr.startswith("zentrel: "))
-
+    def test_pref_stores_each_shape_of_key_type_and_value(self):
+        # (line after "pref ", key, stored value). The value of a string is the rest of the line
+        # after the type word, whatever the key holds.
+        cases = [
+            ("name string Ada", "name", "Ada"),
+            ("mystring string V", "mystring", "V"),
+            ("stringy string string", "stringy", "string"),
+            ("string string x", "string", "x"),
+            ("k_string_k string  two  words  ", "k_string_k", "two  words  "),
+            ("tabbed\tstring\tx\ty", "tabbed", "x\ty"),
+            ("empty string", "empty", ""),
+            ("intstring int 7", "intstring", 7),
+            ("stringint int -2147483648", "stringint", -2147483648),
+            ("floatstring float 0.5", "floatstring", 0.5),
+            ("int string 12", "int", "12"),
+            ("float string 1.5", "float", "1.5"),
+        ]
+        r = subprocess.run([ZENTREL, "--headless", "--data-dir", self.dir, "--script", "-"],
+                           input="until-scene Scene1\n" + "".join(f"pref {c[0]}\n" for c in cases) + "dump\n",
+                           text=True, capture_output=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        prefs = json.loads(r.stdout)["prefs"]
+        for line, key, value in cases:
+            with self.subTest(line=line):
+                self.assertEqual(prefs.get(key), value)
 
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):

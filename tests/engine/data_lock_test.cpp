@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "engine/store.h"
+#include "tests/temp_dir.h"
 
 extern char** environ;
 
@@ -23,20 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class LockDir {
-  public:
-    LockDir() {
-        std::string pattern = (fs::temp_directory_path() / "zentrel-lock-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~LockDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+struct LockDir : testing_support::TempDir {
+    LockDir() : TempDir("zentrel-lock") {}
 };
 
 // Every entry under a folder with its size and modification time, to the nanosecond; a

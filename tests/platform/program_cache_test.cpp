@@ -14,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/sprites.h"
 #include "tests/platform/gl_test_support.h"
+#include "tests/temp_dir.h"
 
 using namespace engine;
 using namespace engine::platform;
@@ -21,20 +22,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Scratch {
-  public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "zentrel-programs-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
+struct Scratch : testing_support::TempDir {
+    Scratch() : TempDir("zentrel-programs") {}
 };
 
 std::vector<uint8_t> readAll(const fs::path& p) {

@@ -1,11 +1,14 @@
 // The local analytics log: every raised event reaches the file, in order, also a burst; the
-// files rotate and stay three; a folder that cannot be written costs one log line and no play.
+// files rotate and stay three; a folder that cannot be written costs one log line and no play;
+// a link laid in the log's place is never written through.
 #include "game/meta/analytics_sink.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -143,6 +146,78 @@ TEST_F(AnalyticsLog, AFolderThatCannotBeWrittenIsSaidOnceAndPlayGoesOn) {
     h.frames(5);
     EXPECT_EQ(h.engine.activeSceneName(), names::kScene1);
     fs::remove(dir);
+}
+
+// What may stand where the log or its folder goes, laid before the first write: each is said
+// in one line, and nothing is ever written through it, even once it is gone again.
+TEST_F(AnalyticsLog, ALinkOrPipeInTheLogsPlaceIsSaidAndNeverWrittenThrough) {
+    const fs::path elsewhere = dir.string() + "-elsewhere";
+    const struct {
+        const char* what;
+        std::function<void()> lay;
+        const char* said;
+        bool stopsTheRun;
+    } cases[] = {
+        {"a link to a file",
+         [&] {
+             fs::create_directories(dir);
+             std::ofstream(elsewhere.string()) << "";
+             fs::create_symlink(elsewhere, dir / "events.jsonl");
+         },
+         "events.jsonl is a symbolic link", true},
+        {"a dangling link",
+         [&] {
+             fs::create_directories(dir);
+             fs::create_symlink(elsewhere, dir / "events.jsonl");
+         },
+         "events.jsonl is a symbolic link", true},
+        {"a link in place of the folder",
+         [&] {
+             fs::create_directories(elsewhere);
+             fs::create_directory_symlink(elsewhere, dir);
+         },
+         "is a symbolic link", true},
+        {"a pipe with no reader",
+         [&] {
+             fs::create_directories(dir);
+             ASSERT_EQ(::mkfifo((dir / "events.jsonl").c_str(), 0644), 0);
+         },
+         "not a plain file", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        analytics::flush(true);
+        fs::remove_all(dir);
+        fs::remove_all(elsewhere);
+        analytics::reset();
+        c.lay();
+        const bool had = fs::exists(elsewhere);
+        engine::clearLog();
+        AnalyticsEventControl::Raise("button_pause_clicked");
+        h.frames(1);
+        analytics::flush(true);
+        std::vector<std::string> said;
+        for (const auto& l : engine::takeLogLines())
+            if (l.rfind("ANALYTICS:", 0) == 0) said.push_back(l);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+        EXPECT_EQ(analytics::written(), 0u);
+        if (fs::is_regular_file(elsewhere)) {
+            EXPECT_EQ(fs::file_size(elsewhere), 0u);
+        }
+        if (fs::is_directory(elsewhere)) {
+            EXPECT_TRUE(fs::is_empty(elsewhere));
+        }
+        EXPECT_EQ(fs::exists(elsewhere), had) << "nothing made through a dangling link";
+        // The link taken away, a link stays refused for the run; other failures may pass.
+        fs::remove_all(dir);
+        AnalyticsEventControl::Raise("button_pause_clicked");
+        h.frames(1);
+        analytics::flush(true);
+        EXPECT_EQ(analytics::written() == 0, c.stopsTheRun);
+        EXPECT_EQ(fs::exists(dir / "events.jsonl"), !c.stopsTheRun);
+    }
+    fs::remove_all(elsewhere);
 }
 
 TEST_F(AnalyticsLog, OptingOutKeepsEverythingOffTheDisk) {

@@ -20,23 +20,13 @@
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
 #include "game/scenes/main_scene.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zentrel-spend-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using testing_support::TempDir;
 
 // One run of the game on a real store in its own folder.
 struct GameRun {
@@ -174,7 +164,7 @@ TEST(SpendCommit, AKillInAnySaveAroundASpendOrGrantKeepsItWholeOrNotAtAll) {
         for (int kill = 0; kill <= 3; ++kill) {
             SCOPED_TRACE("kill in save " + std::to_string(kill));
             TempDir dir;
-            const fs::path file = engine::storeFileIn(dir.path);
+            const fs::path file = engine::storeFileIn(dir.path());
             int last = 0, failFrom = 0;
             engine::setStoreFaultHook([&](int save) {
                 last = save;

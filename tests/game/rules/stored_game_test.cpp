@@ -18,6 +18,7 @@
 #include "engine/store.h"
 #include "game/core/game_state.h"
 #include "game/model/saved_game.h"
+#include "tests/temp_dir.h"
 
 namespace {
 
@@ -47,34 +48,23 @@ std::string dumpLog() {
     return out;
 }
 
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "zentrel-stored-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
+using testing_support::TempDir;
 
 // A tmpfs of its own size; only root may mount one, so tests skip without it.
 class Volume {
   public:
     explicit Volume(const char* options) {
-        mounted = ::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, options) == 0;
+        mounted = ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, options) == 0;
     }
     ~Volume() {
-        if (mounted) ::umount2(dir.path.c_str(), MNT_DETACH);
+        if (mounted) ::umount2(dir.path().c_str(), MNT_DETACH);
     }
     bool remount(const char* options, unsigned long flags) {
-        return ::mount("tmpfs", dir.path.c_str(), "tmpfs", MS_REMOUNT | flags, options) == 0;
+        return ::mount("tmpfs", dir.path().c_str(), "tmpfs", MS_REMOUNT | flags, options) == 0;
     }
     // Takes every free byte, as other apps would on a nearly full phone.
     void fill() {
-        std::FILE* f = std::fopen((dir.path / "filler").c_str(), "wb");
+        std::FILE* f = std::fopen((dir.path() / "filler").c_str(), "wb");
         static const char block[1024] = {};
         while (f && std::fwrite(block, 1, sizeof block, f) == sizeof block && std::fflush(f) == 0) {
         }
@@ -82,7 +72,7 @@ class Volume {
             if (std::fwrite(block, 1, 1, f) != 1 || std::fflush(f) != 0) break;
         if (f) std::fclose(f);
     }
-    void freeSpace() { fs::remove(dir.path / "filler"); }
+    void freeSpace() { fs::remove(dir.path() / "filler"); }
     TempDir dir;
     bool mounted = false;
 };
@@ -128,7 +118,7 @@ class StoredGame : public ::testing::Test {
 TEST_F(StoredGame, ASmallVolumeKeepsEverySaveOnceThereIsRoom) {
     Volume vol("size=256k");
     if (!vol.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
-    const fs::path file = engine::storeFileIn(vol.dir.path);
+    const fs::path file = engine::storeFileIn(vol.dir.path());
     const fs::path wal = fs::path(file) += "-wal";
     constexpr int kDrops = 120, kFullFrom = 40, kFreedAt = 70;
     engine::setPrefs(engine::openSqliteStore(file));
@@ -172,7 +162,7 @@ TEST_F(StoredGame, AFolderThatTakesNoWritesStillShowsTheSavedGame) {
         SCOPED_TRACE(c.what);
         Volume vol("size=1m");
         if (!vol.mounted) GTEST_SKIP() << "mounting a tmpfs needs root";
-        const fs::path file = engine::storeFileIn(vol.dir.path);
+        const fs::path file = engine::storeFileIn(vol.dir.path());
         engine::setPrefs(engine::openSqliteStore(file));
         save(afterDrop(3));
         ASSERT_TRUE(engine::prefs().save());
@@ -266,7 +256,7 @@ TEST_F(StoredGame, DamagedStoresResumeExactlyOrAreSetAsideAndSaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const fs::path file = engine::storeFileIn(dir.path);
+        const fs::path file = engine::storeFileIn(dir.path());
         engine::setPrefs(engine::openSqliteStore(file));
         save(afterDrop(1));
         ASSERT_TRUE(engine::prefs().save());
@@ -296,7 +286,7 @@ TEST_F(StoredGame, DamagedStoresResumeExactlyOrAreSetAsideAndSaid) {
                 EXPECT_EQ(b.session.board.occupiedCount(), 0);
                 EXPECT_EQ(b.warning.rfind("SAVED GAME SET ASIDE", 0), 0u) << b.warning;
                 int asideFiles = 0;
-                for (const auto& e : fs::directory_iterator(dir.path))
+                for (const auto& e : fs::directory_iterator(dir.path()))
                     asideFiles +=
                         e.path().filename().string().find(".setaside-game-") != std::string::npos &&
                         readFile(e.path()).find("savedSize\t") != std::string::npos;
@@ -343,7 +333,7 @@ TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGameUnsaid) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        const fs::path file = engine::storeFileIn(dir.path);
+        const fs::path file = engine::storeFileIn(dir.path());
         const fs::path walFile = fs::path(file) += "-wal";
         engine::setPrefs(engine::openSqliteStore(file));
         save(afterDrop(1));
@@ -387,7 +377,7 @@ TEST_F(StoredGame, AStaleOrDamagedWalNeverResumesAnOlderGameUnsaid) {
 // missing cell would otherwise read as empty.
 TEST_F(StoredGame, ADamagedFileKeepsWhatReadsAndSetsAsideAGameShortOfARow) {
     TempDir dir;
-    const fs::path file = engine::storeFileIn(dir.path);
+    const fs::path file = engine::storeFileIn(dir.path());
     engine::setPrefs(engine::openSqliteStore(file));
     save(afterDrop(2));
     engine::prefs().setInt("selectedTheme", 3);
