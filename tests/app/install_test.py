@@ -235,6 +235,15 @@ class Installed(unittest.TestCase):
         for section in ("OPTIONS", "CONTROLS", "FILES"):
             self.assertIn(".SH " + section, page)
 
+    def test_the_readme_synopsis_names_every_option_of_help(self):
+        r = subprocess.run([self.path("games/zentrel"), "--help"], capture_output=True, text=True, timeout=30)
+        options = set(re.findall(r"^\s+(--[a-z-]+)", r.stdout, re.M))
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            m = re.search(r"^## Command line\n\n```\n(zentrel .*?)```", f.read(), re.M | re.S)
+        self.assertIsNotNone(m, "the README's synopsis")
+        synopsis = set(re.findall(r"\[(--[a-z-]+)", m.group(1)))
+        self.assertEqual(synopsis, options)
+
     def man_section(self, name):
         with gzip.open(self.path("share/man/man6/zentrel.6.gz"), "rt") as f:
             page = f.read()
