@@ -542,6 +542,8 @@ class DebianPackage(unittest.TestCase):
         again = self.package(os.path.join(self.out, "second"), self.env)
         with open(self.deb, "rb") as a, open(again, "rb") as b:
             self.assertTrue(a.read() == b.read(), "two packagings differ")
+        if not shutil.which("git"):
+            self.skipTest("needs git")
         r = subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%ct"],
                            capture_output=True, text=True, timeout=30)
         if r.returncode != 0:
