@@ -75,14 +75,35 @@ const char* usageText() {
            "  --dev               developer keys: G ends the game, R restarts the scene\n"
            "  --icon SIZE FILE    draw the game's icon, SIZE pixels square, into FILE (PNG)\n"
            "  --version           print the version\n"
-           "  --help              this text\n";
+           "  --help              this text\n"
+           "A value may follow its option after \"=\" (--seed=5); \"--\" ends the options.\n";
 }
 
 std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     Options o;
     for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+        std::string a = argv[i];
+        // As GNU tools read them: "--" ends the options, and "--name=value" gives the value
+        // (the first, for --icon) in the same word.
+        if (a == "--") {
+            if (i + 1 < argc) {
+                error =
+                    std::string("only options are taken, not \"") + argv[i + 1] + "\" (see --help)";
+                return std::nullopt;
+            }
+            break;
+        }
+        std::optional<std::string> attached;
+        bool attachedTaken = false;
+        if (const size_t eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
+            attached = a.substr(eq + 1);
+            a.resize(eq);
+        }
         auto value = [&](const char* name) -> const char* {
+            if (attached && !attachedTaken) {
+                attachedTaken = true;
+                return attached->c_str();
+            }
             if (i + 1 >= argc) {
                 error = std::string(name) + " needs a value";
                 return nullptr;
@@ -186,7 +207,11 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else {
-            error = "unknown option \"" + a + "\" (see --help)";
+            error = std::string("unknown option \"") + argv[i] + "\" (see --help)";
+            return std::nullopt;
+        }
+        if (attached && !attachedTaken) {
+            error = a + " takes no value, not \"" + *attached + "\"";
             return std::nullopt;
         }
     }

@@ -36,10 +36,23 @@ if(NOT release_check STREQUAL ZENTREL_RELEASE_DATE)
   message(FATAL_ERROR "ZENTREL_RELEASE_DATE ${ZENTREL_RELEASE_DATE} is not a day of the calendar")
 endif()
 
+# debian/changelog is the package's changelog for both packagings; its latest entry must be this
+# version, signed on its release day, or the two packages would tell different releases.
+file(STRINGS ${CMAKE_SOURCE_DIR}/debian/changelog changelog_lines)
+list(GET changelog_lines 0 changelog_head)
+list(FILTER changelog_lines INCLUDE REGEX "^ -- ")
+list(GET changelog_lines 0 changelog_sign)
+string(REGEX REPLACE "^zentrel \\(([^)]*)\\) .*" "\\1" changelog_version "${changelog_head}")
+string(REGEX REPLACE ".*>  " "" changelog_date "${changelog_sign}")
+if(NOT changelog_version STREQUAL PROJECT_VERSION OR NOT changelog_date STREQUAL ZENTREL_RELEASE_DATE_RFC)
+  message(FATAL_ERROR "debian/changelog's latest entry must be version ${PROJECT_VERSION}, signed "
+                      "${ZENTREL_RELEASE_DATE_RFC}: it says \"${changelog_head}\" and \"${changelog_sign}\"")
+endif()
+configure_file(${CMAKE_SOURCE_DIR}/debian/changelog ${gen}/changelog COPYONLY)
+
 # Man page, changelog and metainfo with the version and its date filled in, the first two
 # compressed without a time stamp so that a rebuild gives the same bytes.
 configure_file(${CMAKE_SOURCE_DIR}/data/zentrel.6 ${gen}/zentrel.6 @ONLY)
-configure_file(${CMAKE_SOURCE_DIR}/data/changelog.in ${gen}/changelog @ONLY)
 set(metainfo games.zentrel.Zentrel.metainfo.xml)  # named after the component's id
 configure_file(${CMAKE_SOURCE_DIR}/data/${metainfo} ${gen}/${metainfo} @ONLY)
 foreach(doc zentrel.6 changelog)
@@ -67,7 +80,7 @@ install(FILES ${CMAKE_SOURCE_DIR}/data/zentrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${gen}/${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${gen}/zentrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-install(FILES ${CMAKE_SOURCE_DIR}/data/copyright ${CMAKE_SOURCE_DIR}/NOTICE ${gen}/changelog.gz
+install(FILES ${CMAKE_SOURCE_DIR}/debian/copyright ${CMAKE_SOURCE_DIR}/NOTICE ${gen}/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_PACKAGE_NAME zentrel)
@@ -92,4 +105,9 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-dejavu-core, fonts-material-design-icons-iconfont, libgl1, libegl1")
 # Links open with xdg-open; without it each one is only copied to the clipboard.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# The same bytes from every packaging of a commit: the files' and archives' times are its time
+# (cmake/cpack_epoch.cmake), unless SOURCE_DATE_EPOCH says otherwise.
+set(ZENTREL_RELEASE_EPOCH ${release_epoch})
+configure_file(${CMAKE_SOURCE_DIR}/cmake/cpack_epoch.cmake.in ${CMAKE_BINARY_DIR}/cpack_epoch.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_epoch.cmake)
 include(CPack)

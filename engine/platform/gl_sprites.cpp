@@ -17,8 +17,10 @@ constexpr int kAtlasStartSize = 1024;
 constexpr int kAtlasLargest = 2048;
 constexpr int kAtlasMaxSprite = 512;
 
+#ifdef __GLIBC__
 // Pixels freed since the heap was last trimmed, over every renderer: it is the process's heap.
 size_t g_untrimmed = 0;
+#endif
 
 // The picture premultiplied, with a `pad`-pixel copy of its border all round (so filtering at
 // its edge never reads a neighbour in the atlas).
@@ -235,7 +237,7 @@ void GlRenderer::Impl::syncSprites() {
         g_untrimmed = 0;
     }
 #else
-    (void)released;
+    (void)released, (void)arriving;
 #endif
 }
 

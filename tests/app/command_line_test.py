@@ -85,6 +85,23 @@ class CommandLine(unittest.TestCase):
             (["--script", s, "--screenshot", f + "/x.png"], "Not a directory"),
             (["--script", s, "--screenshot", "/proc/self/x.png"], "cannot write the screenshot to /proc/self/x.png"),
             (["--headless", "--script", s, "--screenshot", d + "/x.png"], "--screenshot needs a window"),
+            # A value after "=", as GNU tools take it, is checked as one that follows.
+            (["--seed=-5", *head], '--seed needs a whole number from 0 to 18446744073709551615, not "-5"'),
+            (["--seed=", *head], '--seed needs a whole number from 0 to 18446744073709551615, not ""'),
+            (["--dt=0", *head], '--dt needs a frame time in seconds from 0.001 to 1, not "0"'),
+            (["--size=10x", *head], '--size needs WIDTHxHEIGHT in pixels (64 to 16384), not "10x"'),
+            (["--script=", "--headless", "--data-dir", self.data], '--script needs a file'),
+            (["--data-dir=", "--headless"], '--data-dir needs a folder, not ""'),
+            (["--icon=64"], "--icon needs a value"),
+            (["--icon=8", os.path.join(d, "i.png")], "--icon needs a size"),
+            (["--headless=yes", "--script", s], '--headless takes no value, not "yes"'),
+            (["--help=", "--script", s], '--help takes no value, not ""'),
+            (["--nope=3"], 'unknown option "--nope=3"'),
+            (["-seed=5", *head], 'unknown option "-seed=5"'),
+            # "--" ends the options; the game takes nothing after them.
+            (["--headless", "--", "--seed", "5"], 'only options are taken, not "--seed"'),
+            ([*head, "--", s], f'only options are taken, not "{s}"'),
+            ([*head, "extra"], 'unknown option "extra"'),
         ]
         if os.geteuid() != 0:
             ro = os.path.join(d, "read-only")
@@ -115,10 +132,35 @@ class CommandLine(unittest.TestCase):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertEqual(json.loads(r.stdout)["scene"], "Scene1")
         self.assertGreater(os.path.getsize(shot), 0)
+        # The same values after "=", and "--" last, ending no option early.
+        for args in (["--headless", "--dt=0.001", "--seed=0", "--size=64x16384"],
+                     ["--size=64X64", f"--screenshot={shot}", "--dt=1"]):
+            with self.subTest(args=args):
+                r = self.run_game([*args, f"--data-dir={self.data}", f"--script={self.script}", "--"],
+                                  timeout=240)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(json.loads(r.stdout)["scene"], "Scene1")
+        r = self.run_game(["--icon=16", os.path.join(self.dir, "icon.png")])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(os.path.getsize(os.path.join(self.dir, "icon.png")), 0)
         r = self.run_game(["--version"])
         self.assertEqual(r.returncode, 0)
         self.assertTrue(r.stdout.startswith("zentrel "))
         self.assertIn("--script", self.run_game(["--help"]).stdout)
+
+    def test_a_seed_after_equals_is_the_seed_that_follows(self):
+        # The shapes dealt are the seed's: the same for --seed=5 and --seed 5, others for 6.
+        script = os.path.join(self.dir, "deal.script")
+        with open(script, "w") as f:
+            f.write("until-scene Scene1\nstart normal\nuntil-built\ndump\n")
+        dumps = {}
+        for name, seed in (("equals", ["--seed=5"]), ("apart", ["--seed", "5"]), ("other", ["--seed=6"])):
+            r = self.run_game(["--headless", *seed, "--data-dir", os.path.join(self.dir, name),
+                               "--script", script], timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            dumps[name] = json.loads(r.stdout)
+        self.assertEqual(dumps["equals"], dumps["apart"])
+        self.assertNotEqual(dumps["equals"], dumps["other"])
 
     def test_a_screenshot_whose_folder_went_during_the_run_fails_it_with_the_reason(self):
         shots = os.path.join(self.dir, "shots")

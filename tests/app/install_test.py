@@ -4,6 +4,7 @@
     install_test.py BUILD_DIR
 """
 import gzip
+import io
 import os
 import re
 import signal
@@ -11,6 +12,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import tarfile
 import tempfile
 import time
 import unittest
@@ -67,6 +69,105 @@ def png_pixels(path):
     return width, height, rows
 
 
+def cache_value(name):
+    with open(os.path.join(BUILD, "CMakeCache.txt")) as f:
+        m = re.search(rf"^{name}:\w+=(.*)$", f.read(), re.M)
+    return m.group(1) if m else ""
+
+
+def optimised_and_unsanitized():
+    return (cache_value("CMAKE_BUILD_TYPE") != "Debug"
+            and cache_value("ZENTREL_SANITIZE").upper() not in ("ON", "1", "TRUE", "YES"))
+
+
+def control_fields(text):
+    """The fields of one Debian control paragraph, continuation lines joined."""
+    fields, name = {}, None
+    for line in text.splitlines():
+        if line[:1] in (" ", "\t") and name:
+            fields[name] += "\n" + line.strip()
+        elif ":" in line:
+            name, value = line.split(":", 1)
+            fields[name] = value.strip()
+    return fields
+
+
+def relations(value):
+    return [r.strip() for r in value.replace("\n", " ").split(",") if r.strip()]
+
+
+class AfterTheRunScript(unittest.TestCase):
+    """What scripts/run builds is enough for cmake --install: the icons and the compressed pages
+    are made by it, not by a later full build."""
+
+    def test_install_works_with_what_scripts_run_builds(self):
+        with open(os.path.join(SOURCE, "scripts/run")) as f:
+            m = re.search(r"^cmake --build build-release .*--target ([\w ]+)$", f.read(), re.M)
+        self.assertIsNotNone(m, "scripts/run's build line")
+        made = os.path.join(BUILD, "install-files")
+        for f in ["zentrel.6.gz", "changelog.gz"]:
+            if os.path.exists(os.path.join(made, f)):
+                os.remove(os.path.join(made, f))
+        shutil.rmtree(os.path.join(made, "icons"), ignore_errors=True)
+        r = subprocess.run(["cmake", "--build", BUILD, "--target", *m.group(1).split()],
+                           capture_output=True, text=True, timeout=300)
+        self.assertEqual(r.returncode, 0, r.stdout[-2000:] + r.stderr)
+        prefix = tempfile.mkdtemp(prefix="zentrel-run-")
+        try:
+            r = subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix],
+                               capture_output=True, text=True, timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            for s in SIZES:
+                self.assertTrue(os.path.exists(f"{prefix}/share/icons/hicolor/{s}x{s}/apps/zentrel.png"))
+            self.assertTrue(os.path.exists(f"{prefix}/share/man/man6/zentrel.6.gz"))
+        finally:
+            shutil.rmtree(prefix, ignore_errors=True)
+
+
+class BuildOptions(unittest.TestCase):
+    """A fresh configure, as a packager would run it."""
+
+    def configure(self, *flags):
+        tree = tempfile.mkdtemp(prefix="zentrel-configure-")
+        try:
+            return subprocess.run(["cmake", "-S", SOURCE, "-B", tree, *flags],
+                                  capture_output=True, text=True, timeout=120)
+        finally:
+            shutil.rmtree(tree, ignore_errors=True)
+
+    def test_without_tests_googletest_is_not_needed(self):
+        for tests, ok in (("OFF", True), ("ON", False)):
+            with self.subTest(ZENTREL_TESTS=tests):
+                r = self.configure(f"-DZENTREL_TESTS={tests}", "-DZENTREL_BENCH=OFF",
+                                   "-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON")
+                self.assertEqual(r.returncode == 0, ok, r.stdout[-1500:] + r.stderr)
+
+    def test_a_changelog_that_tells_another_release_stops_the_configure(self):
+        # The source tree's changelog, told another version: copied so the tree stays as it is.
+        src = tempfile.mkdtemp(prefix="zentrel-source-")
+        try:
+            for entry in os.listdir(SOURCE):
+                if entry.startswith("build") or entry.startswith(".") or entry.startswith("obj-"):
+                    continue
+                (shutil.copytree if os.path.isdir(os.path.join(SOURCE, entry)) else shutil.copy)(
+                    os.path.join(SOURCE, entry), os.path.join(src, entry))
+            with open(os.path.join(src, "debian/changelog")) as f:
+                text = f.read()
+            for name, changed in (("version", re.sub(r"\(([^)]*)\)", "(9.9.9)", text, count=1)),
+                                  ("date", re.sub(r"(?m)^( -- .*>  \w+, )\d\d", r"\g<1>01", text, count=1))):
+                with self.subTest(changed=name):
+                    self.assertNotEqual(changed, text)
+                    with open(os.path.join(src, "debian/changelog"), "w") as f:
+                        f.write(changed)
+                    tree = os.path.join(src, "build-" + name)
+                    r = subprocess.run(["cmake", "-S", src, "-B", tree, "-DZENTREL_TESTS=OFF",
+                                        "-DZENTREL_BENCH=OFF"], capture_output=True, text=True, timeout=120)
+                    self.assertNotEqual(r.returncode, 0, r.stdout[-1500:])
+                    self.assertIn("debian/changelog's latest entry must be version", r.stderr)
+        finally:
+            shutil.rmtree(src, ignore_errors=True)
+
+
 class Installed(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -100,6 +201,19 @@ class Installed(unittest.TestCase):
         self.assertEqual(got, want)
         self.assertTrue(os.access(self.path("games/zentrel"), os.X_OK))
 
+    @unittest.skipUnless(shutil.which("hardening-check"), "needs hardening-check (devscripts)")
+    def test_the_binary_is_hardened_as_debian_hardens_a_package(self):
+        if not optimised_and_unsanitized():
+            self.skipTest("a Debug or sanitized build is not hardened")
+        r = subprocess.run(["hardening-check", self.path("games/zentrel")],
+                           capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        for line in ("Position Independent Executable: yes", "Stack protected: yes",
+                     "Fortify Source functions: yes", "Read-only relocations: yes",
+                     "Immediate binding: yes"):
+            with self.subTest(check=line.split(":")[0]):
+                self.assertIn(line, r.stdout)
+
     def test_the_installed_game_runs_and_its_icons_have_their_sizes(self):
         r = subprocess.run([self.path("games/zentrel"), "--version"], capture_output=True, text=True, timeout=30)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -120,6 +234,15 @@ class Installed(unittest.TestCase):
                 self.assertIn(o, page)
         for section in ("OPTIONS", "CONTROLS", "FILES"):
             self.assertIn(".SH " + section, page)
+
+    def test_the_readme_synopsis_names_every_option_of_help(self):
+        r = subprocess.run([self.path("games/zentrel"), "--help"], capture_output=True, text=True, timeout=30)
+        options = set(re.findall(r"^\s+(--[a-z-]+)", r.stdout, re.M))
+        with open(os.path.join(SOURCE, "README.md")) as f:
+            m = re.search(r"^## Command line\n\n```\n(zentrel .*?)```", f.read(), re.M | re.S)
+        self.assertIsNotNone(m, "the README's synopsis")
+        synopsis = set(re.findall(r"\[(--[a-z-]+)", m.group(1)))
+        self.assertEqual(synopsis, options)
 
     def man_section(self, name):
         with gzip.open(self.path("share/man/man6/zentrel.6.gz"), "rt") as f:
@@ -378,18 +501,24 @@ class Fonts(unittest.TestCase):
 class DebianPackage(unittest.TestCase):
     """The .deb CPack builds, read as a Debian maintainer would."""
 
+    @staticmethod
+    def package(out, env=None):
+        env = dict(os.environ if env is None else env)
+        r = subprocess.run(["cpack", "-G", "DEB", "-B", out, "--config",
+                            os.path.join(BUILD, "CPackConfig.cmake")],
+                           capture_output=True, text=True, timeout=300, env=env)
+        if r.returncode != 0:
+            raise AssertionError("cpack failed: " + r.stdout + r.stderr)
+        debs = [f for f in os.listdir(out) if f.endswith(".deb")]
+        if len(debs) != 1:
+            raise AssertionError(f"cpack made {debs}")
+        return os.path.join(out, debs[0])
+
     @classmethod
     def setUpClass(cls):
         cls.out = tempfile.mkdtemp(prefix="zentrel-deb-")
-        r = subprocess.run(["cpack", "-G", "DEB", "-B", cls.out, "--config",
-                            os.path.join(BUILD, "CPackConfig.cmake")],
-                           capture_output=True, text=True, timeout=300)
-        if r.returncode != 0:
-            raise AssertionError("cpack failed: " + r.stdout + r.stderr)
-        debs = [f for f in os.listdir(cls.out) if f.endswith(".deb")]
-        if len(debs) != 1:
-            raise AssertionError(f"cpack made {debs}")
-        cls.deb = os.path.join(cls.out, debs[0])
+        cls.env = {k: v for k, v in os.environ.items() if k != "SOURCE_DATE_EPOCH"}
+        cls.deb = cls.package(os.path.join(cls.out, "first"), cls.env)
 
     @classmethod
     def tearDownClass(cls):
@@ -407,6 +536,33 @@ class DebianPackage(unittest.TestCase):
                   "libsdl2-2.0-0", "libgl1"):
             with self.subTest(package=p):
                 self.assertIn(p, depends)
+
+    def test_a_second_packaging_gives_the_same_bytes_dated_by_the_last_commit(self):
+        time.sleep(1.1)  # a time stamp taken from the clock would now differ
+        again = self.package(os.path.join(self.out, "second"), self.env)
+        with open(self.deb, "rb") as a, open(again, "rb") as b:
+            self.assertTrue(a.read() == b.read(), "two packagings differ")
+        if not shutil.which("git"):
+            self.skipTest("needs git")
+        r = subprocess.run(["git", "-C", SOURCE, "log", "-1", "--format=%ct"],
+                           capture_output=True, text=True, timeout=30)
+        if r.returncode != 0:
+            self.skipTest("not a git checkout")
+        commit = int(r.stdout)
+        r = subprocess.run(["dpkg-deb", "--fsys-tarfile", self.deb], capture_output=True, timeout=60)
+        with tarfile.open(fileobj=io.BytesIO(r.stdout)) as tar:
+            times = {m.mtime for m in tar.getmembers()}
+        self.assertEqual(times, {commit})
+
+    def test_it_agrees_with_the_debian_source_package(self):
+        with open(os.path.join(SOURCE, "debian/control")) as f:
+            binary = control_fields(f.read().split("\n\n")[1])
+        self.assertEqual(relations(binary["Recommends"]), relations(self.field("Recommends")))
+        named = {d for d in relations(binary["Depends"]) if not d.startswith("${")}
+        self.assertTrue(named, binary)
+        self.assertLessEqual(named, set(relations(self.field("Depends"))))
+        self.assertEqual(binary["Description"].split("\n")[0], self.field("Description").split("\n")[0])
+        self.assertEqual(self.field("Section"), "games")
 
     def test_it_holds_the_metainfo_under_its_id(self):
         r = subprocess.run(["dpkg-deb", "-c", self.deb], capture_output=True, text=True, timeout=30)

@@ -333,7 +333,7 @@ TEST_F(StoreRoundTrip, EveryTypeComesBackExactlyAfterReopen) {
     ASSERT_EQ(back.size(), std::size(cases));
     for (const auto& [key, value] : cases) {
         auto it =
-            std::find_if(back.begin(), back.end(), [&](const auto& e) { return e.first == key; });
+            std::find_if(back.begin(), back.end(), [&k = key](auto& e) { return e.first == k; });
         ASSERT_NE(it, back.end()) << key;
         EXPECT_TRUE(sameStored(it->second, value)) << key;
     }

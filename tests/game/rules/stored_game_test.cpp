@@ -68,7 +68,8 @@ class Volume {
         static const char block[1024] = {};
         while (f && std::fwrite(block, 1, sizeof block, f) == sizeof block && std::fflush(f) == 0) {
         }
-        for (int i = 0; f && i < 1024; ++i) std::fwrite(block, 1, 1, f) == 1 && std::fflush(f) == 0;
+        for (int i = 0; f && i < 1024; ++i)
+            if (std::fwrite(block, 1, 1, f) != 1 || std::fflush(f) != 0) break;
         if (f) std::fclose(f);
     }
     void freeSpace() { fs::remove(dir.path() / "filler"); }
