@@ -11,6 +11,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/profile_store.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ GameRecorder::GameRecorder(const std::filesystem::path& dataDir, uint64_t seed) 
     out_ << kHeader << "\n# seed " << seed << "\n# clock "
          << static_cast<long long>(engine::wallClock()) << "\n";
     // The store as the game found it: a replay starts from an empty folder.
-    for (const auto& [k, v] : engine::prefs().all()) {
+    for (const auto& [k, v] : game::storedEntries()) {
         if (k.find_first_of(" \t\r\n") != std::string::npos) continue;
         if (const int* i = std::get_if<int>(&v)) {
             out_ << "pref " << k << " int " << *i << "\n";

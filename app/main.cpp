@@ -48,6 +48,7 @@
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/core/version.h"
 #include "game/meta/analytics_sink.h"
 #include "game/pieces/main_control.h"
@@ -101,7 +102,7 @@ struct FrameStats {
 
 int finish(engine::Engine& e, const Options& o) {
     e.quitApp();
-    engine::prefs().save();
+    game::flushStore();
     if (!o.screenshot) return 0;
     errno = 0;
     if (e.renderer().screenshot(*o.screenshot)) return 0;

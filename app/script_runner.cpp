@@ -18,6 +18,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/dice_roll_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/play_driver.h"
@@ -520,23 +521,23 @@ bool ScriptRunner::execute(const std::string& raw) {
         // An empty string is a value the store may hold (and a recording writes so).
         if (w.size() < 4 && !(w.size() == 3 && w[2] == "string"))
             return fail("pref needs KEY int|float|string VALUE");
-        auto& prefs = engine::prefs();
+        engine::StoreValue value;
         if (w[2] == "int") {
             long v = 0;
             if (w.size() != 4 || !toLong(w[3], v) || v < INT32_MIN || v > INT32_MAX)
                 return fail("pref int needs a whole number");
-            prefs.setInt(w[1], static_cast<int>(v));
+            value = static_cast<int>(v);
         } else if (w[2] == "float") {
             double v = 0;
             if (w.size() != 4 || !toDouble(w[3], v)) return fail("pref float needs a number");
-            prefs.setFloat(w[1], static_cast<float>(v));
+            value = static_cast<float>(v);
         } else if (w[2] == "string") {
             // The value is the rest of the line after the type word, inner spaces and all.
-            prefs.setString(w[1], restAfter(raw, 3));
+            value = restAfter(raw, 3);
         } else {
             return fail("pref type must be int, float or string");
         }
-        prefs.save();
+        game::writeStoredKey(w[1], value);
         return true;
     }
     if (cmd == "pause" || cmd == "resume") {

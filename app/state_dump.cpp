@@ -16,6 +16,7 @@
 #include "game/camera/camera_link.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/daily_panel.h"
 #include "game/meta/dice_roll_control.h"
@@ -47,7 +48,6 @@ std::string dumpState() {
     auto* builder = script ? script->getComponent<MainCubeCreate>() : nullptr;
     auto* control = script ? script->getComponent<MainControl>() : nullptr;
     auto* match = script ? script->getComponent<MatchControl>() : nullptr;
-    auto& prefs = engine::prefs();
 
     Json j;
     j.beginObject();
@@ -148,7 +148,7 @@ std::string dumpState() {
     j.key("powerups").beginObject();
     // What the game plays with: a count out of range in the store is used clamped.
     for (const powerups::Kind& k : powerups::kinds())
-        j.key(k.countKey).value(powerups::storedCount(k));
+        j.key(model::keyName(k.countKey)).value(powerups::storedCount(k));
     j.key("scoreDoubler").value(session.powerups.scoreDoubler);
     j.key("doublePointCounter").value(session.powerups.doublePointCounter);
     j.endObject();
@@ -216,7 +216,7 @@ std::string dumpState() {
     }
 
     j.key("prefs").beginObject();
-    for (const auto& [k, v] : prefs.all()) {
+    for (const auto& [k, v] : game::storedEntries()) {
         j.cappedKey(k, kOutsideTextCap);
         if (const int* i = std::get_if<int>(&v))
             j.value(*i);

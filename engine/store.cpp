@@ -102,6 +102,7 @@ void KeyValueStore::setString(std::string_view key, std::string_view v) {
 }
 
 void KeyValueStore::put(std::string_view key, StoreValue v) {
+    ++writes_;
     if (auto u = unreadable_.find(key); u != unreadable_.end()) unreadable_.erase(u);
     // Callers often write the same setting every frame; that must not cost a disk write.
     auto it = values_.find(key);
@@ -115,6 +116,7 @@ void KeyValueStore::put(std::string_view key, StoreValue v) {
 }
 
 void KeyValueStore::deleteKey(std::string_view key) {
+    ++writes_;
     if (auto u = unreadable_.find(key); u != unreadable_.end()) {
         unreadable_.erase(u);
         pending_.insert_or_assign(std::string(key), std::nullopt);
@@ -127,6 +129,7 @@ void KeyValueStore::deleteKey(std::string_view key) {
 }
 
 void KeyValueStore::deleteAll() {
+    ++writes_;
     values_.clear();
     unreadable_.clear();
     pending_.clear();

@@ -47,6 +47,8 @@ class KeyValueStore {
     // the next save() retries them.
     bool save();
     bool hasPendingChanges() const;
+    // Counts every write and delete since open, so that a copy of some keys can tell it is stale.
+    uint64_t writes() const { return writes_; }
 
     // Once a frame, with the frame clock in seconds: once no save has come for a moment of it,
     // folds what the saves wrote into the main file, so that the next save costs one sync. The
@@ -116,6 +118,7 @@ class KeyValueStore {
     bool clearPending_ = false;
     int unfolded_ = 0;
     int64_t saves_ = 0;
+    uint64_t writes_ = 0;
     int64_t savesSeenIdle_ = 0;  // saves_ at the last idle()
     double quietSince_ = 0.0;
 };

@@ -9,7 +9,6 @@
 #include "engine/physics.h"
 #include "engine/random.h"
 #include "engine/render.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "game/board/color_plane.h"
 #include "game/board/face_frame.h"
@@ -18,6 +17,7 @@
 #include "game/camera/camera_link.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
+#include "game/core/profile_store.h"
 #include "game/model/saved_game.h"
 
 namespace {
@@ -40,7 +40,7 @@ void MainCubeCreate::awake() {
 
 void MainCubeCreate::start() {
     gameStarted = false;
-    engine::prefs().setInt("restartButton", 0);
+    game::setProfile(model::ProfileKey::RestartButton, 0);
     colorPlanes.assign(6, engine::Handle());
 
     model::Session& s = game::session();
@@ -72,7 +72,7 @@ void MainCubeCreate::start() {
     allCubes = newCellArray(static_cast<size_t>(cubeSize * cubeSize * cubeSize));
     // A new game has no saved game of its mode; a resumed one keeps its own until the next save
     // replaces it, so a kill before the first drop loses nothing.
-    if (!resumed_) engine::prefs().setInt(s.colour() ? "savedSizeColor" : "savedSize", 0);
+    if (!resumed_) model::forgetSavedSize(s.mode, game::storedKeys());
     startRoutine(CreateMainCube(createTimer, cubeSize));
 }
 
@@ -152,7 +152,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
         startRoutine(OpenOutward());
     }
     if (game::session().colour()) placeColorPlanes(size);
-    engine::prefs().setInt("firstSave", 1);
+    game::setProfile(model::ProfileKey::FirstSave, 1);
     expandingNow = false;
     busy_ = false;
 }

@@ -7,9 +7,9 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/pointer.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/core/profile_store.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ void H_input::Show_Cursor() {
 }
 
 void H_input::Set_Use_Accelerometr(bool Set) {
-    engine::prefs().setInt("Acceler", Set ? 1 : 0);
+    game::setProfile(model::ProfileKey::Acceler, Set ? 1 : 0);
     Use_Accelerometr = Set;
     if (!Set) Accelerometr_Tilt = 0.0f;
 }

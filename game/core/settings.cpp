@@ -6,27 +6,30 @@
 #include "engine/app.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
-#include "engine/store.h"
+#include "game/core/profile_store.h"
 
 namespace settings {
 
 namespace {
-// A damaged or hand-edited store must not turn the sound into noise or NaN.
-float volumeOf(const char* key) {
-    auto& p = engine::prefs();
-    if (!p.hasKey(key)) return 1.0f;
-    const float v = p.getFloat(key, 1.0f);
-    return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f;
+using model::ProfileKey;
+// The profile's table clamps a damaged or hand-edited volume, so that it never turns the sound
+// into noise or NaN.
+float volumeOf(ProfileKey key) {
+    return game::profile().getFloat(key);
 }
-void store(const char* key, float v) {
-    auto& p = engine::prefs();
-    p.setFloat(key, std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 1.0f);
-    p.save();
+void store(ProfileKey key, float v) {
+    game::setProfile(key, v);
+    game::flushStore();
 }
-void store(const char* key, bool on) {
-    auto& p = engine::prefs();
-    p.setInt(key, on ? 1 : 0);
-    p.save();
+void store(ProfileKey key, bool on) {
+    game::setProfile(key, on ? 1 : 0);
+    game::flushStore();
+}
+int stored(ProfileKey key) {
+    return game::profile().getInt(key);
+}
+bool flag(ProfileKey key) {
+    return stored(key) != 0;
 }
 engine::WindowSettings& window() {
     return engine::Engine::current().windowSettings();
@@ -34,87 +37,79 @@ engine::WindowSettings& window() {
 }  // namespace
 
 float soundVolume() {
-    return volumeOf(kSoundVolume);
+    return volumeOf(ProfileKey::SoundVolume);
 }
 void setSoundVolume(float v) {
-    store(kSoundVolume, v);
+    store(ProfileKey::SoundVolume, v);
     engine::setListenerVolume(soundVolume());
 }
 
 float effectsVolume() {
-    return volumeOf(kEffectsVolume);
+    return volumeOf(ProfileKey::EffectsVolume);
 }
 void setEffectsVolume(float v) {
-    store(kEffectsVolume, v);
+    store(ProfileKey::EffectsVolume, v);
 }
 
 bool fullScreen() {
-    return engine::prefs().getInt(kFullScreen) == 1;
+    return stored(ProfileKey::FullScreen) == 1;
 }
 void setFullScreen(bool on) {
     // The window reports back through its listener, which stores what it managed to do.
     window().setFullscreen(on);
-    if (window().fullscreen() != fullScreen()) store(kFullScreen, window().fullscreen());
+    if (window().fullscreen() != fullScreen()) store(ProfileKey::FullScreen, window().fullscreen());
 }
 
 bool vsync() {
-    return engine::prefs().getInt(kVsync, 1) != 0;
+    return flag(ProfileKey::Vsync);
 }
 void setVsync(bool on) {
     window().setVsync(on);
-    store(kVsync, on);
+    store(ProfileKey::Vsync, on);
 }
-
-namespace {
-bool flag(const char* key, bool byDefault) {
-    return engine::prefs().getInt(key, byDefault ? 1 : 0) != 0;
-}
-}  // namespace
 
 bool landingPreview() {
-    return flag(kLandingPreview, true);
+    return flag(ProfileKey::LandingPreview);
 }
 void setLandingPreview(bool on) {
-    store(kLandingPreview, on);
+    store(ProfileKey::LandingPreview, on);
 }
 bool fitMap() {
-    return flag(kFitMap, true);
+    return flag(ProfileKey::FitMap);
 }
 void setFitMap(bool on) {
-    store(kFitMap, on);
+    store(ProfileKey::FitMap, on);
 }
 bool colourHelp() {
-    return flag(kColourHelp, false);
+    return flag(ProfileKey::ColourHelp);
 }
 void setColourHelp(bool on) {
-    store(kColourHelp, on);
+    store(ProfileKey::ColourHelp, on);
 }
 bool colourHelpOffered() {
-    return flag(kColourHelpOffered, false);
+    return flag(ProfileKey::ColourHelpOffered);
 }
 void setColourHelpOffered() {
-    store(kColourHelpOffered, true);
+    store(ProfileKey::ColourHelpOffered, true);
 }
 bool reducedMotion() {
-    return flag(kReducedMotion, false);
+    return flag(ProfileKey::ReducedMotion);
 }
 void setReducedMotion(bool on) {
-    store(kReducedMotion, on);
+    store(ProfileKey::ReducedMotion, on);
 }
 bool leftHanded() {
-    return flag(kLeftHanded, false);
+    return flag(ProfileKey::LeftHanded);
 }
 void setLeftHanded(bool on) {
-    store(kLeftHanded, on);
+    store(ProfileKey::LeftHanded, on);
 }
 int textSize() {
-    const int v = engine::prefs().getInt(kTextSize, 100);
-    return v == 125 || v == 150 ? v : 100;
+    return stored(ProfileKey::TextSize);
 }
 void setTextSize(int percent) {
-    auto& p = engine::prefs();
-    p.setInt(kTextSize, percent == 125 || percent == 150 ? percent : 100);
-    p.save();
+    game::setProfile(ProfileKey::TextSize, percent);
+    game::flushStore();
 }
 int nextTextSize(int percent) {
     return percent == 100 ? 125 : percent == 125 ? 150 : 100;
@@ -127,7 +122,7 @@ void applyStored() {
     w.setVsync(vsync());
     w.setFullscreen(fullScreen());
     w.onFullscreenChanged = [](bool on) {
-        if (on != fullScreen()) store(kFullScreen, on);
+        if (on != fullScreen()) store(ProfileKey::FullScreen, on);
     };
 }
 

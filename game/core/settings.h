@@ -4,20 +4,6 @@
 
 namespace settings {
 
-// Stored keys (float 0..1, int 0/1).
-inline constexpr const char* kSoundVolume = "soundVolume";
-inline constexpr const char* kEffectsVolume = "effectsVolume";
-inline constexpr const char* kFullScreen = "fullScreen";
-inline constexpr const char* kVsync = "vsync";
-// Play aids and comfort (int 0/1, textSize in per cent).
-inline constexpr const char* kLandingPreview = "landingPreview";
-inline constexpr const char* kFitMap = "fitMap";
-inline constexpr const char* kColourHelp = "colourHelp";
-inline constexpr const char* kColourHelpOffered = "colourHelpOffered";
-inline constexpr const char* kReducedMotion = "reducedMotion";
-inline constexpr const char* kLeftHanded = "leftHanded";
-inline constexpr const char* kTextSize = "textSize";
-
 // All sound, as the listener hears it; 1 when never set.
 float soundVolume();
 void setSoundVolume(float v);

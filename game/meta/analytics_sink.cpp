@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "engine/log.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/worker.h"
+#include "game/core/profile_store.h"
 #include "game/core/version.h"
 
 namespace analytics {
@@ -294,11 +294,11 @@ std::filesystem::path folder() {
 }
 
 bool optedOut() {
-    return engine::prefs().getInt(kOptOutKey) == 1;
+    return game::profile().mark(model::ProfileKey::AnalyticsOptOut);
 }
 void setOptedOut(bool out) {
-    engine::prefs().setInt(kOptOutKey, out ? 1 : 0);
-    engine::prefs().save();
+    game::setProfile(model::ProfileKey::AnalyticsOptOut, out ? 1 : 0);
+    game::flushStore();
     if (out) {
         State& s = state();
         s.buffer.clear();

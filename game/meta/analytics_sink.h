@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "game/model/profile.h"
+
 namespace analytics {
 
-inline constexpr const char* kOptOutKey = "analyticsOptOut";  // int, 1 = nothing is recorded
+inline const char* const kOptOutKey = model::keyName(model::ProfileKey::AnalyticsOptOut);
 inline constexpr size_t kRotateBytes = 1024 * 1024;
 inline constexpr int kFiles = 3;            // events.jsonl, events.1.jsonl, events.2.jsonl
 inline constexpr double kFlushEvery = 3.0;  // seconds

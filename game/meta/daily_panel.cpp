@@ -5,9 +5,9 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/dice.h"
 #include "game/meta/main_singleton.h"
 
@@ -26,7 +26,7 @@ bool knownPrize(const std::string& p) {
 
 // "seed claim prize1 prize2", "-" for a die still to award.
 std::optional<OpenRoll> openRoll() {
-    const std::string v = engine::prefs().getString(kOpenRollKey);
+    const std::string v = game::profile().getString(model::ProfileKey::DailyOpenRoll);
     if (v.empty()) return std::nullopt;
     std::istringstream in(v);
     OpenRoll r;
@@ -51,11 +51,12 @@ void storeOpenRoll(const OpenRoll& r) {
     std::ostringstream out;
     out << r.runSeed << ' ' << r.rollAt;
     for (const std::string& p : r.prizes) out << ' ' << (p.empty() ? "-" : p);
-    engine::prefs().setString(kOpenRollKey, out.str());
+    game::setProfile(model::ProfileKey::DailyOpenRoll, out.str());
 }
 
 void closeOpenRoll() {
-    engine::prefs().deleteKey(kOpenRollKey);
+    game::changeProfile(
+        [](model::Profile& p) { return p.erase(model::ProfileKey::DailyOpenRoll); });
 }
 }  // namespace daily
 
@@ -68,13 +69,13 @@ void DailyPanel::findSprite() {
 void DailyPanel::awake() {
     findSprite();
     daily::reward().start();
-    auto& prefs = engine::prefs();
-    if (prefs.getInt(daily::kFirstDailyKey) != 1) {
+    if (!game::profile().mark(model::ProfileKey::FirstDaily)) {
         if (engine::GameObject* o =
                 engine::Engine::current().findIncludingInactive("btnDailyOverride"))
             o->setActive(true);
-        prefs.setInt(daily::kFirstDailyKey, 1);
-        prefs.save();
+        game::changeProfile(
+            [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstDaily); });
+        game::flushStore();
     }
     // A roll left unfinished: the menu offers to finish it, under its own name.
     if (daily::openRoll())

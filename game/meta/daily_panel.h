@@ -8,12 +8,13 @@
 
 #include "engine/object.h"
 #include "engine/timed_reward.h"
+#include "game/model/profile.h"
 
 namespace daily {
 // The countdown to the next roll; a claim is stored when a roll starts.
 const engine::TimedReward& reward();
 constexpr int64_t kPeriod = 86400;
-constexpr const char* kFirstDailyKey = "firstDaily";
+inline const char* const kFirstDailyKey = model::keyName(model::ProfileKey::FirstDaily);
 
 // A claimed roll with a die still to award. It outlives a kill and leaving the scene, so the
 // player always gets both dice of a roll, and each prize once. The dice's streams come from
@@ -23,7 +24,7 @@ struct OpenRoll {
     int64_t rollAt = 0;
     std::array<std::string, 2> prizes;  // empty while that die is still to award
 };
-constexpr const char* kOpenRollKey = "dailyOpenRoll";
+inline const char* const kOpenRollKey = model::keyName(model::ProfileKey::DailyOpenRoll);
 std::optional<OpenRoll> openRoll();
 // Stored, not flushed: the prize's own flush carries it.
 void storeOpenRoll(const OpenRoll& r);

@@ -10,12 +10,12 @@
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/daily_panel.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
@@ -35,7 +35,7 @@ T* part(engine::Handle h) {
 
 void addOne(const char* powerup) {
     if (const powerups::Kind* k = powerups::byName(powerup))
-        powerups::storeCount(*k, powerups::storedCount(*k) + 1);
+        game::changeProfile([k](model::Profile& p) { return p.grant(k->countKey, 1); });
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void DiceRollControl::awake() {
         open_.rollAt = engine::trustedNow();
         DailyPanel::ResetDaily();
         daily::storeOpenRoll(open_);
-        if (!engine::prefs().save()) engine::log("DAILY ROLL CLAIM NOT SAVED");
+        if (!game::flushStore()) engine::log("DAILY ROLL CLAIM NOT SAVED");
     }
     for (int i = 0; i < 2; ++i) {
         Die& d = dice_[static_cast<size_t>(i)];
@@ -198,21 +198,20 @@ void DiceRollControl::release(int i) {
 }
 
 void DiceRollControl::grant(const std::string& prize, engine::Random& stream) {
-    auto& prefs = engine::prefs();
     if (const dice::Prize* p = dice::prizeNamed(prize))
         for (const char* powerup : p->powerups)
             if (powerup) addOne(powerup);
     if (prize == "theme") {
         // A theme from 2 to 13, never the one already chosen: the prize must change something.
-        const int current = prefs.getInt("selectedTheme");
+        const int current = game::profile().selectedTheme();
         const bool inRange = current >= 2 && current <= 13;
         int t = 2 + stream.range(0, inRange ? 11 : 12);
         if (inRange && t >= current) ++t;
-        prefs.setInt("selectedTheme", t);
+        game::setProfile(model::ProfileKey::SelectedTheme, t);
     }
     granted->push_back(prize);
     // On disk before the panel says so.
-    if (!prefs.save()) engine::log("DICE PRIZE NOT SAVED: " + prize);
+    if (!game::flushStore()) engine::log("DICE PRIZE NOT SAVED: " + prize);
 }
 
 void DiceRollControl::award(int i, int face) {

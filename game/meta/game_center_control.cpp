@@ -1,18 +1,24 @@
 #include "game/meta/game_center_control.h"
 
-#include "engine/store.h"
 #include "engine/time.h"
 #include "game/core/game_state.h"
+#include "game/core/profile_store.h"
+
+namespace {
+model::ProfileKey key(bool colour) {
+    return colour ? model::ProfileKey::LeaderboardColour : model::ProfileKey::LeaderboardNormal;
+}
+}  // namespace
 
 model::Leaderboard GameCenterControl::load(bool colour) {
-    return model::Leaderboard::parse(engine::prefs().getString(colour ? kColourKey : kNormalKey));
+    return model::Leaderboard::parse(game::profile().getString(key(colour)));
 }
 
 void GameCenterControl::record(bool colour, int64_t score) {
     model::Leaderboard b = load(colour);
     if (!b.add(score, engine::today())) return;
-    engine::prefs().setString(colour ? kColourKey : kNormalKey, b.format());
-    engine::prefs().save();
+    game::setProfile(key(colour), b.format());
+    game::flushStore();
 }
 
 void GameCenterControl::awake() {

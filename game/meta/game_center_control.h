@@ -17,8 +17,6 @@ class GameCenterControl : public engine::Behaviour<GameCenterControl> {
     static inline engine::ClassWide<int64_t> scoreToReportColor{0};
 
     // Stored keys of the two lists.
-    static constexpr const char* kNormalKey = "leaderboard";
-    static constexpr const char* kColourKey = "leaderboardRubic";
     static model::Leaderboard load(bool colour);
     // Adds a score of that mode, dated today; stored at once when it made the list.
     static void record(bool colour, int64_t score);

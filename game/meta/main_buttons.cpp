@@ -8,12 +8,12 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "engine/log.h"
-#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/daily_panel.h"
 #include "game/meta/loading_ad_control.h"
@@ -55,28 +55,28 @@ void hideParent(engine::GameObject& o) {
 void returnToMenu() {
     nextGameSize(3);
     MainSingleton::setColorGameMode(false);
-    engine::prefs().setInt("restartButton", 0);
-    engine::prefs().setInt("startVornMode", 0);
+    game::setProfile(model::ProfileKey::RestartButton, 0);
+    game::setProfile(model::ProfileKey::StartVornMode, 0);
     MainCubeCreate::gameStarted = false;
     engine::reloadScene();
 }
 
 void MainButtons::awake() {
     const std::string& n = gameObject().name;
-    auto& prefs = engine::prefs();
-    if (n == "btnSettings_Sound" && prefs.getInt("soundMute") == 1) {
+    const model::Profile& profile = game::profile();
+    if (n == "btnSettings_Sound" && profile.soundMuted()) {
         applySoundMute();
         setSprite(soundIcon, "Sound-Icon_Off");
     }
     if (!thisIsLabel && lowersItself(n))
         transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
-    if (n == "btnPlay" && prefs.getInt("restartButton") == 1) {
-        if (prefs.getInt("startVornMode") == 1) {
+    if (n == "btnPlay" && profile.mark(model::ProfileKey::RestartButton)) {
+        if (profile.mark(model::ProfileKey::StartVornMode)) {
             nextGameSize(5);
             MainSingleton::setColorGameMode(true);
         } else {
             MainSingleton::setColorGameMode(false);
-            prefs.setInt("startVornMode", 0);
+            game::setProfile(model::ProfileKey::StartVornMode, 0);
         }
         ThemeColorControl::toggleBG = true;
         if (startPlaySequence) startPlaySequence(false);
@@ -125,19 +125,18 @@ void MainButtons::playColour() {
 }
 
 void MainButtons::playAgain() {
-    auto& prefs = engine::prefs();
     if (engine::GameObject* s = script())
         if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
     if (MainSingleton::colorGameMode()) {
         AnalyticsEventControl::Raise("button_gameoverRubik_clicked");
         nextGameSize(5);
-        prefs.setInt("startVornMode", 1);
+        game::setProfile(model::ProfileKey::StartVornMode, 1);
     } else {
         AnalyticsEventControl::Raise("button_gameover_clicked");
         nextGameSize(3);
-        prefs.setInt("startVornMode", 0);
+        game::setProfile(model::ProfileKey::StartVornMode, 0);
     }
-    prefs.setInt("restartButton", 1);
+    game::setProfile(model::ProfileKey::RestartButton, 1);
     engine::reloadScene();
 }
 
@@ -154,8 +153,10 @@ void MainButtons::mainMenu() {
         saver->setEnabled(false);
         saver->ResetNow();
     } else {
-        engine::prefs().setInt(MainSingleton::colorGameMode() ? "savedSizeColor" : "savedSize", 0);
-        engine::prefs().save();
+        model::forgetSavedSize(
+            MainSingleton::colorGameMode() ? model::Mode::Colour : model::Mode::Normal,
+            game::storedKeys());
+        game::flushStore();
     }
     nextGameSize(3);
     LoadingAdControl::mainmenu = true;
@@ -190,12 +191,12 @@ void MainButtons::toggleSound() {
     if (a) a->volume = on ? 0.0f : 1.0f;
     setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
     setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
-    engine::prefs().setInt("soundMute", on ? 1 : 0);
-    engine::prefs().save();
+    game::setProfile(model::ProfileKey::SoundMute, on ? 1 : 0);
+    game::flushStore();
 }
 
 void MainButtons::applySoundMute() {
-    if (engine::prefs().getInt("soundMute") == 1)
+    if (game::profile().soundMuted())
         if (auto* a = mainAudio()) a->volume = 0.0f;
 }
 
@@ -266,17 +267,17 @@ void MainButtons::rate() {
     const engine::Handle promptHandle = prompt ? prompt->handle() : engine::Handle{};
     openLink(storePage, [promptHandle] {
         if (engine::GameObject* p = promptHandle.get()) p->setActive(false);
-        engine::prefs().setInt("rateus", 7);
-        engine::prefs().save();
+        game::setProfile(model::ProfileKey::RateUs, 7);
+        game::flushStore();
     });
 }
 void MainButtons::cancelRate() {
     hideParent(gameObject());
-    engine::prefs().setInt("rateus", 7);
+    game::setProfile(model::ProfileKey::RateUs, 7);
 }
 void MainButtons::laterRate() {
     hideParent(gameObject());
-    engine::prefs().setInt("rateus", 0);
+    game::setProfile(model::ProfileKey::RateUs, 0);
 }
 
 void MainButtons::watchAndWin() {

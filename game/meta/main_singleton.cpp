@@ -6,10 +6,10 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/random.h"
-#include "engine/store.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_buttons.h"
@@ -35,7 +35,7 @@ int MainSingleton::secondsToNextGift() {
         // (older games kept the calendar's time here). It counts as a gift taken now, and is
         // kept so, or each launch would start the wait again.
         engine::log("GIFT: NEXT GIFT AHEAD OF ONE WAIT, TAKEN AS FROM NOW");
-        engine::prefs().setString(kNextGiftKey, std::to_string(now + kGiftWait));
+        game::setProfile(model::ProfileKey::NextGiftAt, std::to_string(now + kGiftWait));
         return kGiftWait;
     }
     return static_cast<int>(std::clamp<int64_t>(due - now, 0, kGiftWait));
@@ -85,9 +85,9 @@ void MainSingleton::update() {
 }
 
 void MainSingleton::onApplicationQuit() {
-    engine::prefs().setFloat("dailyTimer", dailyTimer);
+    game::setProfile(model::ProfileKey::DailyTimer, dailyTimer);
     engine::rememberTrustedNow();
-    engine::prefs().save();
+    game::flushStore();
 }
 
 void MainSingleton::ShowRewardedAd() {
@@ -145,7 +145,8 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
         static const char* names[3] = {"hammer", "change", "double"};
         reward = names[engine::random().range(0, 3)];
         currentPow = reward;
-        engine::prefs().setString(kNextGiftKey, std::to_string(engine::trustedNow() + kGiftWait));
+        game::setProfile(model::ProfileKey::NextGiftAt,
+                         std::to_string(engine::trustedNow() + kGiftWait));
         // The time seen goes with the grant's flush: a calendar turned back before the next
         // launch cannot stretch this wait.
         engine::rememberTrustedNow();
@@ -157,10 +158,10 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
     }
     const powerups::Kind* k = powerups::byName(reward);
     if (k) {
-        powerups::storeCount(*k, powerups::storedCount(*k) + 1);
+        game::changeProfile([k](model::Profile& p) { return p.grant(k->countKey, 1); });
         // On disk before the panel says so: a crash now keeps the reward.
         const auto t0 = std::chrono::steady_clock::now();
-        const bool flushed = engine::prefs().save();
+        const bool flushed = game::flushStore();
         const double ms =
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
@@ -174,7 +175,7 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
         if (engine::GameObject* o = byName("MENU_RECEIVED")) o->setActive(true);
         AnalyticsEventControl::Raise(k->rewardEvent);
     } else if (r.random) {
-        engine::prefs().save();
+        game::flushStore();
     }
     if (engine::GameObject* s = engine::find(names::kScript))
         if (auto* p = s->getComponent<Powerups>()) p->UpdateStats();

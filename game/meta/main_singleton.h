@@ -10,6 +10,7 @@
 #include "engine/object.h"
 #include "engine/video_ads.h"
 #include "game/core/game_state.h"
+#include "game/model/profile.h"
 
 class MainSingleton : public engine::Behaviour<MainSingleton> {
   public:
@@ -47,7 +48,7 @@ class MainSingleton : public engine::Behaviour<MainSingleton> {
     static constexpr int kGiftWait = 300;                  // seconds between two gifts
     // The stored time of the next gift, on the clock of the timed rewards (engine/timed_reward.h),
     // which a store written on the plain calendar reads the same.
-    static constexpr const char* kNextGiftKey = "nextGiftAt";
+    static inline const char* const kNextGiftKey = model::keyName(model::ProfileKey::NextGiftAt);
 
     // The play screen's top bar and slots, in canvas units (origin at the centre, y up; 1920
     // tall on a 9:16 screen). The slots stand where they always have. The top bar stays at the

@@ -10,12 +10,12 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/pointer.h"
-#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/h_gamepad.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
@@ -29,13 +29,13 @@ namespace powerups {
 
 const std::array<Kind, 3>& kinds() {
     static const std::array<Kind, 3> k = {{
-        {"hammer", "hammerUse", "lblHammerLeft", "Powerup-Destroy", "Destroy a single cube", 0,
-         "powerup_hammer_used", "ad_rewarded_hammer"},
-        {"change", "changeUse", "lblChangeLeft", "Powerup-Shapes", "Change current shapes", 2,
-         "powerup_change_used", "ad_rewarded_change"},
+        {"hammer", model::ProfileKey::HammerUse, "lblHammerLeft", "Powerup-Destroy",
+         "Destroy a single cube", 0, "powerup_hammer_used", "ad_rewarded_hammer"},
+        {"change", model::ProfileKey::ChangeUse, "lblChangeLeft", "Powerup-Shapes",
+         "Change current shapes", 2, "powerup_change_used", "ad_rewarded_change"},
         // It lasts 10 cleared lines, whatever older texts said.
-        {"double", "doubleUse", "lblDoubleLeft", "Powerup-DoubleCoin", "Double points for 10 lines",
-         4, "powerup_double_used", "ad_rewarded_double"},
+        {"double", model::ProfileKey::DoubleUse, "lblDoubleLeft", "Powerup-DoubleCoin",
+         "Double points for 10 lines", 4, "powerup_double_used", "ad_rewarded_double"},
     }};
     return k;
 }
@@ -47,11 +47,11 @@ const Kind* byName(const std::string& name) {
 }
 
 int storedCount(const Kind& k) {
-    return std::clamp(engine::prefs().getInt(k.countKey), 0, kMaxCount);
+    return game::profile().powerups(k.countKey);
 }
 
 void storeCount(const Kind& k, int count) {
-    engine::prefs().setInt(k.countKey, std::clamp(count, 0, kMaxCount));
+    game::setProfile(k.countKey, count);
 }
 
 }  // namespace powerups
@@ -112,8 +112,8 @@ std::string scoreText(float v) {
 
 void Powerups::showBestScore() {
     // Read each time: a game over or a reset may have changed them since the scene began.
-    highScore = engine::prefs().getFloat("highScore");
-    highscoreRubic = engine::prefs().getFloat("highscoreRubic");
+    highScore = game::profile().highScore();
+    highscoreRubic = game::profile().highscoreRubic();
     engine::GameObject* o = bestScoreMain_.get();
     auto* label = o ? o->getComponent<engine::Label>() : nullptr;
     if (!label) return;
@@ -137,16 +137,14 @@ void Powerups::UpdateStats() {
 
 // One spent: the count, its label and the store, then its event.
 void Powerups::spend(const powerups::Kind& k) {
-    int& n = countOf(k);
-    n = std::max(0, n - 1);
-    powerups::storeCount(k, n);
+    game::changeProfile([&k](model::Profile& p) { return p.grant(k.countKey, -1); });
     UpdateStats();
     AnalyticsEventControl::Raise(k.usedEvent);
 }
 
 void Powerups::update() {
     showBestScore();
-    // The store owns the counts: a dice prize or a video may have changed them.
+    // The profile owns the counts: a dice prize or a video may have changed them.
     UpdateStats();
     keys();
     serveHammer();
@@ -318,7 +316,7 @@ bool Powerups::hammerCell(int k) {
     spend(kHammer);
     // The freed cell and the spent hammer go into one commit: a kill can lose both or neither.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
-    engine::prefs().save();
+    game::flushStore();
     return true;
 }
 
@@ -391,7 +389,7 @@ void Powerups::serveChange() {
     // The spent change and the shapes it dealt go into one commit: a kill can lose both or
     // neither. New shapes may fit nowhere: the end check decides, and ends the game then.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
-    engine::prefs().save();
+    game::flushStore();
     match->startRoutine(match->CheckEndTimer(0.3f));
 }
 
@@ -413,7 +411,7 @@ void Powerups::serveDouble() {
     spend(kDouble);
     // The lines paid for go with the game.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
-    engine::prefs().save();
+    game::flushStore();
 }
 
 void Powerups::SummonBuyScreen(const std::string& buySku) {

@@ -8,21 +8,22 @@
 
 #include "engine/object.h"
 #include "game/core/game_state.h"
+#include "game/model/profile.h"
 
 namespace powerups {
 
 // Counts are kept within this, whatever the store holds.
-constexpr int kMaxCount = 999;
+constexpr int kMaxCount = model::kMaxPowerupCount;
 
 struct Kind {
-    const char* name;         // as MainSingleton::currentPow names it
-    const char* countKey;     // its stored count
-    const char* countLabel;   // the label with the count on its button
-    const char* icon;         // sprite
-    const char* offerText;    // on the offer screen
-    int themeEntry;           // its colour in the theme
-    const char* usedEvent;    // raised after a use
-    const char* rewardEvent;  // raised when a video grants one
+    const char* name;            // as MainSingleton::currentPow names it
+    model::ProfileKey countKey;  // its count in the profile
+    const char* countLabel;      // the label with the count on its button
+    const char* icon;            // sprite
+    const char* offerText;       // on the offer screen
+    int themeEntry;              // its colour in the theme
+    const char* usedEvent;       // raised after a use
+    const char* rewardEvent;     // raised when a video grants one
 };
 const std::array<Kind, 3>& kinds();
 // nullptr for a name that is no power-up.

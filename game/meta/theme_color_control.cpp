@@ -5,13 +5,13 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "engine/render.h"
-#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
+#include "game/core/profile_store.h"
 
 int ThemeColorControl::appliedNumber() {
-    return themes::fromStored(engine::prefs().getInt("selectedTheme"));
+    return themes::fromStored(game::profile().selectedTheme());
 }
 
 const std::vector<glm::vec4>& ThemeColorControl::applied() {
@@ -36,7 +36,7 @@ void ThemeColorControl::awake() {
 void ThemeColorControl::ApplyTheme(int mode) {
     if (mode != 0 && mode != 1) return;
     engine::log(mode == 0 ? "APPLY THEME 0" : "APPLY THEME 1");
-    selectedThemeNumber = engine::prefs().getInt("selectedTheme");
+    selectedThemeNumber = game::profile().selectedTheme();
     // A number outside the table (never written by the game) falls back to theme 1.
     const int t = themes::fromStored(selectedThemeNumber);
     currentTheme = themes::colors(t);
@@ -79,7 +79,7 @@ void BuyButtonControl::awake() {
 
 void BuyButtonControl::onClick() {
     engine::log("SELECTING THEME : " + std::to_string(themeNumber));
-    engine::prefs().setInt("selectedTheme", themeNumber);
-    engine::prefs().save();
+    game::setProfile(model::ProfileKey::SelectedTheme, themeNumber);
+    game::flushStore();
     engine::reloadScene();
 }

@@ -295,6 +295,10 @@ void markNoGame(Mode mode, KeyValues& keys) {
 }
 }  // namespace
 
+void forgetSavedSize(Mode mode, KeyValues& keys) {
+    keys.setInt(mode == Mode::Colour ? "savedSizeColor" : "savedSize", 0);
+}
+
 void storeGame(const Session& s, KeyValues& keys) {
     const bool colour = s.colour();
     if (s.gameover) {

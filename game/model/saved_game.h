@@ -52,6 +52,8 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize);
 
 // Writes the session's game (or, once it is over, its absence). The caller flushes.
 void storeGame(const Session& s, KeyValues& keys);
+// Only the size key of this mode's saved game, which alone says one is kept, goes to 0.
+void forgetSavedSize(Mode mode, KeyValues& keys);
 // Discards the saved game of this mode, and only its keys.
 void discardGame(Mode mode, KeyValues& keys);
 

@@ -9,7 +9,6 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/pointer.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/game_cube.h"
@@ -20,6 +19,7 @@
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "game/model/rules.h"
 #include "game/pieces/swipe_button.h"
@@ -52,15 +52,17 @@ bool MainControl::flipTheShape() {
 }
 
 void MainControl::start() {
-    auto& prefs = engine::prefs();
-    if (prefs.getInt("firstTime") != 1) {
+    const model::Profile& profile = game::profile();
+    if (!profile.mark(model::ProfileKey::FirstTime)) {
         game::events().push({model::EventType::TutorialStarted});
         if (engine::GameObject* f = tutorialFinger.get()) f->setActive(true);
-        prefs.setInt("firstTime", 1);
+        game::changeProfile(
+            [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime); });
     }
     if (mainCubeMaterial) {
-        mainCubeMaterial->color = prefs.getInt("dayornight") != 0 ? glm::vec4(1, 1, 1, 1)
-                                                                  : glm::vec4(0.5f, 0.5f, 0.5f, 1);
+        mainCubeMaterial->color = profile.getInt(model::ProfileKey::DayOrNight) != 0
+                                      ? glm::vec4(1, 1, 1, 1)
+                                      : glm::vec4(0.5f, 0.5f, 0.5f, 1);
     }
     // Play has begun: the orbit camera comes on (the builder aims it once the board stands).
     camera_link::setOrbitEnabled(true);
@@ -417,7 +419,6 @@ void MainControl::MouseButtonUpEvent() {
                             : nullptr);
     engine::GameObject* slotObj = currentButton.get();
     auto* slot = slotObj ? slotObj->getComponent<SwipeButton>() : nullptr;
-    auto& prefs = engine::prefs();
     for (size_t i = 0; i < units.size(); ++i) {
         engine::GameObject* u = units[i];
         if (engine::GameObject* cell = cells[i]) {
@@ -425,11 +426,12 @@ void MainControl::MouseButtonUpEvent() {
             u->transform().setPosition(cell->transform().position());
         }
         if (!justRefreshed && slot) slot->setUsed(true);
-        if (prefs.getInt("firstTime2") != 1) {
+        if (!game::profile().mark(model::ProfileKey::FirstTime2)) {
             if (engine::GameObject* f = tutorialFinger.get())
                 if (auto* fade = f->getComponent<engine::TweenAlpha>()) fade->playForward();
             fingerDone_ = true;
-            prefs.setInt("firstTime2", 1);
+            game::changeProfile(
+                [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime2); });
         }
         CheckButtons();
     }

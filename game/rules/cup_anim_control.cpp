@@ -3,14 +3,14 @@
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/random.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 
 void CupAnimControl::start() {
     cup1or2 = engine::random().range(0, 2);
-    const int theme = engine::prefs().getInt("selectedTheme");
+    const int theme = game::profile().selectedTheme();
     auto* sprite = getComponent<engine::Sprite>();
     engine::Engine& e = engine::Engine::current();
     if (cup1or2 == 1) {

@@ -11,7 +11,6 @@
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/random.h"
-#include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/game_cube.h"
@@ -19,6 +18,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "game/model/rules.h"
 #include "game/pieces/main_control.h"
@@ -72,8 +72,7 @@ void MatchControl::start() {
     if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed())
         resumeAfterLoadGame = true;
     // The best only moves at the game's end, when the bar is gone.
-    bestAtStart_ =
-        engine::prefs().getFloat(game::session().colour() ? "highscoreRubic" : "highScore");
+    bestAtStart_ = game::profile().best(game::session().colour());
     if (engine::GameObject* o = lblBestTop.get())
         if (auto* l = o->getComponent<engine::Label>()) l->text = formatN0(bestAtStart_);
     linesShown_ = -1;
@@ -155,7 +154,6 @@ std::string MatchControl::formatN0(double value) {
 
 void MatchControl::GameOverPresentation() {
     if (levelingUp || rateCountOnce) return;  // the level-up pause first; then fill it once
-    auto& prefs = engine::prefs();
     auto text = [](const char* name, const std::string& t) {
         if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(name))
             if (auto* l = o->getComponent<engine::Label>()) l->text = t;
@@ -172,8 +170,8 @@ void MatchControl::GameOverPresentation() {
     };
 
     if (engine::GameObject* menu = gameOverMenu.get()) menu->setActive(true);
-    const float best = prefs.getFloat("highScore");
-    const float bestColour = prefs.getFloat("highscoreRubic");
+    const float best = game::profile().highScore();
+    const float bestColour = game::profile().highscoreRubic();
     text("lblHighGameOver", plain(best));
     const model::Session& s = game::session();
     text("lblCurrentGameOver", plain(s.score));
@@ -188,24 +186,24 @@ void MatchControl::GameOverPresentation() {
     text("lblBestCaption", beaten ? "PREVIOUS BEST" : "BEST");
     if (s.score > best) {
         text("lblGameOverVsHighScore", "New Highscore");
-        prefs.setFloat("highScore", s.score);
+        game::changeProfile([&s](model::Profile& p) { return p.offerBest(false, s.score); });
         game::events().push({model::EventType::NewBest, static_cast<int>(s.score), 0});
     }
     if (s.scoreRubic > bestColour) {
         text("lblGameOverVsHighScore", "New Highscore");
-        prefs.setFloat("highscoreRubic", s.scoreRubic);
+        game::changeProfile([&s](model::Profile& p) { return p.offerBest(true, s.scoreRubic); });
         game::events().push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
     }
     game::events().push({model::EventType::Finished,
                          static_cast<int>(s.colour() ? s.scoreRubic : s.score),
                          s.colour() ? 1 : 0});
-    const int n = prefs.getInt("rateus");
-    prefs.setInt("rateus", n + 1);
+    int n = 0;
+    game::changeProfile([&n](model::Profile& p) { return p.countGameOver(n); });
     if (n == 4)
         if (engine::GameObject* r = rateMenu.get()) r->setActive(true);
     rateCountOnce = true;
     // A best score is worth keeping at once, whatever happens to the app next.
-    prefs.save();
+    game::flushStore();
 }
 
 void MatchControl::LaunchCup() {
@@ -238,12 +236,12 @@ void MatchControl::hidePlayControls() {
 void MatchControl::CheckForMatch() {
     const model::Pass pass = model::clearingPass(game::session(), game::events());
     for (int k : pass.clearedCells()) showClearedCell(k);
-    auto& prefs = engine::prefs();
     for (const model::ClearedLine& line : pass.lines) {
-        if (prefs.getInt("firstTime3") != 1) {
+        if (!game::profile().mark(model::ProfileKey::FirstTime3)) {
             game::raiseAnalytics("tutorial_end");
             if (engine::GameObject* hint = fingerRotate.get()) hint->setActive(true);
-            prefs.setInt("firstTime3", 1);
+            game::changeProfile(
+                [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime3); });
         }
         if (line.raisedLevel) {
             levelingUp = true;

@@ -2,9 +2,9 @@
 
 #include "engine/engine.h"
 #include "engine/log.h"
-#include "engine/store.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
+#include "game/core/profile_store.h"
 #include "game/model/saved_game.h"
 
 void SaveGameSystem::awake() {
@@ -17,12 +17,11 @@ void SaveGameSystem::awake() {
 
 void SaveGameSystem::SaveNow() {
     model::Session& s = game::session();
-    auto& prefs = engine::prefs();
     if (s.gameover) {
         engine::log("ALLREADY GAMEOVER");
         if (!s.colour()) s.sessionTime = 0.0f;
         model::storeGame(s, game::storedKeys());
-        prefs.save();
+        game::flushStore();
         return;
     }
     // No board yet this run (the app quits from the menu): nothing to keep, and the stored game
@@ -31,7 +30,7 @@ void SaveGameSystem::SaveNow() {
     if (!model::validSize(s.size()) || !builder || !builder->allCubes || builder->allCubes->empty())
         return;
     model::storeGame(s, game::storedKeys());
-    prefs.save();
+    game::flushStore();
     engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
     game::events().push({model::EventType::Saved});
 }
@@ -42,7 +41,7 @@ void SaveGameSystem::ResetNow() {
     game::session().sessionTime = 0.0f;
     model::discardGame(game::session().mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
-    engine::prefs().save();
+    game::flushStore();
 }
 
 void SaveGameSystem::onApplicationPause(bool paused) {

@@ -7,10 +7,10 @@
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/render.h"
-#include "engine/store.h"
 #include "engine/ui.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
+#include "game/core/profile_store.h"
 #include "game/meta/dice.h"
 #include "game/meta/dice_roll_control.h"
 #include "game/scenes/ui_kit.h"
@@ -102,7 +102,7 @@ engine::GameObject& buildDie(const std::string& name, int die, glm::vec3 at, glm
 }  // namespace
 
 void buildRollScene() {
-    const int themeNo = themes::fromStored(engine::prefs().getInt("selectedTheme"));
+    const int themeNo = themes::fromStored(game::profile().selectedTheme());
     const std::vector<glm::vec4>& theme = themes::colors(themeNo);
 
     engine::GameObject& cam = engine::createObject("RollCamera");

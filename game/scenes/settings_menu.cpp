@@ -5,8 +5,8 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
-#include "engine/store.h"
 #include "engine/ui.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "game/meta/analytics_sink.h"
 #include "game/meta/theme_color_control.h"
@@ -39,12 +39,11 @@ bool lightBackground() {
 std::vector<Row> makeRows() {
     std::vector<Row> r;
     Row sound = switchRow(
-        "btnSettings_Sound", "SOUND", [] { return engine::prefs().getInt("soundMute") != 1; },
-        nullptr);
+        "btnSettings_Sound", "SOUND", [] { return !game::profile().soundMuted(); }, nullptr);
     sound.action = &MainButtons::toggleSound;
     sound.setUp = [](engine::GameObject& button, MainButtons& code) {
         engine::GameObject& icon = uiObject("soundIcon", &button, {-300, 0});
-        const bool muted = engine::prefs().getInt("soundMute") == 1;
+        const bool muted = game::profile().soundMuted();
         sprite(icon, muted ? "Sound-Icon_Off" : "Sound-Icon", 72, 72, 27).color = kInk;
         code.soundIcon = icon.handle();
     };

@@ -74,7 +74,7 @@ struct FuzzRun {
     std::map<std::string, int> counts() {
         std::map<std::string, int> out;
         for (const auto& k : powerups::kinds())
-            out[k.countKey] = engine::prefs().getInt(k.countKey);
+            out[model::keyName(k.countKey)] = engine::prefs().getInt(model::keyName(k.countKey));
         return out;
     }
 };

@@ -5,6 +5,7 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/camera/camera_link.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "puzzle_fixture.h"
 
@@ -135,7 +136,9 @@ TEST_F(KeyHand, TextSizeStepsRoundAndReachesTheRenderer) {
         EXPECT_EQ(settings::textSize(), want);
         EXPECT_FLOAT_EQ(engine::ui().textScale(), float(want) / 100.0f);
     }
-    engine::prefs().setInt(settings::kTextSize, 175);
+    // A hand-edited store, read at the next load.
+    engine::prefs().setInt(model::keyName(model::ProfileKey::TextSize), 175);
+    game::loadProfile();
     EXPECT_EQ(settings::textSize(), 100) << "a size the menu never offers";
 }
 
