@@ -432,6 +432,39 @@ void chooseServices(engine::Engine& engine, const Options& o) {
         engine.setVideoAds(std::make_unique<engine::SimulatedVideoAds>());
 }
 
+// The store, opened beside the window (a first start creates the file); nothing reads it
+// before the scenes are built.
+auto openStoreBeside(const std::filesystem::path& dir, bool dataInUse) {
+    return std::async(engine::kBeside, [dir, dataInUse] {
+        if (dir.empty()) return engine::openMemoryStore();
+        return dataInUse ? engine::openSqliteStoreInUse(engine::storeFileIn(dir))
+                         : engine::openSqliteStore(engine::storeFileIn(dir));
+    });
+}
+
+// Only a window draws text; fontconfig's few milliseconds go beside the store's.
+// (Test-only: ZENTREL_TEST_NO_FONT_FALLBACK leaves fontconfig alone to find them.)
+std::future<engine::platform::FontSearch> findFontsBeside(const Options& o) {
+    std::future<engine::platform::FontSearch> fonts;
+    if (!o.headless)
+        fonts = std::async(engine::kBeside, [] {
+            return engine::platform::findSystemFonts(std::getenv("ZENTREL_TEST_NO_FONT_FALLBACK")
+                                                         ? engine::FontFiles{"", "", ""}
+                                                         : engine::fontFiles());
+        });
+    return fonts;
+}
+
+// A player's own games are recorded (into `dir`, none when empty); scripts and replays are
+// recordings already.
+std::unique_ptr<GameRecorder> recorderFor(const Options& o, const std::filesystem::path& dir,
+                                          unsigned long long seed) {
+    // (Test-only: ZENTREL_TEST_RECORD records a scripted run too.)
+    if ((!o.script && !o.headless) || (std::getenv("ZENTREL_TEST_RECORD") && !o.replay))
+        return std::make_unique<GameRecorder>(dir, seed);
+    return nullptr;
+}
+
 // Runs the game's frames one at a time. The windowed loop draws only what changed and sleeps
 // between frames: at the game's frame rate while anything moves or the player acts, at a
 // lower one while only decorations move, and at a slow tick (or the next staged routine)
@@ -595,6 +628,26 @@ int playScript(engine::Engine& engine, const Options& o, FrameLoop& loop,
     }
 }
 
+// Without a script: the window's game until the player quits, or headless the opening of the
+// game.
+void runFrames(FrameLoop& loop, engine::Engine& engine, const Options& o) {
+    if (o.headless) {
+        while (engine::time().time < 3.0 && loop.frame()) {
+        }
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    // Never returns: main's locals stay alive for the frames the browser asks for.
+    g_webFrame = [&loop] { return loop.frame(); };
+    g_webFinish = [&engine, &o] { finish(engine, o); };
+    emscripten_set_main_loop(webFrame, 0, 1);
+#else
+    (void)engine;
+#endif
+    while (loop.frame()) {
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -636,23 +689,8 @@ int main(int argc, char** argv) {
     const bool dataInUse = dataLock.inUse();
     StartupTrace trace;
     trace.mark("main");
-    // Opened beside the window (a first start creates the file); nothing reads it before the
-    // scenes are built.
-    auto store = std::async(engine::kBeside, [dir, dataInUse] {
-        if (dir.empty()) return engine::openMemoryStore();
-        return dataInUse ? engine::openSqliteStoreInUse(engine::storeFileIn(dir))
-                         : engine::openSqliteStore(engine::storeFileIn(dir));
-    });
-
-    // Only a window draws text; fontconfig's few milliseconds go beside the store's.
-    // (Test-only: ZENTREL_TEST_NO_FONT_FALLBACK leaves fontconfig alone to find them.)
-    std::future<engine::platform::FontSearch> fonts;
-    if (!o.headless)
-        fonts = std::async(engine::kBeside, [] {
-            return engine::platform::findSystemFonts(std::getenv("ZENTREL_TEST_NO_FONT_FALLBACK")
-                                                         ? engine::FontFiles{"", "", ""}
-                                                         : engine::fontFiles());
-        });
+    auto store = openStoreBeside(dir, dataInUse);
+    auto fonts = findFontsBeside(o);
 
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
@@ -676,31 +714,13 @@ int main(int argc, char** argv) {
     engine.loadSceneNow(names::kSplash);
     trace.mark("splash");
 
-    // A player's own games are recorded; scripts and replays are recordings already.
-    std::unique_ptr<GameRecorder> recorder;
-    // (Test-only: ZENTREL_TEST_RECORD records a scripted run too.)
-    if ((!o.script && !o.headless) || (std::getenv("ZENTREL_TEST_RECORD") && !o.replay))
-        recorder =
-            std::make_unique<GameRecorder>(dataInUse ? std::filesystem::path() : dir, cfg.seed);
+    const auto recorder = recorderFor(o, dataInUse ? std::filesystem::path() : dir, cfg.seed);
 
     FrameLoop loop(engine, window, o, cfg, fixedTime, recorder.get(), trace);
     PrintStats printStats{loop, o.frameStats, trace, window};
 
     if (o.script) return playScript(engine, o, loop, window, recorder.get(), scriptFile);
-    if (o.headless) {
-        // Without a script, headless runs the opening of the game and stops.
-        while (engine::time().time < 3.0 && loop.frame()) {
-        }
-    } else {
-#ifdef __EMSCRIPTEN__
-        // Never returns: main's locals stay alive for the frames the browser asks for.
-        g_webFrame = [&loop] { return loop.frame(); };
-        g_webFinish = [&] { finish(engine, o); };
-        emscripten_set_main_loop(webFrame, 0, 1);
-#endif
-        while (loop.frame()) {
-        }
-    }
+    runFrames(loop, engine, o);
     if (recorder) recorder->finish();
     return finish(engine, o);
 }
