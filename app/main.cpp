@@ -206,9 +206,7 @@ struct StartupTrace {
     }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
+void tuneHeap() {
 #ifdef __GLIBC__
     // Pictures and their blurs are drawn in large scratch buffers; glibc's default lets freed
     // ones raise the threshold and stay in the heap for good. Fixed, they go back at once.
@@ -217,33 +215,33 @@ int main(int argc, char** argv) {
     // each extra arena kept its own resident pages (0.3 MB at the menu).
     mallopt(M_ARENA_MAX, 1);
 #endif
-    std::string error;
-    const auto parsed = parseOptions(argc, argv, error);
-    if (!parsed) {
-        std::fprintf(stderr, "zentrel: %s\n", error.c_str());
-        return 2;
-    }
-    if (parsed->help) {
+}
+
+// The runs that answer and end without a game: --help, --version, --icon. Nothing: play.
+std::optional<int> answerWithoutPlaying(const Options& o) {
+    if (o.help) {
         std::fputs(usageText(), stdout);
         return 0;
     }
-    if (parsed->version) {
+    if (o.version) {
         std::printf("zentrel %s\n", zentrel::version());
         return 0;
     }
-    if (parsed->icon) {
-        const auto& [size, file] = *parsed->icon;
-        if (const std::string why = unwritableFile(file); !why.empty()) {
-            std::fprintf(stderr, "zentrel: cannot write the icon to %s: %s\n", file.c_str(),
-                         why.c_str());
-            return 2;
-        }
-        if (!engine::platform::writePng(pictures::appIcon(size, themes::colors(1)), file)) {
-            std::fprintf(stderr, "zentrel: cannot write the icon to %s\n", file.c_str());
-            return 1;
-        }
-        return 0;
+    if (!o.icon) return std::nullopt;
+    const auto& [size, file] = *o.icon;
+    if (const std::string why = unwritableFile(file); !why.empty()) {
+        std::fprintf(stderr, "zentrel: cannot write the icon to %s: %s\n", file.c_str(),
+                     why.c_str());
+        return 2;
     }
+    if (!engine::platform::writePng(pictures::appIcon(size, themes::colors(1)), file)) {
+        std::fprintf(stderr, "zentrel: cannot write the icon to %s\n", file.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+void installTestHooks() {
     if (std::getenv("ZENTREL_LOG")) engine::setLogEcho(true);
     // Test-only: dies inside the Nth save, half its changes written, as a kill at that moment.
     if (const char* n = std::getenv("ZENTREL_TEST_KILL_IN_SAVE")) {
@@ -253,75 +251,73 @@ int main(int argc, char** argv) {
             return false;
         });
     }
+}
 
-    Options o = *parsed;
-    // Files named on the command line are checked before any window opens: a run must not
-    // play to its end and only then find it cannot write its picture.
-    if (o.screenshot) {
-        if (const std::string why = unwritableFile(*o.screenshot); !why.empty()) {
-            std::fprintf(stderr, "zentrel: cannot write the screenshot to %s: %s\n",
-                         o.screenshot->c_str(), why.c_str());
-            return 2;
-        }
+// A replay plays its recording as a script, with its seed, in a folder of its own unless one
+// is named (kept in `replayDir`, removed at the end). On failure: the exit status.
+std::optional<int> prepareReplay(Options& o, std::optional<std::filesystem::path>& replayDir) {
+    if (const std::string why = unreadableFile(*o.replay); !why.empty()) {
+        std::fprintf(stderr, "zentrel: cannot read the recorded game %s: %s\n", o.replay->c_str(),
+                     why.c_str());
+        return 2;
     }
-    std::optional<std::filesystem::path> replayDir;
-    if (o.replay) {
-        if (const std::string why = unreadableFile(*o.replay); !why.empty()) {
-            std::fprintf(stderr, "zentrel: cannot read the recorded game %s: %s\n",
-                         o.replay->c_str(), why.c_str());
-            return 2;
-        }
-        const auto seed = replaySeed(*o.replay);
-        if (!seed) {
-            std::fprintf(stderr, "zentrel: %s is not a recorded game\n", o.replay->c_str());
-            return 2;
-        }
-        // Played in a folder of its own: the player's store is never touched. Its name is
-        // not to be guessed, so nobody can lay a link in its place beforehand.
-        if (!o.dataDir) {
-            std::error_code tmpError;
-            std::filesystem::path tmp = std::filesystem::temp_directory_path(tmpError);
-            if (tmpError || tmp.empty()) tmp = "/tmp";
-            std::string name = (tmp / "zentrel-replay-XXXXXX").string();
-            if (!::mkdtemp(name.data())) {
-                std::fprintf(stderr, "zentrel: cannot make a folder for the replay in %s: %s\n",
-                             tmp.c_str(), std::strerror(errno));
-                return 1;
-            }
-            replayDir = name;
-            o.dataDir = name;
-        }
-        o.seed = *seed;
-        o.script = *o.replay;
-        if (!o.screenshot) o.headless = true;
+    const auto seed = replaySeed(*o.replay);
+    if (!seed) {
+        std::fprintf(stderr, "zentrel: %s is not a recorded game\n", o.replay->c_str());
+        return 2;
     }
-    struct RemoveReplayDir {
-        std::optional<std::filesystem::path>& dir;
-        ~RemoveReplayDir() {
-            std::error_code ec;
-            if (dir) std::filesystem::remove_all(*dir, ec);
+    // Played in a folder of its own: the player's store is never touched. Its name is
+    // not to be guessed, so nobody can lay a link in its place beforehand.
+    if (!o.dataDir) {
+        std::error_code tmpError;
+        std::filesystem::path tmp = std::filesystem::temp_directory_path(tmpError);
+        if (tmpError || tmp.empty()) tmp = "/tmp";
+        std::string name = (tmp / "zentrel-replay-XXXXXX").string();
+        if (!::mkdtemp(name.data())) {
+            std::fprintf(stderr, "zentrel: cannot make a folder for the replay in %s: %s\n",
+                         tmp.c_str(), std::strerror(errno));
+            return 1;
         }
-    } removeReplayDir{replayDir};
+        replayDir = name;
+        o.dataDir = name;
+    }
+    o.seed = *seed;
+    o.script = *o.replay;
+    if (!o.screenshot) o.headless = true;
+    return std::nullopt;
+}
 
-    std::ifstream scriptFile;
-    if (o.script && *o.script != "-") {
-        std::string why = unreadableFile(*o.script);
-        if (why.empty()) {
-            scriptFile.open(*o.script);
-            if (!scriptFile) why = std::strerror(errno);
-        }
-        if (!why.empty()) {
-            std::fprintf(stderr, "zentrel: cannot read the script %s: %s\n", o.script->c_str(),
-                         why.c_str());
-            return 2;
-        }
+// Files named on the command line are checked before any window opens: a run must not play to
+// its end and only then find it cannot write its picture. On failure: the exit status.
+std::optional<int> checkScreenshotFile(const Options& o) {
+    if (!o.screenshot) return std::nullopt;
+    if (const std::string why = unwritableFile(*o.screenshot); !why.empty()) {
+        std::fprintf(stderr, "zentrel: cannot write the screenshot to %s: %s\n",
+                     o.screenshot->c_str(), why.c_str());
+        return 2;
     }
+    return std::nullopt;
+}
 
+std::optional<int> openScript(const Options& o, std::ifstream& scriptFile) {
+    if (!o.script || *o.script == "-") return std::nullopt;
+    std::string why = unreadableFile(*o.script);
+    if (why.empty()) {
+        scriptFile.open(*o.script);
+        if (!scriptFile) why = std::strerror(errno);
+    }
+    if (why.empty()) return std::nullopt;
+    std::fprintf(stderr, "zentrel: cannot read the script %s: %s\n", o.script->c_str(),
+                 why.c_str());
+    return 2;
+}
+
+// Where the store lives; empty: nowhere, nothing is kept. On failure: the exit status.
+std::optional<int> chooseDataFolder(const Options& o, std::filesystem::path& dir) {
     // A relative --data-dir is taken from the folder the game was started in, once, so that
     // every message names the real place.
     std::error_code ec;
-    auto dir =
-        o.dataDir ? std::filesystem::absolute(*o.dataDir, ec) : engine::defaultStoreDirectory();
+    dir = o.dataDir ? std::filesystem::absolute(*o.dataDir, ec) : engine::defaultStoreDirectory();
 #ifdef __EMSCRIPTEN__
     // The page found no storage (a private window): play on, keeping nothing.
     const bool noStorage = !o.dataDir && std::getenv("ZENTREL_NO_STORAGE");
@@ -347,19 +343,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "zentrel: no home folder is known ($HOME and $XDG_DATA_HOME unset); nothing "
                      "is kept after this run (use --data-dir DIR)\n");
-    // Only the one renderer of this process reads the pictures; without a window none does.
-    engine::setSpritePixels(o.headless ? engine::SpritePixels::Dropped
-                                       : engine::SpritePixels::FreedOnceUploaded);
-    // Whatever way main ends, the pictures drawn on a worker since the splash are done first.
-    struct FinishPictures {
-        ~FinishPictures() { pictures::finishPreparing(); }
-    } finishPictures;
-    // One game owns the data folder for its whole run: two writing their changes into one
-    // store would leave a board neither had. A second one plays on, keeping nothing there.
+    return std::nullopt;
+}
+
+// One game owns the data folder for its whole run: two writing their changes into one store
+// would leave a board neither had. A second one plays on, keeping nothing there.
+engine::DataLock lockData(const std::filesystem::path& dir) {
     engine::DataLock dataLock;
     if (!dir.empty()) dataLock = engine::lockDataFolder(dir);
-    const bool dataInUse = dataLock.inUse();
-    if (dataInUse)
+    if (dataLock.inUse())
         std::fprintf(stderr,
                      "zentrel: Zentrel is already open with the data folder %s: this copy plays "
                      "without saving\n",
@@ -367,33 +359,11 @@ int main(int argc, char** argv) {
     else if (!dir.empty() && dataLock.state() == engine::DataLock::State::Unlocked)
         std::fprintf(stderr, "zentrel: the data folder is not locked (%s)\n",
                      dataLock.why().c_str());
-    if (!dir.empty() && !dataInUse) analytics::setFolder(dir / "analytics");
-    StartupTrace trace;
-    trace.mark("main");
-    // Opened beside the window (a first start creates the file); nothing reads it before the
-    // scenes are built.
-    auto store = std::async(engine::kBeside, [dir, dataInUse] {
-        if (dir.empty()) return engine::openMemoryStore();
-        return dataInUse ? engine::openSqliteStoreInUse(engine::storeFileIn(dir))
-                         : engine::openSqliteStore(engine::storeFileIn(dir));
-    });
+    if (!dir.empty() && !dataLock.inUse()) analytics::setFolder(dir / "analytics");
+    return dataLock;
+}
 
-    // Only a window draws text; fontconfig's few milliseconds go beside the store's.
-    // (Test-only: ZENTREL_TEST_NO_FONT_FALLBACK leaves fontconfig alone to find them.)
-    std::future<engine::platform::FontSearch> fonts;
-    if (!o.headless)
-        fonts = std::async(engine::kBeside, [] {
-            return engine::platform::findSystemFonts(std::getenv("ZENTREL_TEST_NO_FONT_FALLBACK")
-                                                         ? engine::FontFiles{"", "", ""}
-                                                         : engine::fontFiles());
-        });
-
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
-
-    // A script runs the same in a window as headless: on the fixed frame time.
-    // A replay brings each frame's own time.
-    const bool fixedTime = (o.headless || o.script || o.dtGiven) && !o.replay;
+engine::EngineConfig engineConfig(const Options& o, bool fixedTime) {
     // Such a run replays the same, dates included: its calendar starts at noon on 2026-01-01,
     // the same day in every time zone; a replay's at the moment its recording began.
     constexpr std::int64_t kRunsStartAt = 1767268800;
@@ -406,45 +376,50 @@ int main(int argc, char** argv) {
     cfg.seed = o.seed ? *o.seed : static_cast<unsigned long long>(std::time(nullptr));
     cfg.screenWidth = o.headless || o.sizeGiven ? o.width : 540;
     cfg.screenHeight = o.headless || o.sizeGiven ? o.height : 960;
-    engine::Engine engine(cfg);
-    // Timed rewards follow the frames' own time wherever a run must replay the same: a fixed
-    // frame time gives the engine that clock already, a replay's own frame times do not.
-    if (o.replay) engine.setClock(std::make_unique<engine::ScriptedClock>());
+    return cfg;
+}
 
-    engine::platform::SdlPlatform window;
-    if (!o.headless) {
-        engine::platform::WindowOptions wo;
-        wo.width = cfg.screenWidth;
-        wo.height = cfg.screenHeight;
-        wo.launchColor = kSplashColor;
-        wo.icon = [](int size) { return pictures::appIcon(size, themes::colors(1)); };
-        wo.programCache = engine::platform::defaultProgramCacheDirectory();
-        const char* driver = std::getenv("SDL_VIDEODRIVER");
-        wo.offscreen = (driver && std::string(driver) == "offscreen") ||
-                       !engine::platform::SdlPlatform::displayAvailable();
-        const auto found = fonts.get();
-        trace.mark("fonts");
-        engine::setFontFiles(found.files);
-        if (!found.found("text")) {
-            // Every menu is words: without a face the player would see empty buttons.
-            std::fprintf(stderr,
-                         "zentrel: no font for the game's text: fontconfig has no sans-serif "
-                         "face and %s is missing (install fonts-dejavu-core)\n",
-                         engine::FontFiles{}.regular.c_str());
-            return 1;
-        }
-        if (!found.found("icons"))
-            std::fprintf(stderr,
-                         "zentrel: the icon font Material Icons is missing (install "
-                         "fonts-material-design-icons-iconfont): buttons show no pictures\n");
-        if (!window.open(wo)) {
-            std::fprintf(stderr, "zentrel: no window could be opened; run with --headless\n");
-            return 1;
-        }
-        trace.mark("window");
-        // Links open for real only in a window a player sees; an offscreen one is a test's.
-        if (!wo.offscreen) engine.setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
+// Opens the game's window once the fonts are found. On failure: the exit status.
+std::optional<int> openWindow(engine::platform::SdlPlatform& window, engine::Engine& engine,
+                              const engine::EngineConfig& cfg,
+                              std::future<engine::platform::FontSearch>& fonts,
+                              StartupTrace& trace) {
+    engine::platform::WindowOptions wo;
+    wo.width = cfg.screenWidth;
+    wo.height = cfg.screenHeight;
+    wo.launchColor = kSplashColor;
+    wo.icon = [](int size) { return pictures::appIcon(size, themes::colors(1)); };
+    wo.programCache = engine::platform::defaultProgramCacheDirectory();
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    wo.offscreen = (driver && std::string(driver) == "offscreen") ||
+                   !engine::platform::SdlPlatform::displayAvailable();
+    const auto found = fonts.get();
+    trace.mark("fonts");
+    engine::setFontFiles(found.files);
+    if (!found.found("text")) {
+        // Every menu is words: without a face the player would see empty buttons.
+        std::fprintf(stderr,
+                     "zentrel: no font for the game's text: fontconfig has no sans-serif "
+                     "face and %s is missing (install fonts-dejavu-core)\n",
+                     engine::FontFiles{}.regular.c_str());
+        return 1;
     }
+    if (!found.found("icons"))
+        std::fprintf(stderr,
+                     "zentrel: the icon font Material Icons is missing (install "
+                     "fonts-material-design-icons-iconfont): buttons show no pictures\n");
+    if (!window.open(wo)) {
+        std::fprintf(stderr, "zentrel: no window could be opened; run with --headless\n");
+        return 1;
+    }
+    trace.mark("window");
+    // Links open for real only in a window a player sees; an offscreen one is a test's.
+    if (!wo.offscreen) engine.setUrlOpener(std::make_unique<engine::SystemUrlOpener>());
+    return std::nullopt;
+}
+
+// The links and videos of this run: what a script or a test asks for, else the desktop's.
+void chooseServices(engine::Engine& engine, const Options& o) {
     // Test-only: every link fails to open, as on a desktop without a browser.
     if (std::getenv("ZENTREL_TEST_LINKS_FAIL")) {
         auto failing = std::make_unique<engine::RecordingUrlOpener>();
@@ -456,161 +431,297 @@ int main(int argc, char** argv) {
         engine.setVideoAds(std::make_unique<engine::ScriptedVideoAds>());
     else if (!o.headless)
         engine.setVideoAds(std::make_unique<engine::SimulatedVideoAds>());
+}
+
+// The store, opened beside the window (a first start creates the file); nothing reads it
+// before the scenes are built.
+auto openStoreBeside(const std::filesystem::path& dir, bool dataInUse) {
+    return std::async(engine::kBeside, [dir, dataInUse] {
+        if (dir.empty()) return engine::openMemoryStore();
+        return dataInUse ? engine::openSqliteStoreInUse(engine::storeFileIn(dir))
+                         : engine::openSqliteStore(engine::storeFileIn(dir));
+    });
+}
+
+// Only a window draws text; fontconfig's few milliseconds go beside the store's.
+// (Test-only: ZENTREL_TEST_NO_FONT_FALLBACK leaves fontconfig alone to find them.)
+std::future<engine::platform::FontSearch> findFontsBeside(const Options& o) {
+    std::future<engine::platform::FontSearch> fonts;
+    if (!o.headless)
+        fonts = std::async(engine::kBeside, [] {
+            return engine::platform::findSystemFonts(std::getenv("ZENTREL_TEST_NO_FONT_FALLBACK")
+                                                         ? engine::FontFiles{"", "", ""}
+                                                         : engine::fontFiles());
+        });
+    return fonts;
+}
+
+// A player's own games are recorded (into `dir`, none when empty); scripts and replays are
+// recordings already.
+std::unique_ptr<GameRecorder> recorderFor(const Options& o, const std::filesystem::path& dir,
+                                          unsigned long long seed) {
+    // (Test-only: ZENTREL_TEST_RECORD records a scripted run too.)
+    if ((!o.script && !o.headless) || (std::getenv("ZENTREL_TEST_RECORD") && !o.replay))
+        return std::make_unique<GameRecorder>(dir, seed);
+    return nullptr;
+}
+
+// Runs the game's frames one at a time. The windowed loop draws only what changed and sleeps
+// between frames: at the game's frame rate while anything moves or the player acts, at a
+// lower one while only decorations move, and at a slow tick (or the next staged routine)
+// while nothing does. Hidden, it runs no frames at all. Scripts and headless runs keep their
+// fixed steps.
+class FrameLoop {
+  public:
+    FrameLoop(engine::Engine& engine, engine::platform::SdlPlatform& window, const Options& o,
+              const engine::EngineConfig& cfg, bool fixedTime, GameRecorder* recorder,
+              StartupTrace& trace)
+        : engine_(engine),
+          window_(window),
+          o_(o),
+          cfg_(cfg),
+          fixedTime_(fixedTime),
+          recorder_(recorder),
+          trace_(trace) {
+        dragStats.what = "while a piece is dragged";
+    }
+    bool frame();  // false once the app must stop
+
+    std::optional<double> scriptDt;  // a replay's own frame time
+    FrameStats stats, dragStats;
+    double firstFrameMs = 0, menuMs = 0;
+
+  private:
+    void shown(std::chrono::steady_clock::time_point start, double cpuStart);
+    void pace(std::chrono::steady_clock::time_point start, bool steadyChange, bool drawn);
+
+    engine::Engine& engine_;
+    engine::platform::SdlPlatform& window_;
+    const Options& o_;
+    const engine::EngineConfig& cfg_;
+    const bool fixedTime_;
+    GameRecorder* recorder_;
+    StartupTrace& trace_;
+    // The first frame's time is the launch itself, so that the splash's wait counts from the
+    // moment the player started the game, as a phone's launch screen does.
+    std::chrono::steady_clock::time_point last_ = g_processStart;
+    std::chrono::steady_clock::time_point lastLively_ = g_processStart;
+    bool launched_ = false;
+};
+
+bool FrameLoop::frame() {
+    if (g_stop || engine_.quitRequested()) return false;
+    while (engine::kHasThreads && !fixedTime_ && window_.isOpen() && window_.hidden() && !g_stop) {
+        window_.waitForEvents(0.25);  // also how often a signal is noticed
+        if (!window_.pumpEvents()) return false;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = engine::threadCpuMs();
+    if (window_.isOpen() && !window_.pumpEvents()) return false;
+    const double real = std::chrono::duration<double>(start - last_).count();
+    last_ = start;
+    const bool first = !launched_;
+    launched_ = true;
+    const double dt = scriptDt ? *scriptDt : first ? real : std::min(real, 0.1);
+    if (recorder_) recorder_->frame(cfg_.fixedDeltaTime > 0 ? cfg_.fixedDeltaTime : dt);
+    // The time away is counted whole: a hidden window runs no frames, and its first frame
+    // back would otherwise bring a tenth of a second of it.
+    engine_.frame(dt, scriptDt ? *scriptDt : real);
+    if (first) {
+        trace_.mark("drawn");
+        if (const auto* r = window_.renderer()) trace_.firstRenderMs = r->stats().wallMs;
+    }
+    if (window_.isOpen()) shown(start, cpuStart);
+    return !(g_stop || engine_.quitRequested());
+}
+
+// Puts the frame on screen, times it and waits for the next.
+void FrameLoop::shown(std::chrono::steady_clock::time_point start, double cpuStart) {
+    const auto* r = window_.renderer();
+    const bool drawn = r && r->stats().drawn;
+    const auto swapStart = std::chrono::steady_clock::now();
+    const double swapCpuStart = engine::threadCpuMs();
+    window_.present();
+    const auto done = std::chrono::steady_clock::now();
+    if (o_.frameStats && drawn) {
+        const double total = std::chrono::duration<double, std::milli>(done - start).count();
+        const double totalCpu = engine::threadCpuMs() - cpuStart;
+        const double swap = std::chrono::duration<double, std::milli>(done - swapStart).count();
+        const double swapCpu = engine::threadCpuMs() - swapCpuStart;
+        const double render = r->stats().wallMs + swap;
+        const double renderCpu = r->stats().cpuMs + swapCpu;
+        stats.add(total, render, totalCpu, renderCpu);
+        if (MainControl::startRay) dragStats.add(total, render, totalCpu, renderCpu);
+    }
+    const double sinceStart = msSinceStart();
+    if (firstFrameMs == 0) {
+        firstFrameMs = sinceStart;
+        trace_.mark("shown");
+#ifdef __EMSCRIPTEN__
+        pageFrameShown();
+#endif
+    }
+    if (menuMs == 0 && engine_.activeSceneName() == names::kScene1) {
+        menuMs = sinceStart;
+        trace_.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
+        trace_.menuRenderMs = r ? r->stats().wallMs : 0.0;
+    }
+    // The browser paces its own frames, and a page must never block.
+    if (!fixedTime_ && engine::kHasThreads) pace(start, r && r->stats().steadyChange, drawn);
+}
+
+void FrameLoop::pace(std::chrono::steady_clock::time_point start, bool steadyChange, bool drawn) {
+    using namespace std::chrono;
+    const int fps = engine::time().targetFrameRate;
+    const auto now = steady_clock::now();
+    if (fps > 0) {
+        // Without vsync, keep to the frame rate the game asked for.
+        const auto next = start + duration<double>(1.0 / fps);
+        if (now < next) std::this_thread::sleep_until(next);
+    }
+    if (steadyChange || window_.hadEvents() || engine_.sceneLoadPending()) lastLively_ = now;
+    // A moment at the full rate after the last change, for what starts right after it.
+    if (now - lastLively_ < kLivelyGrace) return;
+    double gap = drawn ? kDecorativeFrame : kIdleTick;
+    const float scale = engine::time().timeScale;
+    if (scale > 0.0f) gap = std::min(gap, engine_.secondsToNextRoutine() / scale);
+    const double left =
+        duration<double>(start + duration<double>(gap) - steady_clock::now()).count();
+    if (left > 0.0) window_.waitForEvents(left);
+}
+
+// With --frame-stats, the frame times and start-up milestones when main ends.
+struct PrintStats {
+    const FrameLoop& loop;
+    bool on;
+    const StartupTrace& trace;
+    const engine::platform::SdlPlatform& window;
+    ~PrintStats() {
+        if (!on) return;
+        loop.stats.print();
+        loop.dragStats.print();
+        trace.print(window.isOpen() ? &window.openTimings() : nullptr);
+        std::fprintf(stderr,
+                     "first frame %.1f ms after start; main menu interactive at %.1f ms; peak "
+                     "memory %.1f MB, GL driver libraries %.1f MB\n",
+                     loop.firstFrameMs, loop.menuMs, peakResidentMB(), driverLibrariesMB());
+    }
+};
+
+// Plays the script to its end; the exit status.
+int playScript(engine::Engine& engine, const Options& o, FrameLoop& loop,
+               engine::platform::SdlPlatform& window, GameRecorder* recorder,
+               std::ifstream& scriptFile) {
+    auto shot = [&](const std::string& path) { return window.isOpen() && window.screenshot(path); };
+    ScriptRunner::Host host{[&loop] { return loop.frame(); }, shot, nullptr};
+    if (o.replay) host.frameTime = [&loop](double dt) { loop.scriptDt = dt; };
+    ScriptRunner runner(host, std::cout, std::cerr);
+    const auto end = runner.run(o.script && *o.script == "-" ? std::cin : scriptFile);
+    switch (end) {
+        case ScriptRunner::End::Kill:
+            std::fflush(stdout);
+            std::_Exit(0);
+        case ScriptRunner::End::Error:
+            return 2;
+        default:
+            if (recorder) recorder->finish();
+            return finish(engine, o);
+    }
+}
+
+// Without a script: the window's game until the player quits, or headless the opening of the
+// game.
+void runFrames(FrameLoop& loop, engine::Engine& engine, const Options& o) {
+    if (o.headless) {
+        while (engine::time().time < 3.0 && loop.frame()) {
+        }
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    // Never returns: main's locals stay alive for the frames the browser asks for.
+    g_webFrame = [&loop] { return loop.frame(); };
+    g_webFinish = [&engine, &o] { finish(engine, o); };
+    emscripten_set_main_loop(webFrame, 0, 1);
+#else
+    (void)engine;
+#endif
+    while (loop.frame()) {
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    tuneHeap();
+    std::string error;
+    const auto parsed = parseOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "zentrel: %s\n", error.c_str());
+        return 2;
+    }
+    if (const auto answered = answerWithoutPlaying(*parsed)) return *answered;
+    installTestHooks();
+
+    Options o = *parsed;
+    if (const auto failed = checkScreenshotFile(o)) return *failed;
+    std::optional<std::filesystem::path> replayDir;
+    if (o.replay)
+        if (const auto failed = prepareReplay(o, replayDir)) return *failed;
+    struct RemoveReplayDir {
+        std::optional<std::filesystem::path>& dir;
+        ~RemoveReplayDir() {
+            std::error_code ec;
+            if (dir) std::filesystem::remove_all(*dir, ec);
+        }
+    } removeReplayDir{replayDir};
+
+    std::ifstream scriptFile;
+    if (const auto failed = openScript(o, scriptFile)) return *failed;
+    std::filesystem::path dir;
+    if (const auto failed = chooseDataFolder(o, dir)) return *failed;
+    // Only the one renderer of this process reads the pictures; without a window none does.
+    engine::setSpritePixels(o.headless ? engine::SpritePixels::Dropped
+                                       : engine::SpritePixels::FreedOnceUploaded);
+    // Whatever way main ends, the pictures drawn on a worker since the splash are done first.
+    struct FinishPictures {
+        ~FinishPictures() { pictures::finishPreparing(); }
+    } finishPictures;
+    const engine::DataLock dataLock = lockData(dir);
+    const bool dataInUse = dataLock.inUse();
+    StartupTrace trace;
+    trace.mark("main");
+    auto store = openStoreBeside(dir, dataInUse);
+    auto fonts = findFontsBeside(o);
+
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
+    // A script runs the same in a window as headless: on the fixed frame time.
+    // A replay brings each frame's own time.
+    const bool fixedTime = (o.headless || o.script || o.dtGiven) && !o.replay;
+    const engine::EngineConfig cfg = engineConfig(o, fixedTime);
+    engine::Engine engine(cfg);
+    // Timed rewards follow the frames' own time wherever a run must replay the same: a fixed
+    // frame time gives the engine that clock already, a replay's own frame times do not.
+    if (o.replay) engine.setClock(std::make_unique<engine::ScriptedClock>());
+
+    engine::platform::SdlPlatform window;
+    if (!o.headless)
+        if (const auto failed = openWindow(window, engine, cfg, fonts, trace)) return *failed;
+    chooseServices(engine, o);
     engine::setPrefs(store.get());
     trace.mark("store");
     registerScenes(engine);
     engine.loadSceneNow(names::kSplash);
     trace.mark("splash");
 
-    // A player's own games are recorded; scripts and replays are recordings already.
-    std::unique_ptr<GameRecorder> recorder;
-    // (Test-only: ZENTREL_TEST_RECORD records a scripted run too.)
-    if ((!o.script && !o.headless) || (std::getenv("ZENTREL_TEST_RECORD") && !o.replay))
-        recorder =
-            std::make_unique<GameRecorder>(dataInUse ? std::filesystem::path() : dir, cfg.seed);
-    std::optional<double> scriptDt;
+    const auto recorder = recorderFor(o, dataInUse ? std::filesystem::path() : dir, cfg.seed);
 
-    FrameStats stats, dragStats;
-    dragStats.what = "while a piece is dragged";
-    // The first frame's time is the launch itself, so that the splash's wait counts from the
-    // moment the player started the game, as a phone's launch screen does.
-    auto last = g_processStart;
-    bool launched = false;
-    double firstFrameMs = 0, menuMs = 0;
-    // The windowed loop draws only what changed and sleeps between frames: at the game's frame
-    // rate while anything moves or the player acts, at a lower one while only decorations
-    // move, and at a slow tick (or the next staged routine) while nothing does. Hidden, it
-    // runs no frames at all. Scripts and headless runs keep their fixed steps.
-    auto lastLively = g_processStart;
-    auto pace = [&](std::chrono::steady_clock::time_point start, bool steadyChange, bool drawn) {
-        using namespace std::chrono;
-        const int fps = engine::time().targetFrameRate;
-        const auto now = steady_clock::now();
-        if (fps > 0) {
-            // Without vsync, keep to the frame rate the game asked for.
-            const auto next = start + duration<double>(1.0 / fps);
-            if (now < next) std::this_thread::sleep_until(next);
-        }
-        if (steadyChange || window.hadEvents() || engine.sceneLoadPending()) lastLively = now;
-        // A moment at the full rate after the last change, for what starts right after it.
-        if (now - lastLively < kLivelyGrace) return;
-        double gap = drawn ? kDecorativeFrame : kIdleTick;
-        const float scale = engine::time().timeScale;
-        if (scale > 0.0f) gap = std::min(gap, engine.secondsToNextRoutine() / scale);
-        const double left =
-            duration<double>(start + duration<double>(gap) - steady_clock::now()).count();
-        if (left > 0.0) window.waitForEvents(left);
-    };
-    auto frame = [&] {
-        if (g_stop || engine.quitRequested()) return false;
-        while (engine::kHasThreads && !fixedTime && window.isOpen() && window.hidden() && !g_stop) {
-            window.waitForEvents(0.25);  // also how often a signal is noticed
-            if (!window.pumpEvents()) return false;
-        }
-        const auto start = std::chrono::steady_clock::now();
-        const double cpuStart = engine::threadCpuMs();
-        if (window.isOpen() && !window.pumpEvents()) return false;
-        const double real = std::chrono::duration<double>(start - last).count();
-        last = start;
-        const bool first = !launched;
-        launched = true;
-        const double dt = scriptDt ? *scriptDt : first ? real : std::min(real, 0.1);
-        if (recorder) recorder->frame(cfg.fixedDeltaTime > 0 ? cfg.fixedDeltaTime : dt);
-        // The time away is counted whole: a hidden window runs no frames, and its first frame
-        // back would otherwise bring a tenth of a second of it.
-        engine.frame(dt, scriptDt ? *scriptDt : real);
-        if (first) {
-            trace.mark("drawn");
-            if (const auto* r = window.renderer()) trace.firstRenderMs = r->stats().wallMs;
-        }
-        if (window.isOpen()) {
-            const auto* r = window.renderer();
-            const bool drawn = r && r->stats().drawn;
-            const auto swapStart = std::chrono::steady_clock::now();
-            const double swapCpuStart = engine::threadCpuMs();
-            window.present();
-            const auto done = std::chrono::steady_clock::now();
-            if (o.frameStats && drawn) {
-                const double total =
-                    std::chrono::duration<double, std::milli>(done - start).count();
-                const double totalCpu = engine::threadCpuMs() - cpuStart;
-                const double swap =
-                    std::chrono::duration<double, std::milli>(done - swapStart).count();
-                const double swapCpu = engine::threadCpuMs() - swapCpuStart;
-                const double render = r->stats().wallMs + swap;
-                const double renderCpu = r->stats().cpuMs + swapCpu;
-                stats.add(total, render, totalCpu, renderCpu);
-                if (MainControl::startRay) dragStats.add(total, render, totalCpu, renderCpu);
-            }
-            const double sinceStart = msSinceStart();
-            if (firstFrameMs == 0) {
-                firstFrameMs = sinceStart;
-                trace.mark("shown");
-#ifdef __EMSCRIPTEN__
-                pageFrameShown();
-#endif
-            }
-            if (menuMs == 0 && engine.activeSceneName() == names::kScene1) {
-                menuMs = sinceStart;
-                trace.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
-                trace.menuRenderMs = r ? r->stats().wallMs : 0.0;
-            }
-            // The browser paces its own frames, and a page must never block.
-            if (!fixedTime && engine::kHasThreads) pace(start, r && r->stats().steadyChange, drawn);
-        }
-        return !(g_stop || engine.quitRequested());
-    };
-    auto shot = [&](const std::string& path) { return window.isOpen() && window.screenshot(path); };
-    struct PrintStats {
-        const FrameStats& s;
-        const FrameStats& drag;
-        bool on;
-        const double& first;
-        const double& menu;
-        const StartupTrace& trace;
-        const engine::platform::SdlPlatform& window;
-        ~PrintStats() {
-            if (!on) return;
-            s.print();
-            drag.print();
-            trace.print(window.isOpen() ? &window.openTimings() : nullptr);
-            std::fprintf(stderr,
-                         "first frame %.1f ms after start; main menu interactive at %.1f ms; peak "
-                         "memory %.1f MB, GL driver libraries %.1f MB\n",
-                         first, menu, peakResidentMB(), driverLibrariesMB());
-        }
-    } printStats{stats, dragStats, o.frameStats, firstFrameMs, menuMs, trace, window};
+    FrameLoop loop(engine, window, o, cfg, fixedTime, recorder.get(), trace);
+    PrintStats printStats{loop, o.frameStats, trace, window};
 
-    if (o.script) {
-        ScriptRunner::Host host{frame, shot, nullptr};
-        if (o.replay) host.frameTime = [&scriptDt](double dt) { scriptDt = dt; };
-        ScriptRunner runner(host, std::cout, std::cerr);
-        const auto end = runner.run(o.script && *o.script == "-" ? std::cin : scriptFile);
-        switch (end) {
-            case ScriptRunner::End::Kill:
-                std::fflush(stdout);
-                std::_Exit(0);
-            case ScriptRunner::End::Error:
-                return 2;
-            default:
-                if (recorder) recorder->finish();
-                return finish(engine, o);
-        }
-    }
-    if (o.headless) {
-        // Without a script, headless runs the opening of the game and stops.
-        while (engine::time().time < 3.0 && frame()) {
-        }
-    } else {
-#ifdef __EMSCRIPTEN__
-        // Never returns: main's locals stay alive for the frames the browser asks for.
-        g_webFrame = frame;
-        g_webFinish = [&] { finish(engine, o); };
-        emscripten_set_main_loop(webFrame, 0, 1);
-#endif
-        while (frame()) {
-        }
-    }
+    if (o.script) return playScript(engine, o, loop, window, recorder.get(), scriptFile);
+    runFrames(loop, engine, o);
     if (recorder) recorder->finish();
     return finish(engine, o);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 bool parseDouble(const char* s, double& out) {
@@ -26,6 +27,119 @@ bool parseWhole(const char* s, unsigned long long max, unsigned long long& out) 
     out = std::strtoull(s, nullptr, 10);
     return errno == 0 && out <= max;
 }
+// The options that are a word alone.
+constexpr struct {
+    const char* name;
+    bool Options::*flag;
+} kFlags[] = {
+    {"--headless", &Options::headless},
+    {"--dev", &Options::dev},
+    {"--frame-stats", &Options::frameStats},
+    {"--version", &Options::version},
+    {"--help", &Options::help},
+    {"-h", &Options::help},
+};
+
+// The options that name a file or folder, and the error when the name is empty.
+constexpr struct {
+    const char* name;
+    std::optional<std::string> Options::*file;
+    const char* empty;
+} kFiles[] = {
+    {"--script", &Options::script, "--script needs a file (or - for standard input), not \"\""},
+    {"--replay", &Options::replay, "--replay needs a recorded game's file, not \"\""},
+    {"--data-dir", &Options::dataDir, "--data-dir needs a folder, not \"\""},
+    {"--screenshot", &Options::screenshot, "--screenshot needs a file name, not \"\""},
+};
+
+using Value = std::function<const char*(const char*)>;
+
+// The options that take numbers: --seed, --dt, --size, --icon. False (with `error` set): a bad
+// value; nothing: not one of them.
+std::optional<bool> takeNumbers(const std::string& a, const Value& value, Options& o,
+                                std::string& error) {
+    if (a == "--seed") {
+        const char* v = value("--seed");
+        if (!v) return false;
+        unsigned long long s = 0;
+        if (!parseWhole(v, ~0ULL, s)) {
+            error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" +
+                    std::string(v) + "\"";
+            return false;
+        }
+        o.seed = s;
+    } else if (a == "--dt") {
+        const char* v = value("--dt");
+        if (!v) return false;
+        double d = 0;
+        // Below a millisecond a script's waits would run for ever in all but name.
+        if (!parseDouble(v, d) || !(d >= kMinDt && d <= kMaxDt)) {
+            error = "--dt needs a frame time in seconds from 0.001 to 1, not \"" + std::string(v) +
+                    "\"";
+            return false;
+        }
+        o.dt = d;
+        o.dtGiven = true;
+    } else if (a == "--size") {
+        const char* v = value("--size");
+        if (!v) return false;
+        // Digits, an x, digits: no blanks, signs or numbers past the range.
+        const char* x = std::strpbrk(v, "xX");
+        unsigned long long w = 0, h = 0;
+        const bool read =
+            x && parseWhole(std::string(v, x).c_str(), 16384, w) && parseWhole(x + 1, 16384, h);
+        if (!read || w < 64 || h < 64) {
+            error =
+                "--size needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" + std::string(v) + "\"";
+            return false;
+        }
+        o.width = static_cast<int>(w);
+        o.height = static_cast<int>(h);
+        o.sizeGiven = true;
+    } else if (a == "--icon") {
+        const char* size = value("--icon");
+        if (!size) return false;
+        const char* file = value("--icon");
+        if (!file) return false;
+        unsigned long long n = 0;
+        if (!parseWhole(size, 1024, n) || n < 16) {
+            error =
+                "--icon needs a size in pixels from 16 to 1024, not \"" + std::string(size) + "\"";
+            return false;
+        }
+        if (!*file) {
+            error = "--icon needs a file name, not \"\"";
+            return false;
+        }
+        o.icon = std::make_pair(static_cast<int>(n), std::string(file));
+    } else {
+        return std::nullopt;
+    }
+    return true;
+}
+
+// One option `a` (the word as given: `word`) and its values; false with `error` set when it
+// is unknown or its value is bad.
+bool takeOption(const std::string& a, const char* word, const Value& value, Options& o,
+                std::string& error) {
+    for (const auto& f : kFlags)
+        if (a == f.name) return o.*f.flag = true;
+    for (const auto& f : kFiles) {
+        if (a != f.name) continue;
+        const char* v = value(f.name);
+        if (!v) return false;
+        if (!*v) {
+            error = f.empty;
+            return false;
+        }
+        o.*f.file = v;
+        return true;
+    }
+    if (const auto taken = takeNumbers(a, value, o, error)) return *taken;
+    error = std::string("unknown option \"") + word + "\" (see --help)";
+    return false;
+}
+
 }  // namespace
 
 std::string unreadableFile(const std::string& path) {
@@ -110,106 +224,7 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             }
             return argv[++i];
         };
-        if (a == "--headless") {
-            o.headless = true;
-        } else if (a == "--script") {
-            const char* v = value("--script");
-            if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--script needs a file (or - for standard input), not \"\"";
-                return std::nullopt;
-            }
-            o.script = v;
-        } else if (a == "--replay") {
-            const char* v = value("--replay");
-            if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--replay needs a recorded game's file, not \"\"";
-                return std::nullopt;
-            }
-            o.replay = v;
-        } else if (a == "--seed") {
-            const char* v = value("--seed");
-            if (!v) return std::nullopt;
-            unsigned long long s = 0;
-            if (!parseWhole(v, ~0ULL, s)) {
-                error = "--seed needs a whole number from 0 to 18446744073709551615, not \"" +
-                        std::string(v) + "\"";
-                return std::nullopt;
-            }
-            o.seed = s;
-        } else if (a == "--data-dir") {
-            const char* v = value("--data-dir");
-            if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--data-dir needs a folder, not \"\"";
-                return std::nullopt;
-            }
-            o.dataDir = v;
-        } else if (a == "--dt") {
-            const char* v = value("--dt");
-            if (!v) return std::nullopt;
-            double d = 0;
-            // Below a millisecond a script's waits would run for ever in all but name.
-            if (!parseDouble(v, d) || !(d >= kMinDt && d <= kMaxDt)) {
-                error = "--dt needs a frame time in seconds from 0.001 to 1, not \"" +
-                        std::string(v) + "\"";
-                return std::nullopt;
-            }
-            o.dt = d;
-            o.dtGiven = true;
-        } else if (a == "--size") {
-            const char* v = value("--size");
-            if (!v) return std::nullopt;
-            // Digits, an x, digits: no blanks, signs or numbers past the range.
-            const char* x = std::strpbrk(v, "xX");
-            unsigned long long w = 0, h = 0;
-            const bool read =
-                x && parseWhole(std::string(v, x).c_str(), 16384, w) && parseWhole(x + 1, 16384, h);
-            if (!read || w < 64 || h < 64) {
-                error = "--size needs WIDTHxHEIGHT in pixels (64 to 16384), not \"" +
-                        std::string(v) + "\"";
-                return std::nullopt;
-            }
-            o.width = static_cast<int>(w);
-            o.height = static_cast<int>(h);
-            o.sizeGiven = true;
-        } else if (a == "--screenshot") {
-            const char* v = value("--screenshot");
-            if (!v) return std::nullopt;
-            if (!*v) {
-                error = "--screenshot needs a file name, not \"\"";
-                return std::nullopt;
-            }
-            o.screenshot = v;
-        } else if (a == "--dev") {
-            o.dev = true;
-        } else if (a == "--icon") {
-            const char* size = value("--icon");
-            if (!size) return std::nullopt;
-            const char* file = value("--icon");
-            if (!file) return std::nullopt;
-            unsigned long long n = 0;
-            if (!parseWhole(size, 1024, n) || n < 16) {
-                error = "--icon needs a size in pixels from 16 to 1024, not \"" +
-                        std::string(size) + "\"";
-                return std::nullopt;
-            }
-            if (!*file) {
-                error = "--icon needs a file name, not \"\"";
-                return std::nullopt;
-            }
-            o.icon = std::make_pair(static_cast<int>(n), std::string(file));
-        } else if (a == "--frame-stats") {
-            o.frameStats = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else {
-            error = std::string("unknown option \"") + argv[i] + "\" (see --help)";
-            return std::nullopt;
-        }
+        if (!takeOption(a, argv[i], value, o, error)) return std::nullopt;
         if (attached && !attachedTaken) {
             error = a + " takes no value, not \"" + *attached + "\"";
             return std::nullopt;

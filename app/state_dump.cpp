@@ -40,17 +40,7 @@ bool isScreenName(const std::string& n) {
 // each to tell what it is.
 constexpr size_t kOutsideTextCap = 4096;
 
-}  // namespace
-
-std::string dumpState() {
-    engine::Engine& e = engine::Engine::current();
-    engine::GameObject* script = e.find(names::kScript);
-    auto* builder = script ? script->getComponent<MainCubeCreate>() : nullptr;
-    auto* control = script ? script->getComponent<MainControl>() : nullptr;
-    auto* match = script ? script->getComponent<MatchControl>() : nullptr;
-
-    Json j;
-    j.beginObject();
+void dumpScreens(Json& j, engine::Engine& e) {
     j.key("frame").value(static_cast<long long>(engine::time().frameCount));
     j.key("time").value(engine::time().time);
     j.key("scene").value(e.activeSceneName());
@@ -63,8 +53,9 @@ std::string dumpState() {
             if (isScreenName(s->name)) j.key(s->name).value(engine::shownOnScreen(*s));
     }
     j.endObject();
+}
 
-    const model::Session& session = game::session();
+void dumpScore(Json& j, const model::Session& session, MatchControl* match) {
     j.key("mode").value(session.colour() ? "colour" : "normal");
     j.key("size").value(session.size());
     j.key("boardBuilt").value(static_cast<bool>(MainCubeCreate::gameStarted));
@@ -76,10 +67,11 @@ std::string dumpState() {
         if (engine::GameObject* l = match->lblScore.get())
             if (auto* label = l->getComponent<engine::Label>()) lbl = label->text;
     j.key("lblScore").value(lbl);
+}
 
-    // The model's board, once the game has shown one; "locked" is the cells' own: a cube placed
-    // by a drop or a restore rather than carried by a growth.
-    const bool shown = builder && !builder->allCubes->empty();
+// The model's board, once the game has shown one; "locked" is the cells' own: a cube placed by a
+// drop or a restore rather than carried by a growth.
+void dumpBoard(Json& j, const model::Session& session, MainCubeCreate* builder, bool shown) {
     const int cellCount = shown ? session.board.cellCount() : 0;
     auto perCell = [&](const char* key, auto&& of) {
         j.key(key).beginArray();
@@ -95,7 +87,9 @@ std::string dumpState() {
         return mc && mc->locked ? 1 : 0;
     });
     perCell("colors", [&](int k) { return session.board.colour(k); });
+}
 
+void dumpSlots(Json& j, engine::Engine& e) {
     j.key("slots").beginArray();
     for (const char* n : {names::kSlot1, names::kSlot2, names::kSlot3}) {
         engine::GameObject* o = e.findIncludingInactive(n);
@@ -108,7 +102,9 @@ std::string dumpState() {
         j.endObject();
     }
     j.endArray();
+}
 
+void dumpHand(Json& j, const model::Session& session, MainControl* control) {
     const glm::vec3 holder = camera_link::holderAngles();
     j.key("camera").beginObject();
     j.key("pitch").value(static_cast<double>(holder.x));
@@ -134,7 +130,10 @@ std::string dumpState() {
         j.endArray();
         j.endObject();
     }
-    // For each slot, the faces its shape still fits on.
+}
+
+// For each slot, the faces its shape still fits on.
+void dumpFitMap(Json& j, const model::Session& session, bool shown) {
     j.key("fitMap").beginArray();
     const std::array<unsigned, 3> fits = shown ? model::fitMap(session) : std::array<unsigned, 3>{};
     for (unsigned faces : fits) {
@@ -144,7 +143,9 @@ std::string dumpState() {
         j.endArray();
     }
     j.endArray();
+}
 
+void dumpRewards(Json& j, const model::Session& session) {
     j.key("powerups").beginObject();
     // What the game plays with: a count out of range in the store is used clamped.
     for (const powerups::Kind& k : powerups::kinds())
@@ -168,7 +169,10 @@ std::string dumpState() {
         j.key("secondsToNext").value(MainSingleton::secondsToNextGift());
         j.endObject();
     }
+}
 
+// What happened since the last dump: analytics events, opened links, the notice, log lines.
+void dumpHappenings(Json& j) {
     j.key("events").beginArray();
     for (const auto& ev : AnalyticsEventControl::consumed.get()) j.value(ev);
     AnalyticsEventControl::consumed->clear();
@@ -185,7 +189,9 @@ std::string dumpState() {
     j.key("log").beginArray();
     for (const auto& line : engine::takeLogLines()) j.cappedValue(line, kOutsideTextCap);
     j.endArray();
+}
 
+void dumpDaily(Json& j, engine::GameObject* script) {
     j.key("daily").beginObject();
     j.key("available").value(static_cast<bool>(MainSingleton::canGetDaily));
     j.key("secondsLeft").value(static_cast<long long>(daily::reward().secondsLeft()));
@@ -214,7 +220,9 @@ std::string dumpState() {
         j.endArray();
         j.endObject();
     }
+}
 
+void dumpPrefs(Json& j) {
     j.key("prefs").beginObject();
     for (const auto& [k, v] : game::storedEntries()) {
         j.cappedKey(k, kOutsideTextCap);
@@ -226,6 +234,29 @@ std::string dumpState() {
             j.cappedValue(std::get<std::string>(v), kOutsideTextCap);
     }
     j.endObject();
+}
+
+}  // namespace
+
+std::string dumpState() {
+    engine::Engine& e = engine::Engine::current();
+    engine::GameObject* script = e.find(names::kScript);
+    auto* builder = script ? script->getComponent<MainCubeCreate>() : nullptr;
+    const model::Session& session = game::session();
+    const bool shown = builder && !builder->allCubes->empty();
+
+    Json j;
+    j.beginObject();
+    dumpScreens(j, e);
+    dumpScore(j, session, script ? script->getComponent<MatchControl>() : nullptr);
+    dumpBoard(j, session, builder, shown);
+    dumpSlots(j, e);
+    dumpHand(j, session, script ? script->getComponent<MainControl>() : nullptr);
+    dumpFitMap(j, session, shown);
+    dumpRewards(j, session);
+    dumpHappenings(j);
+    dumpDaily(j, script);
+    dumpPrefs(j);
     j.endObject();
     return j.str();
 }
