@@ -976,14 +976,10 @@ void setStoreFaultHook(std::function<bool(int save)> hook) {
     faultHook() = std::move(hook);
 }
 
-std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
-    if (file.has_parent_path()) {
-        const std::string why = makeStoreDirectory(file.parent_path());
-        if (!why.empty()) return inMemoryOnly(file, why);
-    }
-
-    auto condition = KeyValueStore::Condition::Fine;
-    // The WAL first: what SQLite must not apply goes aside before it opens the file.
+// What SQLite must not apply of the WAL goes aside before it opens the file: a log written for
+// another file, or one whose header or saves are damaged. Returns why the store cannot be used
+// (a move that failed), or "".
+std::string setAsideBadWal(const fs::path& file, KeyValueStore::Condition& condition) {
     const FileHeader header = readHeader(file);
     if (header.error.empty() && (header.valid || header.empty)) {
         const WalReport wal = checkWal(withSuffix(file, "-wal"));
@@ -994,7 +990,7 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
             log("store: cannot read the write-ahead log of " + file.string() + ": " + wal.error);
         } else if (const std::string other = walMismatch(header, wal); !other.empty()) {
             if (!moveWalAside(file, "foreign", where, error))
-                return inMemoryOnly(file, "it has " + other + "; moving it aside failed: " + error);
+                return "it has " + other + "; moving it aside failed: " + error;
             log("store: " + file.string() + " had " + other + "; moved it to " + where +
                 " and kept the file");
         } else if (wal.damagedHeader && wal.headerGenerations &&
@@ -1004,10 +1000,7 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
                 ": its write-ahead log has a torn header over saves the file holds already");
         } else if (wal.damagedHeader) {
             if (!moveWalAside(file, "damaged", where, error))
-                return inMemoryOnly(file,
-                                    "its write-ahead log has a damaged header; moving it "
-                                    "aside failed: " +
-                                        error);
+                return "its write-ahead log has a damaged header; moving it aside failed: " + error;
             log("store: " + file.string() +
                 ": its write-ahead log has a damaged header; moved "
                 "it to " +
@@ -1023,25 +1016,17 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
             condition = KeyValueStore::Condition::RolledBack;
         }
     }
+    return "";
+}
 
-    Opened opened = tryOpen(file, false);
-    if (opened.status == OpenStatus::StaleWal) {
-        std::string where, error;
-        if (!moveWalAside(file, "stale", where, error))
-            return inMemoryOnly(file, opened.why + "; moving it aside failed: " + error);
-        log("store: " + file.string() + " had " + opened.why + "; moved it to " + where +
-            " and kept the file");
-        condition = KeyValueStore::Condition::Fine;
-        opened = tryOpen(file, false);
-    }
-    Values salvaged;
+// A damaged file goes aside with its side files; every row that still reads from it comes back
+// in `salvaged`, for the new store. Returns why the store cannot be used, or "".
+std::string setAsideDamagedFile(const fs::path& file, Opened& opened, Values& salvaged,
+                                KeyValueStore::Condition& condition) {
     if (opened.status == OpenStatus::Damaged || opened.status == OpenStatus::NotADatabase) {
         std::string error;
         const fs::path dest = moveAside(file, error);
-        if (dest.empty()) {
-            return inMemoryOnly(file,
-                                "damaged: " + opened.why + "; moving it aside failed: " + error);
-        }
+        if (dest.empty()) return "damaged: " + opened.why + "; moving it aside failed: " + error;
         int unreadable = 0;
         if (opened.status == OpenStatus::Damaged) {
             Salvage salvage(dest);
@@ -1059,6 +1044,32 @@ std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
             n == 0 ? KeyValueStore::Condition::MovedAside : KeyValueStore::Condition::Salvaged;
         opened = tryOpen(file, false);
     }
+    return "";
+}
+
+std::unique_ptr<KeyValueStore> openSqliteStore(const fs::path& file) {
+    if (file.has_parent_path()) {
+        const std::string why = makeStoreDirectory(file.parent_path());
+        if (!why.empty()) return inMemoryOnly(file, why);
+    }
+
+    auto condition = KeyValueStore::Condition::Fine;
+    if (std::string why = setAsideBadWal(file, condition); !why.empty())
+        return inMemoryOnly(file, why);
+
+    Opened opened = tryOpen(file, false);
+    if (opened.status == OpenStatus::StaleWal) {
+        std::string where, error;
+        if (!moveWalAside(file, "stale", where, error))
+            return inMemoryOnly(file, opened.why + "; moving it aside failed: " + error);
+        log("store: " + file.string() + " had " + opened.why + "; moved it to " + where +
+            " and kept the file");
+        condition = KeyValueStore::Condition::Fine;
+        opened = tryOpen(file, false);
+    }
+    Values salvaged;
+    if (std::string why = setAsideDamagedFile(file, opened, salvaged, condition); !why.empty())
+        return inMemoryOnly(file, why);
     const int primary = opened.rc & 0xff;
     // Busy or locked: another writer is at work and reading past it could see half its save.
     const bool noWrites = primary != SQLITE_BUSY && primary != SQLITE_LOCKED;
