@@ -45,6 +45,18 @@ float Widget::effectiveAlpha() const {
     return a;
 }
 
+void Widget::onEnable() {
+    ui().show(*this);
+}
+
+void Widget::onDisable() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
+Widget::~Widget() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
 bool Button::contains(glm::vec2 q) const {
     if (const auto* w = gameObject().getComponent<Widget>()) return w->contains(q);
     const glm::vec3 p = transform().position();
@@ -172,6 +184,23 @@ glm::vec2 UiSystem::canvasToScreen(glm::vec2 c) const {
             c.y * ppu + static_cast<float>(in.screenHeight()) * 0.5f};
 }
 
+void UiSystem::show(Widget& w) {
+    if (w.shown_.ui) return;
+    w.shown_.ui = this;
+    w.shown_.index = shown_.size();
+    shown_.push_back(&w);
+}
+
+void UiSystem::hide(Widget& w) {
+    if (w.shown_.ui != this) return;
+    // The last one takes its place: hit tests do not care about the order.
+    Widget* last = shown_.back();
+    shown_[w.shown_.index] = last;
+    last->shown_.index = w.shown_.index;
+    shown_.pop_back();
+    w.shown_.ui = nullptr;
+}
+
 bool UiSystem::reachesOwnButton(const GameObject& o) const {
     const glm::vec3 p = o.transform().position();
     const Button* top = buttonAt(canvasToScreen({p.x, p.y}));
@@ -193,24 +222,23 @@ Button* UiSystem::buttonAt(glm::vec2 px) const {
     if (!best) return nullptr;
     // A shown widget that takes the pointer above the button (a dialog's dim, a panel) keeps
     // the tap off it; the button's own pictures and captions do not.
-    for (GameObject* root : Engine::current().roots())
-        for (Widget* w : root->getComponentsInChildren<Widget>()) {
-            if (w->depth <= best->hitDepth() || !w->raycastTarget || !w->isActiveAndEnabled() ||
-                w->effectiveAlpha() <= 0.001f || !w->contains(q))
-                continue;
-            const GameObject& o = w->gameObject();
-            if (&o != &best->gameObject() && !o.isDescendantOf(&best->gameObject())) return nullptr;
-        }
+    const int bestDepth = best->hitDepth();
+    for (const Widget* w : shown_) {
+        if (w->depth <= bestDepth || !w->raycastTarget || !w->isActiveAndEnabled() ||
+            !w->contains(q) || w->effectiveAlpha() <= 0.001f)
+            continue;
+        const GameObject& o = w->gameObject();
+        if (&o != &best->gameObject() && !o.isDescendantOf(&best->gameObject())) return nullptr;
+    }
     return best;
 }
 
 bool UiSystem::isOverUi(glm::vec2 px) const {
     const glm::vec2 q = screenToCanvas(px);
-    for (GameObject* root : Engine::current().roots())
-        for (Widget* w : root->getComponentsInChildren<Widget>())
-            if (w->raycastTarget && w->isActiveAndEnabled() && w->effectiveAlpha() > 0.001f &&
-                w->contains(q))
-                return true;
+    for (const Widget* w : shown_)
+        if (w->raycastTarget && w->isActiveAndEnabled() && w->contains(q) &&
+            w->effectiveAlpha() > 0.001f)
+            return true;
     return false;
 }
 

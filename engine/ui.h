@@ -8,10 +8,13 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 
 namespace engine {
+
+class UiSystem;
 
 // The canvas is 1080 units wide on portrait screens (1920 tall at 9:16, taller on longer
 // phones). On screens wider than 9:16 (a desktop window, full screen on a monitor) it is 1920
@@ -39,9 +42,25 @@ class Widget : public Component {
     // Colour with every ancestor's alpha factor applied.
     float effectiveAlpha() const;
 
+    // A widget joins the UI's shown list while it is enabled on an active object.
+    void onEnable() final;
+    void onDisable() final;
+    ~Widget() override;
+
   protected:
     Widget() = default;
     Widget(const Widget& o) = default;
+
+  private:
+    friend class UiSystem;
+    // Where the widget sits in the shown list; a copy starts off it.
+    struct ShownPlace {
+        UiSystem* ui = nullptr;
+        size_t index = 0;
+        ShownPlace() = default;
+        ShownPlace(const ShownPlace&) {}
+        ShownPlace& operator=(const ShownPlace&) { return *this; }
+    } shown_;
 };
 
 class Sprite : public Widget {
@@ -183,6 +202,10 @@ class UiSystem {
     // Whether a press here is the UI's: over such a widget, or an interactable button.
     bool takesPointer(glm::vec2 pixels) const;
 
+    // Every widget enabled on an active object now, in no set order. Hit tests look at these
+    // alone, so the hidden menus of a scene cost them nothing.
+    const std::vector<Widget*>& shownWidgets() const { return shown_; }
+
     // Called by the frame after the gestures: sends the UI's presses and clicks to buttons.
     void processPointer();
 
@@ -193,8 +216,13 @@ class UiSystem {
     void setTextScale(float s) { textScale_ = s > 0.0f ? s : 1.0f; }
 
   private:
+    friend class Widget;
+    void show(Widget& w);
+    void hide(Widget& w);
+
     Handle pressed_;
     float textScale_ = 1.0f;
+    std::vector<Widget*> shown_;
 };
 
 UiSystem& ui();
