@@ -66,6 +66,18 @@ bool Button::contains(glm::vec2 q) const {
            std::abs(q.y - p.y) <= std::abs(height * s.y) * 0.5f;
 }
 
+void Button::onEnable() {
+    ui().show(*this);
+}
+
+void Button::onDisable() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
+Button::~Button() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
 int Button::hitDepth() const {
     const auto* w = gameObject().getComponent<Widget>();
     return w ? w->depth : 0;
@@ -184,21 +196,23 @@ glm::vec2 UiSystem::canvasToScreen(glm::vec2 c) const {
             c.y * ppu + static_cast<float>(in.screenHeight()) * 0.5f};
 }
 
-void UiSystem::show(Widget& w) {
-    if (w.shown_.ui) return;
-    w.shown_.ui = this;
-    w.shown_.index = shown_.size();
-    shown_.push_back(&w);
+template <class T>
+void UiSystem::list(std::vector<T*>& v, T& x) {
+    if (x.shown_.ui) return;
+    x.shown_.ui = this;
+    x.shown_.index = v.size();
+    v.push_back(&x);
 }
 
-void UiSystem::hide(Widget& w) {
-    if (w.shown_.ui != this) return;
-    // The last one takes its place: hit tests do not care about the order.
-    Widget* last = shown_.back();
-    shown_[w.shown_.index] = last;
-    last->shown_.index = w.shown_.index;
-    shown_.pop_back();
-    w.shown_.ui = nullptr;
+template <class T>
+void UiSystem::unlist(std::vector<T*>& v, T& x) {
+    if (x.shown_.ui != this) return;
+    // The last one takes its place: the lists keep no order.
+    T* last = v.back();
+    v[x.shown_.index] = last;
+    last->shown_.index = x.shown_.index;
+    v.pop_back();
+    x.shown_.ui = nullptr;
 }
 
 bool UiSystem::reachesOwnButton(const GameObject& o) const {
@@ -207,18 +221,39 @@ bool UiSystem::reachesOwnButton(const GameObject& o) const {
     return top && &top->gameObject() == &o;
 }
 
+namespace {
+bool hittable(const Button& b, glm::vec2 q) {
+    return b.interactable && b.isActiveAndEnabled() && !b.gameObject().destroyPending() &&
+           b.contains(q);
+}
+}  // namespace
+
+Button* UiSystem::lastTopButtonInTreeOrder(glm::vec2 q) const {
+    Button* best = nullptr;
+    for (GameObject* root : Engine::current().roots())
+        for (Button* b : root->getComponentsInChildren<Button>())
+            if (hittable(*b, q) && (!best || b->hitDepth() >= best->hitDepth())) best = b;
+    return best;
+}
+
 Button* UiSystem::buttonAt(glm::vec2 px) const {
     const glm::vec2 q = screenToCanvas(px);
     Button* best = nullptr;
-    // Later objects draw over earlier ones at equal depth, so the last hit wins ties.
-    for (GameObject* root : Engine::current().roots()) {
-        for (Button* b : root->getComponentsInChildren<Button>()) {
-            if (!b->interactable || !b->isActiveAndEnabled() || b->gameObject().destroyPending())
-                continue;
-            if (!b->contains(q)) continue;
-            if (!best || b->hitDepth() >= best->hitDepth()) best = b;
+    bool tied = false;
+    for (Button* b : shownButtons_) {
+        if (!hittable(*b, q)) continue;
+        const int d = b->hitDepth();
+        if (!best || d > best->hitDepth()) {
+            best = b;
+            tied = false;
+        } else if (d == best->hitDepth()) {
+            tied = true;
         }
     }
+    if (!best) return nullptr;
+    // Later objects draw over earlier ones at equal depth, so the last hit in the scene's order
+    // wins a tie; the shown list keeps no order, the scene's tree does.
+    if (tied) best = lastTopButtonInTreeOrder(q);
     if (!best) return nullptr;
     // A shown widget that takes the pointer above the button (a dialog's dim, a panel) keeps
     // the tap off it; the button's own pictures and captions do not.

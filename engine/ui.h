@@ -16,6 +16,15 @@ namespace engine {
 
 class UiSystem;
 
+// Where a widget or button sits in the UI's list of shown ones; a copy starts off it.
+struct ShownPlace {
+    UiSystem* ui = nullptr;
+    size_t index = 0;
+    ShownPlace() = default;
+    ShownPlace(const ShownPlace&) {}
+    ShownPlace& operator=(const ShownPlace&) { return *this; }
+};
+
 // The canvas is 1080 units wide on portrait screens (1920 tall at 9:16, taller on longer
 // phones). On screens wider than 9:16 (a desktop window, full screen on a monitor) it is 1920
 // tall instead and wider than 1080, so the portrait layout stays whole in the middle.
@@ -53,14 +62,16 @@ class Widget : public Component {
 
   private:
     friend class UiSystem;
-    // Where the widget sits in the shown list; a copy starts off it.
+
+    // Where a widget or button sits in the UI's list of shown ones; a copy starts off it.
     struct ShownPlace {
         UiSystem* ui = nullptr;
         size_t index = 0;
         ShownPlace() = default;
         ShownPlace(const ShownPlace&) {}
         ShownPlace& operator=(const ShownPlace&) { return *this; }
-    } shown_;
+    };
+    ShownPlace shown_;
 };
 
 class Sprite : public Widget {
@@ -101,6 +112,15 @@ class Button : public Behaviour<Button> {
     float height = 100.0f;
     bool contains(glm::vec2 canvasPoint) const;
     int hitDepth() const;
+
+    // Listed by the UI, as widgets are, while enabled on an active object.
+    void onEnable() final;
+    void onDisable() final;
+    ~Button() override;
+
+  private:
+    friend class UiSystem;
+    ShownPlace shown_;
 };
 
 class Tweener : public Component {
@@ -205,6 +225,8 @@ class UiSystem {
     // Every widget enabled on an active object now, in no set order. Hit tests look at these
     // alone, so the hidden menus of a scene cost them nothing.
     const std::vector<Widget*>& shownWidgets() const { return shown_; }
+    // The same for buttons.
+    const std::vector<Button*>& shownButtons() const { return shownButtons_; }
 
     // Called by the frame after the gestures: sends the UI's presses and clicks to buttons.
     void processPointer();
@@ -217,12 +239,21 @@ class UiSystem {
 
   private:
     friend class Widget;
-    void show(Widget& w);
-    void hide(Widget& w);
+    friend class Button;
+    void show(Widget& w) { list(shown_, w); }
+    void hide(Widget& w) { unlist(shown_, w); }
+    void show(Button& b) { list(shownButtons_, b); }
+    void hide(Button& b) { unlist(shownButtons_, b); }
+    template <class T>
+    void list(std::vector<T*>& v, T& x);
+    template <class T>
+    void unlist(std::vector<T*>& v, T& x);
+    Button* lastTopButtonInTreeOrder(glm::vec2 canvasPoint) const;
 
     Handle pressed_;
     float textScale_ = 1.0f;
     std::vector<Widget*> shown_;
+    std::vector<Button*> shownButtons_;
 };
 
 UiSystem& ui();
