@@ -56,6 +56,8 @@ struct Engine::Impl {
     std::vector<RoutineEntry> routines;
     int constructionDepth = 0;
     std::vector<Component*> pendingAwake;
+    // Some component was enabled since the last pass of starts: only then may one wait to start.
+    bool startsDue = true;
 
     std::vector<SceneEntry> scenes;
     int activeScene = -1;
@@ -139,6 +141,7 @@ void Engine::refreshSubtree(GameObject& o) {
         const bool want = active && c.enabled() && !o.destroyPending();
         if (want && !c.enabledNotified_) {
             c.enabledNotified_ = true;
+            impl_->startsDue = true;
             c.onEnable();
         } else if (!want && c.enabledNotified_) {
             c.enabledNotified_ = false;
@@ -167,6 +170,7 @@ void Engine::awakeAndEnable(Component& c) {
     }
     if (c.enabled() && !c.enabledNotified_) {
         c.enabledNotified_ = true;
+        impl_->startsDue = true;
         c.onEnable();
     }
 }
@@ -193,6 +197,7 @@ void Engine::onEnabledChanged(Component& c) {
     }
     if (want && !c.enabledNotified_) {
         c.enabledNotified_ = true;
+        impl_->startsDue = true;
         c.onEnable();
     } else if (!want && c.enabledNotified_) {
         c.enabledNotified_ = false;
@@ -221,6 +226,7 @@ void Engine::endConstruction() {
         GameObject& o = c->gameObject();
         if (o.activeInHierarchy() && c->enabled() && !c->enabledNotified_ && !o.destroyPending()) {
             c->enabledNotified_ = true;
+            impl_->startsDue = true;
             c->onEnable();
         }
     }
@@ -465,11 +471,14 @@ void Engine::frame(double realDelta, double elapsed) {
     im.videoAds->tick(away && im.config.fixedDeltaTime <= 0 ? std::max(elapsed, dt) : dt, away);
 
     // 2. pending starts (a start may add components; they start in this pass too)
-    for (size_t i = 0; i < im.components.size(); ++i) {
-        Component* c = im.components[i];
-        if (!c->started_ && c->enabledNotified_ && !c->gameObject().destroyPending()) {
-            c->started_ = true;
-            c->start();
+    if (im.startsDue) {
+        im.startsDue = false;  // set again by what a start enables
+        for (size_t i = 0; i < im.components.size(); ++i) {
+            Component* c = im.components[i];
+            if (!c->started_ && c->enabledNotified_ && !c->gameObject().destroyPending()) {
+                c->started_ = true;
+                c->start();
+            }
         }
     }
 

@@ -214,6 +214,14 @@ void Input::beginFrame() {
     // Buttons and keys: a press and release between frames become a press now, release next.
     auto edges = [](bool* heldOut, bool* downOut, bool* upOut, bool* pHeld, bool* pPressed,
                     bool* pReleased, int n) {
+        // Most frames nothing was pressed or released: what is held stays held, no edge shows.
+        if (std::none_of(pPressed, pPressed + n, [](bool b) { return b; }) &&
+            std::none_of(pReleased, pReleased + n, [](bool b) { return b; })) {
+            std::copy(pHeld, pHeld + n, heldOut);
+            std::fill(downOut, downOut + n, false);
+            std::fill(upOut, upOut + n, false);
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             downOut[i] = pPressed[i];
             if (pPressed[i] && pReleased[i] && !pHeld[i]) {

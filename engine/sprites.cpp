@@ -43,6 +43,19 @@ void registerSprite(const std::string& name, Image img) {
     e.version = ++lib.counter;
 }
 
+void registerSprite(const std::string& name, glm::ivec2 size, const std::function<Image()>& draw) {
+    auto& lib = library();
+    if (lib.policy != SpritePixels::Dropped) {
+        registerSprite(name, draw());
+        return;
+    }
+    Entry& e = lib.sprites[name];
+    e.size = size;
+    e.image = Image{};
+    e.arriving = false;
+    e.version = ++lib.counter;
+}
+
 void reserveSprite(const std::string& name, glm::ivec2 size) {
     auto& lib = library();
     auto [it, added] = lib.sprites.try_emplace(name);

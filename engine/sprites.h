@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <glm/vec2.hpp>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ SpritePixels spritePixels();
 
 // Adds or replaces a sprite. An empty picture is kept too (it draws as nothing).
 void registerSprite(const std::string& name, Image img);
+// The same for a picture of this size that `draw` makes: called only when the pixels are
+// wanted, so a run that drops them spends nothing on drawing.
+void registerSprite(const std::string& name, glm::ivec2 size, const std::function<Image()>& draw);
 // Announces a sprite whose picture comes later (registerSprite, at this size): a renderer can
 // make room for it at once, so pictures that arrive one by one never outgrow its atlas. Until
 // then it draws as nothing. A name already known is left as it is.

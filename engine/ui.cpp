@@ -45,6 +45,18 @@ float Widget::effectiveAlpha() const {
     return a;
 }
 
+void Widget::onEnable() {
+    ui().show(*this);
+}
+
+void Widget::onDisable() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
+Widget::~Widget() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
 bool Button::contains(glm::vec2 q) const {
     if (const auto* w = gameObject().getComponent<Widget>()) return w->contains(q);
     const glm::vec3 p = transform().position();
@@ -52,6 +64,18 @@ bool Button::contains(glm::vec2 q) const {
     if (width * s.x == 0.0f || height * s.y == 0.0f) return false;
     return std::abs(q.x - p.x) <= std::abs(width * s.x) * 0.5f &&
            std::abs(q.y - p.y) <= std::abs(height * s.y) * 0.5f;
+}
+
+void Button::onEnable() {
+    ui().show(*this);
+}
+
+void Button::onDisable() {
+    if (shown_.ui) shown_.ui->hide(*this);
+}
+
+Button::~Button() {
+    if (shown_.ui) shown_.ui->hide(*this);
 }
 
 int Button::hitDepth() const {
@@ -172,45 +196,84 @@ glm::vec2 UiSystem::canvasToScreen(glm::vec2 c) const {
             c.y * ppu + static_cast<float>(in.screenHeight()) * 0.5f};
 }
 
+template <class T>
+void UiSystem::list(std::vector<T*>& v, T& x) {
+    if (x.shown_.ui) return;
+    x.shown_.ui = this;
+    x.shown_.index = v.size();
+    v.push_back(&x);
+}
+
+template <class T>
+void UiSystem::unlist(std::vector<T*>& v, T& x) {
+    if (x.shown_.ui != this) return;
+    // The last one takes its place: the lists keep no order.
+    T* last = v.back();
+    v[x.shown_.index] = last;
+    last->shown_.index = x.shown_.index;
+    v.pop_back();
+    x.shown_.ui = nullptr;
+}
+
 bool UiSystem::reachesOwnButton(const GameObject& o) const {
     const glm::vec3 p = o.transform().position();
     const Button* top = buttonAt(canvasToScreen({p.x, p.y}));
     return top && &top->gameObject() == &o;
 }
 
+namespace {
+bool hittable(const Button& b, glm::vec2 q) {
+    return b.interactable && b.isActiveAndEnabled() && !b.gameObject().destroyPending() &&
+           b.contains(q);
+}
+}  // namespace
+
+Button* UiSystem::lastTopButtonInTreeOrder(glm::vec2 q) const {
+    Button* best = nullptr;
+    for (GameObject* root : Engine::current().roots())
+        for (Button* b : root->getComponentsInChildren<Button>())
+            if (hittable(*b, q) && (!best || b->hitDepth() >= best->hitDepth())) best = b;
+    return best;
+}
+
 Button* UiSystem::buttonAt(glm::vec2 px) const {
     const glm::vec2 q = screenToCanvas(px);
     Button* best = nullptr;
-    // Later objects draw over earlier ones at equal depth, so the last hit wins ties.
-    for (GameObject* root : Engine::current().roots()) {
-        for (Button* b : root->getComponentsInChildren<Button>()) {
-            if (!b->interactable || !b->isActiveAndEnabled() || b->gameObject().destroyPending())
-                continue;
-            if (!b->contains(q)) continue;
-            if (!best || b->hitDepth() >= best->hitDepth()) best = b;
+    bool tied = false;
+    for (Button* b : shownButtons_) {
+        if (!hittable(*b, q)) continue;
+        const int d = b->hitDepth();
+        if (!best || d > best->hitDepth()) {
+            best = b;
+            tied = false;
+        } else if (d == best->hitDepth()) {
+            tied = true;
         }
     }
     if (!best) return nullptr;
+    // Later objects draw over earlier ones at equal depth, so the last hit in the scene's order
+    // wins a tie; the shown list keeps no order, the scene's tree does.
+    if (tied) best = lastTopButtonInTreeOrder(q);
+    if (!best) return nullptr;
     // A shown widget that takes the pointer above the button (a dialog's dim, a panel) keeps
     // the tap off it; the button's own pictures and captions do not.
-    for (GameObject* root : Engine::current().roots())
-        for (Widget* w : root->getComponentsInChildren<Widget>()) {
-            if (w->depth <= best->hitDepth() || !w->raycastTarget || !w->isActiveAndEnabled() ||
-                w->effectiveAlpha() <= 0.001f || !w->contains(q))
-                continue;
-            const GameObject& o = w->gameObject();
-            if (&o != &best->gameObject() && !o.isDescendantOf(&best->gameObject())) return nullptr;
-        }
+    const int bestDepth = best->hitDepth();
+    for (const Widget* w : shown_) {
+        if (w->depth <= bestDepth || !w->raycastTarget || !w->isActiveAndEnabled() ||
+            !w->contains(q) || w->effectiveAlpha() <= 0.001f)
+            continue;
+        const GameObject& o = w->gameObject();
+        if (&o != &best->gameObject() && !o.isDescendantOf(&best->gameObject())) return nullptr;
+    }
     return best;
 }
 
 bool UiSystem::isOverUi(glm::vec2 px) const {
     const glm::vec2 q = screenToCanvas(px);
-    for (GameObject* root : Engine::current().roots())
-        for (Widget* w : root->getComponentsInChildren<Widget>())
-            if (w->raycastTarget && w->isActiveAndEnabled() && w->effectiveAlpha() > 0.001f &&
-                w->contains(q))
-                return true;
+    for (const Widget* w : shown_)
+        if (w->raycastTarget && w->isActiveAndEnabled() && w->contains(q) &&
+            w->effectiveAlpha() > 0.001f)
+            return true;
     return false;
 }
 

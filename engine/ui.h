@@ -8,10 +8,22 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 
 namespace engine {
+
+class UiSystem;
+
+// Where a widget or button sits in the UI's list of shown ones; a copy starts off it.
+struct ShownPlace {
+    UiSystem* ui = nullptr;
+    size_t index = 0;
+    ShownPlace() = default;
+    ShownPlace(const ShownPlace&) {}
+    ShownPlace& operator=(const ShownPlace&) { return *this; }
+};
 
 // The canvas is 1080 units wide on portrait screens (1920 tall at 9:16, taller on longer
 // phones). On screens wider than 9:16 (a desktop window, full screen on a monitor) it is 1920
@@ -39,9 +51,27 @@ class Widget : public Component {
     // Colour with every ancestor's alpha factor applied.
     float effectiveAlpha() const;
 
+    // A widget joins the UI's shown list while it is enabled on an active object.
+    void onEnable() final;
+    void onDisable() final;
+    ~Widget() override;
+
   protected:
     Widget() = default;
     Widget(const Widget& o) = default;
+
+  private:
+    friend class UiSystem;
+
+    // Where a widget or button sits in the UI's list of shown ones; a copy starts off it.
+    struct ShownPlace {
+        UiSystem* ui = nullptr;
+        size_t index = 0;
+        ShownPlace() = default;
+        ShownPlace(const ShownPlace&) {}
+        ShownPlace& operator=(const ShownPlace&) { return *this; }
+    };
+    ShownPlace shown_;
 };
 
 class Sprite : public Widget {
@@ -82,6 +112,15 @@ class Button : public Behaviour<Button> {
     float height = 100.0f;
     bool contains(glm::vec2 canvasPoint) const;
     int hitDepth() const;
+
+    // Listed by the UI, as widgets are, while enabled on an active object.
+    void onEnable() final;
+    void onDisable() final;
+    ~Button() override;
+
+  private:
+    friend class UiSystem;
+    ShownPlace shown_;
 };
 
 class Tweener : public Component {
@@ -183,6 +222,12 @@ class UiSystem {
     // Whether a press here is the UI's: over such a widget, or an interactable button.
     bool takesPointer(glm::vec2 pixels) const;
 
+    // Every widget enabled on an active object now, in no set order. Hit tests look at these
+    // alone, so the hidden menus of a scene cost them nothing.
+    const std::vector<Widget*>& shownWidgets() const { return shown_; }
+    // The same for buttons.
+    const std::vector<Button*>& shownButtons() const { return shownButtons_; }
+
     // Called by the frame after the gestures: sends the UI's presses and clicks to buttons.
     void processPointer();
 
@@ -193,8 +238,22 @@ class UiSystem {
     void setTextScale(float s) { textScale_ = s > 0.0f ? s : 1.0f; }
 
   private:
+    friend class Widget;
+    friend class Button;
+    void show(Widget& w) { list(shown_, w); }
+    void hide(Widget& w) { unlist(shown_, w); }
+    void show(Button& b) { list(shownButtons_, b); }
+    void hide(Button& b) { unlist(shownButtons_, b); }
+    template <class T>
+    void list(std::vector<T*>& v, T& x);
+    template <class T>
+    void unlist(std::vector<T*>& v, T& x);
+    Button* lastTopButtonInTreeOrder(glm::vec2 canvasPoint) const;
+
     Handle pressed_;
     float textScale_ = 1.0f;
+    std::vector<Widget*> shown_;
+    std::vector<Button*> shownButtons_;
 };
 
 UiSystem& ui();

@@ -303,6 +303,14 @@ void prepare(const std::vector<glm::vec4>& theme, int backdropTheme) {
                    return backdrop(backdropTheme, kBackdropWidth, kBackdropHeight, true);
                }}};
     for (Job& j : jobs(theme)) s.jobs.push_back(std::move(j));
+    if (engine::spritePixels() == engine::SpritePixels::Dropped) {
+        // Nothing will show them: their sizes are all there is to hand on, and they cost nothing.
+        for (const Job& j : s.jobs) engine::registerSprite(j.name, j.size, j.draw);
+        s.active = false;
+        g_picturesFor = theme;
+        g_backdropFor = backdropTheme;
+        return;
+    }
     s.drawn.clear();
     s.waiting = 0;
     s.stop = s.finished = false;
@@ -344,7 +352,7 @@ void registerAll(const std::vector<glm::vec4>& theme) {
     // Stopped before the end, what it left is drawn here; the backdrop too, when asked for.
     s.active = false;
     const auto iconFont = engine::fontData(engine::fontFiles().icons);
-    for (Job& j : jobs(theme)) engine::registerSprite(j.name, j.draw());
+    for (Job& j : jobs(theme)) engine::registerSprite(j.name, j.size, j.draw);
     g_picturesFor = theme;
 }
 
@@ -425,8 +433,10 @@ void registerBackdrop(int theme) {
         !engine::spriteArriving(kBackdropBlur))
         return;
     g_backdropFor = theme;
-    engine::registerSprite(kBackdrop, backdrop(theme, kBackdropWidth, kBackdropHeight, false));
-    engine::registerSprite(kBackdropBlur, backdrop(theme, kBackdropWidth, kBackdropHeight, true));
+    for (const bool blurred : {false, true})
+        engine::registerSprite(
+            blurred ? kBackdropBlur : kBackdrop, {kBackdropWidth, kBackdropHeight},
+            [theme, blurred] { return backdrop(theme, kBackdropWidth, kBackdropHeight, blurred); });
 }
 
 engine::Image appIcon(int size, const std::vector<glm::vec4>& theme) {

@@ -22,8 +22,9 @@ void SplashControl::update() {
         // Drawn small, as it is soft anyway (a millisecond, where full size takes 13), then
         // enlarged past the sprite atlas's limit: in the atlas it would start that texture
         // before the menu's pictures and make it be packed again, 2 MB more at the peak.
-        engine::registerSprite(backdropSprite,
-                               engine::resized(pictures::backdrop(1, 90, 160, false), 288, 513));
+        engine::registerSprite(backdropSprite, {288, 513}, [] {
+            return engine::resized(pictures::backdrop(1, 90, 160, false), 288, 513);
+        });
         engine::setBackdrop(backdropSprite);
     }
     if (frames_ == 3)

@@ -16,9 +16,9 @@ namespace {
 using namespace kit;
 
 // A theme's backdrop with a row of its piece colours: what the player chooses by.
+constexpr int kSwatchWidth = 130, kSwatchHeight = 78;
 engine::Image swatch(int t) {
-    const int w = 130, h = 78;
-    engine::Image img = pictures::backdrop(t, w, h, false);
+    engine::Image img = pictures::backdrop(t, kSwatchWidth, kSwatchHeight, false);
     const auto& c = themes::colors(t);
     for (int i = 0; i < 6; ++i)
         engine::blendOver(img, engine::circle(16, c[static_cast<size_t>(i)]), 10 + i * 19, 54);
@@ -31,7 +31,9 @@ engine::GameObject& build(engine::GameObject& root) {
     for (int t = 1; t <= themes::kCount; ++t) {
         const std::string n = std::to_string(t);
         const std::string picture = "themeSwatch" + n;
-        if (!engine::findSprite(picture)) engine::registerSprite(picture, swatch(t));
+        if (!engine::findSprite(picture))
+            engine::registerSprite(picture, {kSwatchWidth, kSwatchHeight},
+                                   [t] { return swatch(t); });
         const int col = (t - 1) % 2, row = (t - 1) / 2;
         const glm::vec2 at{col == 0 ? -205.0f : 205.0f, 680.0f - 182.0f * float(row)};
         // The theme in use stands out with a light frame.

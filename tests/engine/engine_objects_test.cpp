@@ -1,6 +1,7 @@
 // Objects, components and the frame: the lifecycle the game's components rely on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,41 @@ TEST_F(EngineFrame, ComponentDisabledFromTheStartStartsWhenFirstEnabled) {
     r.setEnabled(true);
     h.frames(1);
     EXPECT_EQ(g_calls, (std::vector<std::string>{"r.enable", "r.start", "r.update", "r.late"}));
+}
+
+// However a waiting component comes to be enabled between frames, it starts on the next one.
+TEST_F(EngineFrame, AComponentStartsOnTheFrameAfterItIsEnabledHoweverThatHappens) {
+    struct Case {
+        const char* how;
+        std::function<void(GameObject&holder, GameObject&object, Recorder&r)> wait, enable;
+    };
+    const Case cases[] = {
+        {"enabled", [](GameObject&, GameObject&, Recorder& r) { r.setEnabled(false); },
+         [](GameObject&, GameObject&, Recorder& r) { r.setEnabled(true); }},
+        {"its object activated", [](GameObject&, GameObject& o, Recorder&) { o.setActive(false); },
+         [](GameObject&, GameObject& o, Recorder&) { o.setActive(true); }},
+        {"its parent activated", [](GameObject& p, GameObject&, Recorder&) { p.setActive(false); },
+         [](GameObject& p, GameObject&, Recorder&) { p.setActive(true); }},
+        {"moved out from under a hidden parent",
+         [](GameObject& p, GameObject&, Recorder&) { p.setActive(false); },
+         [](GameObject&, GameObject& o, Recorder&) { o.setParent(nullptr); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        GameObject& holder = createObject("holder");
+        GameObject& o = createObject("o", &holder);
+        auto& r = o.addComponent<Recorder>();
+        c.wait(holder, o, r);
+        h.frames(3);  // quiet frames, with nothing to start
+        EXPECT_EQ(r.updates, 0);
+        c.enable(holder, o, r);
+        h.frames(1);
+        EXPECT_TRUE(r.started());
+        EXPECT_EQ(r.updates, 1);
+        destroy(holder);
+        destroy(o);
+        h.frames(1);
+    }
 }
 
 TEST_F(EngineFrame, InactiveObjectIsNotAwokenUntilActivated) {

@@ -1,6 +1,8 @@
 // Input edges, buttons and tweens.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <glm/geometric.hpp>
 #include <string>
 #include <vector>
@@ -139,6 +141,136 @@ TEST(EngineUi, ButtonsGetPressAndClickAndTheTopmostWins) {
     EXPECT_EQ(low.getComponent<Clicks>()->got.back(), "click");
     EXPECT_TRUE(ui().isOverUi(overlap));
     EXPECT_FALSE(ui().isOverUi(ui().canvasToScreen({500, 900})));
+}
+
+// The names of the objects whose widgets (or buttons) the UI lists as shown, sorted.
+template <class T>
+std::vector<std::string> listedNames(const std::vector<T*>& listed) {
+    std::vector<std::string> out;
+    for (const T* c : listed) out.push_back(c->gameObject().name);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// What a walk of the whole scene finds shown: the lists must always agree with it.
+template <class T>
+std::vector<std::string> shownInScene() {
+    std::vector<T*> all;
+    for (GameObject* root : Engine::current().roots())
+        for (T* c : root->getComponentsInChildren<T>())
+            if (c->isActiveAndEnabled()) all.push_back(c);
+    return listedNames(all);
+}
+
+TEST(EngineUi, ShownListsFollowWidgetsAsTheyChange) {
+    Harness h;
+    // panel (sprite, button) > a (sprite), b (label); c (sprite, button); off (sprite), hidden.
+    GameObject& panel = button("panel", {0, 0}, 1);
+    GameObject& a = createObject("a", &panel);
+    a.addComponent<Sprite>();
+    GameObject& b = createObject("b", &panel);
+    Label& bLabel = b.addComponent<Label>();
+    GameObject& c = button("c", {300, 0}, 1);
+    GameObject& off = createObject("off");
+    off.setActive(false);
+    off.addComponent<Sprite>();
+    GameObject* copy = nullptr;
+
+    using Names = std::vector<std::string>;
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Names widgets, buttons;
+    };
+    const Step steps[] = {
+        {"built", [] {}, {"a", "b", "c", "panel"}, {"c", "panel"}},
+        {"parent hidden", [&] { panel.setActive(false); }, {"c"}, {"c"}},
+        {"child hidden under a hidden parent, then the parent shown",
+         [&] {
+             a.setActive(false);
+             panel.setActive(true);
+         },
+         {"b", "c", "panel"},
+         {"c", "panel"}},
+        {"widget disabled", [&] { bLabel.setEnabled(false); }, {"c", "panel"}, {"c", "panel"}},
+        {"widget enabled again",
+         [&] { bLabel.setEnabled(true); },
+         {"b", "c", "panel"},
+         {"c", "panel"}},
+        {"moved under a hidden object", [&] { c.setParent(&off); }, {"b", "panel"}, {"panel"}},
+        {"the hidden object shown",
+         [&] { off.setActive(true); },
+         {"b", "c", "off", "panel"},
+         {"c", "panel"}},
+        {"moved out again",
+         [&] { c.setParent(nullptr); },
+         {"b", "c", "off", "panel"},
+         {"c", "panel"}},
+        {"a button added to a shown object",
+         [&] { off.addComponent<Button>(); },
+         {"b", "c", "off", "panel"},
+         {"c", "off", "panel"}},
+        {"copied: the copy's shown parts join",
+         [&] {
+             copy = &instantiate(panel, {0, 500, 0}, glm::quat(1, 0, 0, 0));
+         },
+         {"b", "b", "c", "off", "panel", "panel"},
+         {"c", "off", "panel", "panel"}},
+        {"destroyed: listed until the end of the frame, then gone",
+         [&] {
+             destroy(panel);
+             EXPECT_EQ(listedNames(ui().shownWidgets()).size(), 6u);
+             h.frames(1);
+         },
+         {"b", "c", "off", "panel"},
+         {"c", "off", "panel"}},
+        {"a destroyed child leaves, its shown parent stays",
+         [&] {
+             destroy(copy->child(1));
+             h.frames(1);
+         },
+         {"c", "off", "panel"},
+         {"c", "off", "panel"}},
+        {"everything destroyed",
+         [&] {
+             for (GameObject* r : Engine::current().roots()) destroy(*r);
+             h.frames(1);
+         },
+         {},
+         {}},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(listedNames(ui().shownWidgets()), s.widgets);
+        EXPECT_EQ(listedNames(ui().shownButtons()), s.buttons);
+        EXPECT_EQ(listedNames(ui().shownWidgets()), shownInScene<Widget>());
+        EXPECT_EQ(listedNames(ui().shownButtons()), shownInScene<Button>());
+    }
+}
+
+TEST(EngineUi, TheLaterMadeOfTwoButtonsAtOneDepthWinsHoweverTheyWereShown) {
+    Harness h;
+    GameObject& first = button("first", {0, 0}, 2);
+    GameObject& second = button("second", {50, 0}, 2);
+    const glm::vec2 overlap = ui().canvasToScreen({60, 10});
+    h.tap(overlap);
+    // Shown again, the first comes last in the UI's own list; the scene's order still decides.
+    first.setActive(false);
+    first.setActive(true);
+    h.tap(overlap);
+    const std::vector<std::string> twice{"down", "up", "click", "down", "up", "click"};
+    EXPECT_EQ(second.getComponent<Clicks>()->got, twice);
+    EXPECT_TRUE(first.getComponent<Clicks>()->got.empty());
+    // A panel above both, not theirs, keeps the tap off them.
+    GameObject& cover = createObject("cover");
+    Sprite& coverSprite = cover.addComponent<Sprite>();
+    coverSprite.width = coverSprite.height = 400;
+    coverSprite.depth = 3;
+    EXPECT_EQ(ui().buttonAt(ui().canvasToScreen({60, 10})), nullptr);
+    EXPECT_TRUE(ui().isOverUi(ui().canvasToScreen({60, 10})));
+    coverSprite.color.w = 0.0f;  // faded out: no longer in the way
+    EXPECT_EQ(ui().buttonAt(ui().canvasToScreen({60, 10})), second.getComponent<Button>());
 }
 
 TEST(EngineUi, CanvasFollowsTheScreenAspect) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <glm/vec3.hpp>
+#include <string>
 
 #include "engine/log.h"
 #include "engine/sprites.h"
@@ -160,22 +161,36 @@ TEST(Sprites, PixelsAreKeptFreedOrDroppedAsThePolicySays) {
         {"freed once uploaded", SpritePixels::FreedOnceUploaded, true, false},
         {"dropped", SpritePixels::Dropped, false, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        setSpritePixels(c.policy);
-        registerSprite("test.lib.p", Image(6, 4, glm::vec4(1.0f)));
-        const uint64_t version = spriteVersion("test.lib.p");
-        ASSERT_NE(findSprite("test.lib.p"), nullptr);
-        EXPECT_EQ(!findSprite("test.lib.p")->empty(), c.pixelsAtFirst);
-        releaseSpritePixels("test.lib.p");
-        ASSERT_NE(findSprite("test.lib.p"), nullptr);  // still known: it is not "missing"
-        EXPECT_EQ(!findSprite("test.lib.p")->empty(), c.pixelsOnceReleased);
-        EXPECT_EQ(findSprite("test.lib.p")->rgba.empty(), !c.pixelsOnceReleased);
-        EXPECT_EQ(spriteSize("test.lib.p"), glm::ivec2(6, 4));
-        EXPECT_EQ(spriteVersion("test.lib.p"), version);
-        removeSprite("test.lib.p");
-        EXPECT_EQ(spriteSize("test.lib.p"), glm::ivec2(0));
-    }
+    for (const Case& c : cases)
+        for (const bool byDrawing : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (byDrawing ? ", drawn on demand" : ""));
+            setSpritePixels(c.policy);
+            // Announced first, as prepared pictures are: whichever way it comes, it has come.
+            reserveSprite("test.lib.p", {6, 4});
+            int draws = 0;
+            if (byDrawing) {
+                registerSprite("test.lib.p", {6, 4}, [&draws] {
+                    ++draws;
+                    return Image(6, 4, glm::vec4(1.0f));
+                });
+                // A run that drops the pixels never pays for drawing them.
+                EXPECT_EQ(draws, c.pixelsAtFirst ? 1 : 0);
+            } else {
+                registerSprite("test.lib.p", Image(6, 4, glm::vec4(1.0f)));
+            }
+            EXPECT_FALSE(spriteArriving("test.lib.p"));
+            const uint64_t version = spriteVersion("test.lib.p");
+            ASSERT_NE(findSprite("test.lib.p"), nullptr);
+            EXPECT_EQ(!findSprite("test.lib.p")->empty(), c.pixelsAtFirst);
+            releaseSpritePixels("test.lib.p");
+            ASSERT_NE(findSprite("test.lib.p"), nullptr);  // still known: it is not "missing"
+            EXPECT_EQ(!findSprite("test.lib.p")->empty(), c.pixelsOnceReleased);
+            EXPECT_EQ(findSprite("test.lib.p")->rgba.empty(), !c.pixelsOnceReleased);
+            EXPECT_EQ(spriteSize("test.lib.p"), glm::ivec2(6, 4));
+            EXPECT_EQ(spriteVersion("test.lib.p"), version);
+            removeSprite("test.lib.p");
+            EXPECT_EQ(spriteSize("test.lib.p"), glm::ivec2(0));
+        }
     setSpritePixels(SpritePixels::Kept);
 }
 
