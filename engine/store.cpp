@@ -6,6 +6,7 @@
 #include <emscripten.h>
 #endif
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,12 @@ std::unique_ptr<KeyValueStore>& currentPrefs() {
 }  // namespace
 
 KeyValueStore::~KeyValueStore() = default;
+
+uint64_t KeyValueStore::nextWriteStamp() {
+    // Main thread only, like the stores themselves, but a store may be opened beside it.
+    static std::atomic<uint64_t> stamp{0};
+    return ++stamp;
+}
 
 int KeyValueStore::getInt(std::string_view key, int fallback) const {
     auto it = values_.find(key);
@@ -102,7 +109,7 @@ void KeyValueStore::setString(std::string_view key, std::string_view v) {
 }
 
 void KeyValueStore::put(std::string_view key, StoreValue v) {
-    ++writes_;
+    writes_ = nextWriteStamp();
     if (auto u = unreadable_.find(key); u != unreadable_.end()) unreadable_.erase(u);
     // Callers often write the same setting every frame; that must not cost a disk write.
     auto it = values_.find(key);
@@ -116,7 +123,7 @@ void KeyValueStore::put(std::string_view key, StoreValue v) {
 }
 
 void KeyValueStore::deleteKey(std::string_view key) {
-    ++writes_;
+    writes_ = nextWriteStamp();
     if (auto u = unreadable_.find(key); u != unreadable_.end()) {
         unreadable_.erase(u);
         pending_.insert_or_assign(std::string(key), std::nullopt);
@@ -129,7 +136,7 @@ void KeyValueStore::deleteKey(std::string_view key) {
 }
 
 void KeyValueStore::deleteAll() {
-    ++writes_;
+    writes_ = nextWriteStamp();
     values_.clear();
     unreadable_.clear();
     pending_.clear();

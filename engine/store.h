@@ -47,7 +47,9 @@ class KeyValueStore {
     // the next save() retries them.
     bool save();
     bool hasPendingChanges() const;
-    // Counts every write and delete since open, so that a copy of some keys can tell it is stale.
+    // Changes with every write and delete, and no two stores of a run ever share a value, so a
+    // copy of some keys that holds (store, writes()) can tell it is stale even where a new store
+    // took an old one's address.
     uint64_t writes() const { return writes_; }
 
     // Once a frame, with the frame clock in seconds: once no save has come for a moment of it,
@@ -118,7 +120,8 @@ class KeyValueStore {
     bool clearPending_ = false;
     int unfolded_ = 0;
     int64_t saves_ = 0;
-    uint64_t writes_ = 0;
+    static uint64_t nextWriteStamp();
+    uint64_t writes_ = nextWriteStamp();
     int64_t savesSeenIdle_ = 0;  // saves_ at the last idle()
     double quietSince_ = 0.0;
 };

@@ -1,6 +1,7 @@
 #include "engine/timed_reward.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "engine/class_wide.h"
@@ -31,8 +32,9 @@ void tellOnce(const std::string& line) {
 
 }  // namespace
 
+namespace {
 // Stored as text: the store's integers are 32 bits.
-int64_t storedTrustedTime(const std::string& key) {
+int64_t parseStoredTime(const std::string& key) {
     const std::string v = prefs().getString(key);
     if (v.empty()) return 0;
     try {
@@ -46,6 +48,23 @@ int64_t storedTrustedTime(const std::string& key) {
                  "\") IGNORED");
         return 0;
     }
+}
+
+// The waits are asked every frame while they run; the stored times change only when written.
+struct ReadTime {
+    const KeyValueStore* store = nullptr;
+    uint64_t writes = 0;
+    int64_t value = 0;
+};
+ClassWide<std::map<std::string, ReadTime, std::less<>>> g_read{};
+}  // namespace
+
+int64_t storedTrustedTime(const std::string& key) {
+    const KeyValueStore& store = prefs();
+    ReadTime& r = g_read.get()[key];
+    if (r.store != &store || r.writes != store.writes())
+        r = {&store, store.writes(), parseStoredTime(key)};
+    return r.value;
 }
 
 int64_t trustedNow() {

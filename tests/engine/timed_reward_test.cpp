@@ -184,6 +184,30 @@ TEST_F(TimedRewardTest, StoredTimesAndCalendarsAtTheExtremes) {
     }
 }
 
+// The waits ask for their stored times every frame, and keep what they read: whatever writes
+// the key, deletes it or puts in another store, the next read sees it.
+TEST_F(TimedRewardTest, AStoredTimeIsReadAgainOnceAnythingWrites) {
+    const std::string key = "testTime";
+    const int64_t t = device->cal;
+    prefs().setString(key, std::to_string(t));
+    EXPECT_EQ(storedTrustedTime(key), t);
+    prefs().setString(key, std::to_string(t + 5));
+    EXPECT_EQ(storedTrustedTime(key), t + 5);
+    prefs().setInt("other", 1);  // a write of another key changes nothing read
+    EXPECT_EQ(storedTrustedTime(key), t + 5);
+    prefs().deleteKey(key);
+    EXPECT_EQ(storedTrustedTime(key), 0);
+    prefs().setString(key, std::to_string(t + 9));
+    EXPECT_EQ(storedTrustedTime(key), t + 9);
+    // Fresh stores, each with the key as it stands in it, even one at the old one's address.
+    for (int i = 0; i < 3; ++i) {
+        setPrefs(nullptr);
+        EXPECT_EQ(storedTrustedTime(key), 0) << "store " << i;
+        prefs().setString(key, std::to_string(t + i));
+        EXPECT_EQ(storedTrustedTime(key), t + i) << "store " << i;
+    }
+}
+
 TEST(TimeArithmetic, SumsAndSecondsHoldAtTheEnds) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
