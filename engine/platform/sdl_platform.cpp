@@ -72,6 +72,19 @@ void loadMesa() {
 #endif
 }
 
+}  // namespace
+
+#ifdef ZENTREL_SANITIZE
+// LeakSanitizer's exit scan reads the dynamic TLS it saw handed out, and Mesa's (which stays
+// loaded, above) can give it a range that is no memory: its tracer then dies of a segfault after
+// every test passed. Leaks are still looked for everywhere else.
+extern "C" const char* __asan_default_options() {
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
+namespace {
+
 double secondsSince(Uint64 start) {
     return static_cast<double>(SDL_GetPerformanceCounter() - start) /
            static_cast<double>(SDL_GetPerformanceFrequency());
