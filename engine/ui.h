@@ -63,14 +63,6 @@ class Widget : public Component {
   private:
     friend class UiSystem;
 
-    // Where a widget or button sits in the UI's list of shown ones; a copy starts off it.
-    struct ShownPlace {
-        UiSystem* ui = nullptr;
-        size_t index = 0;
-        ShownPlace() = default;
-        ShownPlace(const ShownPlace&) {}
-        ShownPlace& operator=(const ShownPlace&) { return *this; }
-    };
     ShownPlace shown_;
 };
 

@@ -10,10 +10,10 @@ using K = ProfileKey;
 using R = OutOfRange;
 }  // namespace
 
-const std::array<ProfileKeySpec, kProfileKeys>& profileKeys() {
+const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
     // Stored ids are append-only: a name here never changes, a new key goes at the end of its
     // group and of ProfileKey.
-    static const std::array<ProfileKeySpec, kProfileKeys> table = {{
+    static const std::array<ProfileKeyRule, kProfileKeys> table = {{
         {K::SoundVolume, "soundVolume", 1.0f, R::Clamp, 0, 1},
         {K::EffectsVolume, "effectsVolume", 1.0f, R::Clamp, 0, 1},
         {K::FullScreen, "fullScreen", 0},
@@ -52,17 +52,17 @@ const std::array<ProfileKeySpec, kProfileKeys>& profileKeys() {
     return table;
 }
 
-const ProfileKeySpec& specOf(ProfileKey k) {
+const ProfileKeyRule& ruleOf(ProfileKey k) {
     return profileKeys()[static_cast<size_t>(k)];
 }
 
 const char* keyName(ProfileKey k) {
-    return specOf(k).name;
+    return ruleOf(k).name;
 }
 
-std::optional<ProfileValue> fitToSpec(const ProfileKeySpec& spec, const ProfileValue& v) {
-    if (v.index() != spec.byDefault.index()) return std::nullopt;
-    if (spec.range == OutOfRange::Keep) return v;
+std::optional<ProfileValue> fitToRule(const ProfileKeyRule& rule, const ProfileValue& v) {
+    if (v.index() != rule.byDefault.index()) return std::nullopt;
+    if (rule.range == OutOfRange::Keep) return v;
     double x = 0;
     if (const int* i = std::get_if<int>(&v))
         x = *i;
@@ -70,26 +70,26 @@ std::optional<ProfileValue> fitToSpec(const ProfileKeySpec& spec, const ProfileV
         x = *f;
     else
         return v;
-    if (!std::isfinite(x)) return spec.byDefault;
-    if (spec.range == OutOfRange::Clamp)
-        x = std::clamp(x, spec.lo, spec.hi);
-    else if (x < spec.lo || x > spec.hi ||
-             (spec.step > 0 && std::fmod(x - spec.lo, spec.step) != 0))
-        return spec.byDefault;
+    if (!std::isfinite(x)) return rule.byDefault;
+    if (rule.range == OutOfRange::Clamp)
+        x = std::clamp(x, rule.lo, rule.hi);
+    else if (x < rule.lo || x > rule.hi ||
+             (rule.step > 0 && std::fmod(x - rule.lo, rule.step) != 0))
+        return rule.byDefault;
     if (std::holds_alternative<int>(v)) return ProfileValue(static_cast<int>(x));
     return ProfileValue(static_cast<float>(x));
 }
 
 Profile::Profile() {
-    for (const ProfileKeySpec& s : profileKeys()) values_[index(s.key)] = s.byDefault;
+    for (const ProfileKeyRule& s : profileKeys()) values_[index(s.key)] = s.byDefault;
 }
 
 Profile Profile::load(const Lookup& stored) {
     Profile p;
-    for (const ProfileKeySpec& s : profileKeys()) {
+    for (const ProfileKeyRule& s : profileKeys()) {
         const std::optional<ProfileValue> v = stored(s.name);
         if (!v) continue;
-        if (std::optional<ProfileValue> fit = fitToSpec(s, *v)) {
+        if (std::optional<ProfileValue> fit = fitToRule(s, *v)) {
             p.values_[index(s.key)] = std::move(*fit);
             p.stored_.set(index(s.key));
         }
@@ -113,7 +113,7 @@ const std::string& Profile::getString(ProfileKey k) const {
 
 ProfileChanges Profile::set(ProfileKey k, ProfileValue v) {
     ProfileChanges changed;
-    std::optional<ProfileValue> fit = fitToSpec(specOf(k), v);
+    std::optional<ProfileValue> fit = fitToRule(ruleOf(k), v);
     if (!fit) return changed;  // a value of another type is no value of this key
     const size_t i = index(k);
     if (stored_.test(i) && values_[i] == *fit) return changed;
@@ -128,7 +128,7 @@ ProfileChanges Profile::erase(ProfileKey k) {
     ProfileChanges changed;
     const size_t i = index(k);
     if (!stored_.test(i)) return changed;
-    values_[i] = specOf(k).byDefault;
+    values_[i] = ruleOf(k).byDefault;
     stored_.reset(i);
     pending_.set(i);
     changed.set(i);
@@ -147,7 +147,7 @@ ProfileChanges Profile::countGameOver(int& before) {
 
 std::vector<Profile::Write> Profile::takeWrites() {
     std::vector<Write> out;
-    for (const ProfileKeySpec& s : profileKeys()) {
+    for (const ProfileKeyRule& s : profileKeys()) {
         const size_t i = index(s.key);
         if (!pending_.test(i)) continue;
         out.push_back({s.name, stored_.test(i) ? std::optional(values_[i]) : std::nullopt});

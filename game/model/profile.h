@@ -67,7 +67,7 @@ enum class OutOfRange {
     Default,  // anything but lo, lo + step, ... hi reads as the default
 };
 
-struct ProfileKeySpec {
+struct ProfileKeyRule {
     ProfileKey key;
     const char* name;        // the store's key, as stored since it was first written
     ProfileValue byDefault;  // its type is the key's type; a missing key reads as this
@@ -78,8 +78,8 @@ struct ProfileKeySpec {
 constexpr int kMaxPowerupCount = 999;
 
 // In ProfileKey order.
-const std::array<ProfileKeySpec, kProfileKeys>& profileKeys();
-const ProfileKeySpec& specOf(ProfileKey k);
+const std::array<ProfileKeyRule, kProfileKeys>& profileKeys();
+const ProfileKeyRule& ruleOf(ProfileKey k);
 const char* keyName(ProfileKey k);
 
 class Profile {
@@ -136,6 +136,6 @@ class Profile {
 };
 
 // What a value becomes under its key's type and range: nullopt for a wrong type.
-std::optional<ProfileValue> fitToSpec(const ProfileKeySpec& spec, const ProfileValue& v);
+std::optional<ProfileValue> fitToRule(const ProfileKeyRule& rule, const ProfileValue& v);
 
 }  // namespace model

@@ -24,7 +24,7 @@ Profile loadFrom(const Stored& stored) {
 TEST(ProfileTable, NamesAreUniqueAndInKeyOrder) {
     std::set<std::string> names;
     for (size_t i = 0; i < model::kProfileKeys; ++i) {
-        const model::ProfileKeySpec& s = model::profileKeys()[i];
+        const model::ProfileKeyRule& s = model::profileKeys()[i];
         EXPECT_EQ(static_cast<size_t>(s.key), i) << s.name;
         EXPECT_TRUE(names.insert(s.name).second) << s.name << " twice";
     }
@@ -65,7 +65,7 @@ TEST(Profile, LoadsDefaultsWrongTypesAndRanges) {
     };
     for (const LoadCase& c : cases) {
         Profile p = loadFrom(c.stored);
-        const model::ProfileKeySpec& s = model::specOf(c.key);
+        const model::ProfileKeyRule& s = model::ruleOf(c.key);
         ProfileValue got = std::holds_alternative<int>(s.byDefault) ? ProfileValue(p.getInt(c.key))
                            : std::holds_alternative<float>(s.byDefault)
                                ? ProfileValue(p.getFloat(c.key))
