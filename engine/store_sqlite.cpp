@@ -122,19 +122,21 @@ struct Opened {
     int32_t fileId = 0;            // ties a WAL to its file; kept in the header's application id
 };
 
-Opened failed(Opened& o, int rc, std::string why) {
+// The steps of an open go on while they return true; one that stops leaves in `o` why, and
+// false, so that it can `return failed(...)`.
+bool failed(Opened& o, int rc, std::string why) {
     o.status = isDamage(rc) ? OpenStatus::Damaged : OpenStatus::Unavailable;
     o.rc = rc;
     o.why = std::move(why);
     o.db.reset();
-    return std::move(o);
+    return false;
 }
 
-Opened damaged(Opened& o, std::string why) {
+bool damaged(Opened& o, std::string why) {
     o.status = OpenStatus::Damaged;
     o.why = std::move(why);
     o.db.reset();
-    return std::move(o);
+    return false;
 }
 
 // The table we create, or a file with no tables yet; anything else is not ours to write into.
@@ -283,16 +285,36 @@ struct WalReport {
     std::vector<uint32_t> fileIds;           // every nonzero one
     std::optional<uint32_t> lostGeneration;  // the latest save past the break, if intact
 };
-WalReport checkWal(const fs::path& wal) {
-    WalReport r;
-    const std::string text = readBytes(wal, r.error);
+// A WAL's bytes as frames, and the checks SQLite makes of each.
+struct WalFrames {
+    static constexpr size_t kHeader = 32, kFrameHeader = 24;
+    const unsigned char* bytes = nullptr;
+    size_t count = 0;
+    uint32_t pageSize = 0;
+    bool bigEndian = false;
+
+    const unsigned char* at(size_t i) const {
+        return bytes + kHeader + i * (kFrameHeader + pageSize);
+    }
+    const unsigned char* page(const unsigned char* frame) const { return frame + kFrameHeader; }
+    // Salted as the header is; any other is left from before the WAL last started afresh.
+    bool ours(const unsigned char* f) const { return std::memcmp(f + 8, bytes + 16, 8) == 0; }
+    bool verifies(const unsigned char* f, const uint32_t from[2]) const {
+        uint32_t t[2] = {from[0], from[1]};
+        walChecksum(bigEndian, f, 8, t);
+        walChecksum(bigEndian, page(f), pageSize, t);
+        return t[0] == bigEndian32(f + 16) && t[1] == bigEndian32(f + 20);
+    }
+};
+
+// Sets up `frames` and the checksum the first frame continues; false when no frame is worth
+// reading (too short, blank, or a header torn past reading its page size).
+bool readWalHeader(const std::string& text, WalReport& r, WalFrames& frames, uint32_t sum[2]) {
     const auto* b = reinterpret_cast<const unsigned char*>(text.data());
-    constexpr size_t kHeader = 32, kFrameHeader = 24;
-    if (text.size() < kHeader) return r;
+    if (text.size() < WalFrames::kHeader) return false;
     const uint32_t magic = bigEndian32(b);
     const uint32_t pageSize = bigEndian32(b + 8);
     const bool sizeOk = pageSize >= 512 && pageSize <= 65536 && (pageSize & (pageSize - 1)) == 0;
-    uint32_t sum[2] = {0, 0};
     const bool bigEndian = (magic & 1) != 0;
     walChecksum(bigEndian, b, 24, sum);
     if ((magic & ~1u) != 0x377f0682 || !sizeOk || sum[0] != bigEndian32(b + 24) ||
@@ -302,29 +324,54 @@ WalReport checkWal(const fs::path& wal) {
         // SQLite rewrites the header only when the log starts afresh, once the file holds all
         // of it: a header torn there still has the old salts and checksum in its second half,
         // and the saves they chain are ones the file has. Read them on that chain.
-        if (!r.damagedHeader || !sizeOk) return r;
+        if (!r.damagedHeader || !sizeOk) return false;
         r.headerGenerations = true;
         sum[0] = bigEndian32(b + 24);
         sum[1] = bigEndian32(b + 28);
     }
-    const size_t frameSize = kFrameHeader + pageSize;
-    const size_t frames = (text.size() - kHeader) / frameSize;
-    auto frameAt = [&](size_t i) { return b + kHeader + i * frameSize; };
-    auto ours = [&](const unsigned char* f) { return std::memcmp(f + 8, b + 16, 8) == 0; };
-    auto verifies = [&](const unsigned char* f, const uint32_t from[2]) {
-        uint32_t t[2] = {from[0], from[1]};
-        walChecksum(bigEndian, f, 8, t);
-        walChecksum(bigEndian, f + kFrameHeader, pageSize, t);
-        return t[0] == bigEndian32(f + 16) && t[1] == bigEndian32(f + 20);
-    };
+    frames.bytes = b;
+    frames.pageSize = pageSize;
+    frames.bigEndian = bigEndian;
+    frames.count = (text.size() - WalFrames::kHeader) / (WalFrames::kFrameHeader + pageSize);
+    return true;
+}
+
+// The header pages of one save: (generation, file id).
+using SaveHeaders = std::vector<std::pair<uint32_t, uint32_t>>;
+
+// What the commit frame that ends a save tells, by where the save stands: on the chain SQLite
+// applies, past its break, or in a log whose own header is torn.
+void takeCommit(WalReport& r, bool onChain, bool intact, const SaveHeaders& headers) {
+    if (r.headerGenerations) {
+        // SQLite applies none of it: every intact save in it is one the file may lack.
+        if ((onChain || intact) && !headers.empty())
+            r.lostGeneration = std::max(r.lostGeneration.value_or(0), headers.back().first);
+    } else if (onChain) {
+        r.applied = true;
+        for (const auto& [generation, id] : headers) {
+            if (!r.firstGeneration) r.firstGeneration = generation;
+            r.lastGeneration = generation;
+            r.lastFileId = id;
+            if (id != 0 && std::find(r.fileIds.begin(), r.fileIds.end(), id) == r.fileIds.end())
+                r.fileIds.push_back(id);
+        }
+    } else if (intact && !headers.empty()) {
+        r.lostGeneration = std::max(r.lostGeneration.value_or(0), headers.back().first);
+    }
+}
+
+WalReport checkWal(const fs::path& wal) {
+    WalReport r;
+    const std::string text = readBytes(wal, r.error);
+    WalFrames frames;
+    uint32_t sum[2] = {0, 0};
+    if (!readWalHeader(text, r, frames, sum)) return r;
     bool onChain = true;  // still on the frames SQLite applies
     const unsigned char* previous = nullptr;
-    // The header pages of the save being read: (generation, file id).
-    std::vector<std::pair<uint32_t, uint32_t>> headers;
-    for (size_t i = 0; i < frames; ++i) {
-        const unsigned char* f = frameAt(i);
-        if (!ours(f)) {
-            // Left from before the WAL last started afresh.
+    SaveHeaders headers;  // of the save being read
+    for (size_t i = 0; i < frames.count; ++i) {
+        const unsigned char* f = frames.at(i);
+        if (!frames.ours(f)) {
             onChain = false;
             previous = nullptr;
             headers.clear();
@@ -332,7 +379,7 @@ WalReport checkWal(const fs::path& wal) {
         }
         bool intact;
         if (onChain) {
-            intact = verifies(f, sum);
+            intact = frames.verifies(f, sum);
             if (intact) {
                 sum[0] = bigEndian32(f + 16);
                 sum[1] = bigEndian32(f + 20);
@@ -343,32 +390,17 @@ WalReport checkWal(const fs::path& wal) {
             intact = false;
             if (previous) {
                 const uint32_t stored[2] = {bigEndian32(previous + 16), bigEndian32(previous + 20)};
-                intact = verifies(f, stored);
+                intact = frames.verifies(f, stored);
             }
         }
         previous = f;
         if (bigEndian32(f) == 1) {
-            const unsigned char* page = f + kFrameHeader;
+            const unsigned char* page = frames.page(f);
             headers.emplace_back(bigEndian32(page + kUserVersionAt),
                                  bigEndian32(page + kApplicationIdAt));
         }
         if (bigEndian32(f + 4) == 0) continue;  // not a commit frame
-        if (r.headerGenerations) {
-            // SQLite applies none of it: every intact save in it is one the file may lack.
-            if ((onChain || intact) && !headers.empty())
-                r.lostGeneration = std::max(r.lostGeneration.value_or(0), headers.back().first);
-        } else if (onChain) {
-            r.applied = true;
-            for (const auto& [generation, id] : headers) {
-                if (!r.firstGeneration) r.firstGeneration = generation;
-                r.lastGeneration = generation;
-                r.lastFileId = id;
-                if (id != 0 && std::find(r.fileIds.begin(), r.fileIds.end(), id) == r.fileIds.end())
-                    r.fileIds.push_back(id);
-            }
-        } else if (intact && !headers.empty()) {
-            r.lostGeneration = std::max(r.lostGeneration.value_or(0), headers.back().first);
-        }
+        takeCommit(r, onChain, intact, headers);
         headers.clear();
     }
     return r;
@@ -434,100 +466,104 @@ int32_t newFileId() {
     return std::uniform_int_distribution<int32_t>(1, INT32_MAX)(mix);
 }
 
-Opened tryOpen(const fs::path& file, bool readOnly) {
-    Opened o;
-    o.readOnly = readOnly;
-    const FileHeader header = readHeader(file);
-    if (!header.error.empty()) return failed(o, SQLITE_CANTOPEN, header.error);
-    if (!header.empty && !header.valid) {
-        o.status = OpenStatus::NotADatabase;
-        o.why = "not a database file";
-        return o;
-    }
+bool connect(Opened& o, const fs::path& file) {
     const fs::path walFile = withSuffix(file, "-wal");
     sqlite3* raw = nullptr;
-    int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int flags = o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     std::string name = file.string();
     std::error_code ec;
-    if (readOnly && (fs::file_size(walFile, ec) == 0 || ec)) {
+    if (o.readOnly && (fs::file_size(walFile, ec) == 0 || ec)) {
         // Without a WAL the file is the whole store; read as unchanging, SQLite needs no index
         // file, which a full disk or read-only folder would not let it make.
         name = fileUri(file) + "?immutable=1";
         flags |= SQLITE_OPEN_URI;
     }
-    int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
+    const int rc = sqlite3_open_v2(name.c_str(), &raw, flags, nullptr);
     o.db.reset(raw);
-    if (rc != SQLITE_OK) {
-        return failed(o, rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
-    }
+    if (rc != SQLITE_OK) return failed(o, rc, raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc));
     sqlite3* db = o.db.get();
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Closing would otherwise fold a WAL into the file and delete it, even a damaged one that
     // is about to be moved aside.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return true;
+}
 
-    // Check before anything writes to the file, so a damaged one is moved aside untouched.
-    {
-        Stmt check = prepare(db, "PRAGMA quick_check");
-        if (!check) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
-        std::string first;
-        int rows = 0;
-        while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
-            if (rows++ == 0) first = columnText(check.get(), 0);
-        }
-        if (rc != SQLITE_DONE) return failed(o, rc, sqlite3_errmsg(db));
-        if (rows != 1 || first != "ok") return damaged(o, "integrity check: " + oneLine(first));
+// Before anything writes to the file, so a damaged one is moved aside untouched.
+bool checkContents(Opened& o, bool& needsTable) {
+    sqlite3* db = o.db.get();
+    Stmt check = prepare(db, "PRAGMA quick_check");
+    if (!check) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
+    std::string first;
+    int rows = 0;
+    int rc;
+    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+        if (rows++ == 0) first = columnText(check.get(), 0);
     }
-    bool needsTable = false;
+    if (rc != SQLITE_DONE) return failed(o, rc, sqlite3_errmsg(db));
+    if (rows != 1 || first != "ok") return damaged(o, "integrity check: " + oneLine(first));
     std::string wrong;
     rc = checkLayout(db, needsTable, wrong);
     if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
     if (!wrong.empty()) return damaged(o, wrong);
+    return true;
+}
 
-    {
-        Stmt version = prepare(db, "PRAGMA user_version");
-        if (!version) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
-        rc = sqlite3_step(version.get());
-        if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
-        o.generation = sqlite3_column_int64(version.get(), 0);
-        if (!header.empty && o.generation < sqlite3_int64{header.generation}) {
-            o.status = OpenStatus::StaleWal;
-            o.why = "a write-ahead log older than the file (save " + std::to_string(o.generation) +
-                    " over save " + std::to_string(header.generation) + ")";
-            o.db.reset();
-            return o;
-        }
+// The generation the WAL brings the file to; one below the file's own is a stale WAL.
+bool readGeneration(Opened& o, const FileHeader& header) {
+    sqlite3* db = o.db.get();
+    Stmt version = prepare(db, "PRAGMA user_version");
+    if (!version) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
+    const int rc = sqlite3_step(version.get());
+    if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
+    o.generation = sqlite3_column_int64(version.get(), 0);
+    if (!header.empty && o.generation < sqlite3_int64{header.generation}) {
+        o.status = OpenStatus::StaleWal;
+        o.why = "a write-ahead log older than the file (save " + std::to_string(o.generation) +
+                " over save " + std::to_string(header.generation) + ")";
+        o.db.reset();
+        return false;
     }
-    if (readOnly) {
-        if (needsTable) return failed(o, SQLITE_READONLY, "read-only and empty");
-    } else {
-        Stmt wal = prepare(db, "PRAGMA journal_mode=WAL");
-        if (!wal) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
-        rc = sqlite3_step(wal.get());
-        if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
-        o.journalMode = columnText(wal.get(), 0);
-        const std::string pragmas =
-            "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
-        rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
+    return true;
+}
+
+bool setUpForWrites(Opened& o, bool needsTable) {
+    sqlite3* db = o.db.get();
+    Stmt wal = prepare(db, "PRAGMA journal_mode=WAL");
+    if (!wal) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
+    int rc = sqlite3_step(wal.get());
+    if (rc != SQLITE_ROW) return failed(o, rc, sqlite3_errmsg(db));
+    o.journalMode = columnText(wal.get(), 0);
+    const std::string pragmas =
+        "PRAGMA synchronous=FULL; PRAGMA journal_size_limit=" + std::to_string(kWalLimitBytes);
+    rc = sqlite3_exec(db, pragmas.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
+    if (needsTable) {
+        rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
-        if (needsTable) {
-            rc = sqlite3_exec(db, kCreateTable, nullptr, nullptr, nullptr);
-            if (rc != SQLITE_OK) return failed(o, rc, sqlite3_errmsg(db));
-        }
     }
+    return true;
+}
+
+void readFileId(Opened& o) {
+    sqlite3* db = o.db.get();
     if (Stmt id = prepare(db, "PRAGMA application_id"); id && sqlite3_step(id.get()) == SQLITE_ROW)
         o.fileId = sqlite3_column_int(id.get(), 0);
-    if (!readOnly && o.fileId == 0) {
+    if (!o.readOnly && o.fileId == 0) {
         // Files from before the id have none: each gets one at its first writable open. Should
         // that fail (a full disk), the store works as before and tries again next time.
         const int32_t id = newFileId();
         const std::string assign = "PRAGMA application_id=" + std::to_string(id);
         if (sqlite3_exec(db, assign.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) o.fileId = id;
     }
+}
 
+bool loadRows(Opened& o) {
+    sqlite3* db = o.db.get();
     Stmt load = prepare(db, "SELECT key, type, value FROM kv");
     if (!load) return failed(o, sqlite3_errcode(db), sqlite3_errmsg(db));
+    int rc;
     while ((rc = sqlite3_step(load.get())) == SQLITE_ROW) {
         std::string key;
         StoreValue value;
@@ -543,7 +579,32 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
         }
     }
     if (rc != SQLITE_DONE) return failed(o, rc, sqlite3_errmsg(db));
-    if (!readOnly) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    return true;
+}
+
+Opened tryOpen(const fs::path& file, bool readOnly) {
+    Opened o;
+    o.readOnly = readOnly;
+    const FileHeader header = readHeader(file);
+    if (!header.error.empty()) {
+        failed(o, SQLITE_CANTOPEN, header.error);
+        return o;
+    }
+    if (!header.empty && !header.valid) {
+        o.status = OpenStatus::NotADatabase;
+        o.why = "not a database file";
+        return o;
+    }
+    bool needsTable = false;
+    if (!connect(o, file) || !checkContents(o, needsTable) || !readGeneration(o, header)) return o;
+    if (readOnly && needsTable) {
+        failed(o, SQLITE_READONLY, "read-only and empty");
+        return o;
+    }
+    if (!readOnly && !setUpForWrites(o, needsTable)) return o;
+    readFileId(o);
+    if (!loadRows(o)) return o;
+    if (!readOnly) sqlite3_db_config(o.db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     o.status = OpenStatus::Ok;
     return o;
 }
