@@ -88,97 +88,122 @@ char32_t codepointOf(int index) {
 }
 }  // namespace
 
+struct FontAtlas::Baking {
+    std::vector<uint8_t> data[2];
+    stbtt_fontinfo info[2];
+    std::array<std::array<stbtt_packedchar, kGlyphs>, kBakeSizes.size()> packed[2];
+
+    // Metrics and glyphs in ems, their rectangles as parts of the atlas.
+    void readGlyphs(Face& face, int f, int width, int height) const {
+        const float em = stbtt_ScaleForMappingEmToPixels(&info[f], 1.0f);
+        int asc, desc, gap;
+        stbtt_GetFontVMetrics(&info[f], &asc, &desc, &gap);
+        face.ascent = static_cast<float>(asc) * em;
+        face.descent = static_cast<float>(desc) * em;
+        face.lineGap = static_cast<float>(gap) * em;
+        for (size_t s = 0; s < kBakeSizes.size(); ++s) {
+            const float inv = 1.0f / kBakeSizes[s];
+            for (int g = 0; g < kGlyphs; ++g) {
+                const stbtt_packedchar& pcg = packed[f][s][static_cast<size_t>(g)];
+                face.glyphs[s][static_cast<size_t>(g)] = {
+                    pcg.xoff * inv,
+                    pcg.yoff * inv,
+                    pcg.xoff2 * inv,
+                    pcg.yoff2 * inv,
+                    pcg.xadvance * inv,
+                    glm::vec4(pcg.x0, pcg.y0, pcg.x1, pcg.y1) /
+                        glm::vec4(width, height, width, height)};
+            }
+        }
+    }
+
+    // Kerning, by our glyph indices, from the font's pair table.
+    void readKerning(Face& face, int f) const {
+        const float em = stbtt_ScaleForMappingEmToPixels(&info[f], 1.0f);
+        face.kern.assign(static_cast<size_t>(kGlyphs) * kGlyphs, 0.0f);
+        std::vector<int> byGlyphId;
+        for (int g = 0; g < kGlyphs; ++g) {
+            const int id = stbtt_FindGlyphIndex(&info[f], static_cast<int>(codepointOf(g)));
+            if (id >= static_cast<int>(byGlyphId.size()))
+                byGlyphId.resize(static_cast<size_t>(id) + 1, -1);
+            byGlyphId[static_cast<size_t>(id)] = g;
+        }
+        const int n = stbtt_GetKerningTableLength(&info[f]);
+        std::vector<stbtt_kerningentry> table(static_cast<size_t>(std::max(0, n)));
+        if (n > 0) stbtt_GetKerningTable(&info[f], table.data(), n);
+        for (const auto& k : table) {
+            const int g1 = k.glyph1, g2 = k.glyph2;
+            if (g1 < 0 || g2 < 0 || g1 >= static_cast<int>(byGlyphId.size()) ||
+                g2 >= static_cast<int>(byGlyphId.size()))
+                continue;
+            const int a = byGlyphId[static_cast<size_t>(g1)],
+                      b = byGlyphId[static_cast<size_t>(g2)];
+            if (a >= 0 && b >= 0)
+                face.kern[static_cast<size_t>(a) * kGlyphs + static_cast<size_t>(b)] =
+                    static_cast<float>(k.advance) * em;
+        }
+    }
+};
+
+FontAtlas::Packing FontAtlas::pack(int size, Baking& b) {
+    width_ = height_ = size;
+    pixels_.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
+    stbtt_pack_context pc;
+    if (!stbtt_PackBegin(&pc, pixels_.data(), size, size, 0, 2, nullptr)) return Packing::Failed;
+    bool ok = true;
+    for (int f = 0; f < 2 && ok; ++f)
+        for (size_t s = 0; s < kBakeSizes.size() && ok; ++s) {
+            // Small text gains most from horizontal oversampling.
+            stbtt_PackSetOversampling(&pc, kBakeSizes[s] < 40.0f ? 2 : 1, 1);
+            stbtt_pack_range ranges[2] = {};
+            ranges[0].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
+            ranges[0].first_unicode_codepoint_in_range = 32;
+            ranges[0].num_chars = 95;
+            ranges[0].chardata_for_range = b.packed[f][s].data();
+            ranges[1].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
+            ranges[1].first_unicode_codepoint_in_range = 160;
+            ranges[1].num_chars = 96;
+            ranges[1].chardata_for_range = b.packed[f][s].data() + 95;
+            ok = stbtt_PackFontRanges(&pc, b.data[f].data(), 0, ranges, 2) != 0;
+        }
+    stbtt_PackEnd(&pc);
+    return ok ? Packing::Fits : Packing::TooSmall;
+}
+
+// Rows below the last glyph are only memory, here and in the driver.
+void FontAtlas::trimToGlyphs(const Baking& b) {
+    int used = 1;
+    for (const auto& face : b.packed)
+        for (const auto& sizeGlyphs : face)
+            for (const auto& g : sizeGlyphs) used = std::max(used, static_cast<int>(g.y1) + 1);
+    height_ = std::min(width_, (used + 3) / 4 * 4);
+    pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
+    pixels_.shrink_to_fit();
+}
+
 bool FontAtlas::bake(const FontFiles& files) {
     ready_ = false;
     // Read for this bake only: nothing needs the faces' files once their glyphs are baked.
-    const std::vector<uint8_t> data[2] = {readFontFile(files.regular), readFontFile(files.bold)};
-    stbtt_fontinfo info[2];
+    Baking b;
+    b.data[0] = readFontFile(files.regular);
+    b.data[1] = readFontFile(files.bold);
     for (int f = 0; f < 2; ++f) {
-        if (data[f].empty() || !stbtt_InitFont(&info[f], data[f].data(),
-                                               stbtt_GetFontOffsetForIndex(data[f].data(), 0))) {
+        if (b.data[f].empty() ||
+            !stbtt_InitFont(&b.info[f], b.data[f].data(),
+                            stbtt_GetFontOffsetForIndex(b.data[f].data(), 0))) {
             log("FONT: no usable UI font; labels won't draw");
             return false;
         }
     }
     // Grows until every size of both faces fits.
     for (int size = 1024; size <= 4096; size *= 2) {
-        width_ = height_ = size;
-        pixels_.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
-        stbtt_pack_context pc;
-        if (!stbtt_PackBegin(&pc, pixels_.data(), size, size, 0, 2, nullptr)) return false;
-        bool ok = true;
-        std::array<std::array<stbtt_packedchar, kGlyphs>, kBakeSizes.size()> packed[2];
-        for (int f = 0; f < 2 && ok; ++f)
-            for (size_t s = 0; s < kBakeSizes.size() && ok; ++s) {
-                // Small text gains most from horizontal oversampling.
-                stbtt_PackSetOversampling(&pc, kBakeSizes[s] < 40.0f ? 2 : 1, 1);
-                stbtt_pack_range ranges[2] = {};
-                ranges[0].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
-                ranges[0].first_unicode_codepoint_in_range = 32;
-                ranges[0].num_chars = 95;
-                ranges[0].chardata_for_range = packed[f][s].data();
-                ranges[1].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
-                ranges[1].first_unicode_codepoint_in_range = 160;
-                ranges[1].num_chars = 96;
-                ranges[1].chardata_for_range = packed[f][s].data() + 95;
-                ok = stbtt_PackFontRanges(&pc, data[f].data(), 0, ranges, 2) != 0;
-            }
-        stbtt_PackEnd(&pc);
-        if (!ok) continue;
-        // Rows below the last glyph are only memory, here and in the driver.
-        int used = 1;
-        for (const auto& face : packed)
-            for (const auto& sizeGlyphs : face)
-                for (const auto& g : sizeGlyphs) used = std::max(used, static_cast<int>(g.y1) + 1);
-        height_ = std::min(size, (used + 3) / 4 * 4);
-        pixels_.resize(static_cast<size_t>(width_) * static_cast<size_t>(height_));
-        pixels_.shrink_to_fit();
-
+        const Packing packing = pack(size, b);
+        if (packing == Packing::Failed) return false;
+        if (packing == Packing::TooSmall) continue;
+        trimToGlyphs(b);
         for (int f = 0; f < 2; ++f) {
-            Face& face = faces_[static_cast<size_t>(f)];
-            const float em = stbtt_ScaleForMappingEmToPixels(&info[f], 1.0f);
-            int asc, desc, gap;
-            stbtt_GetFontVMetrics(&info[f], &asc, &desc, &gap);
-            face.ascent = static_cast<float>(asc) * em;
-            face.descent = static_cast<float>(desc) * em;
-            face.lineGap = static_cast<float>(gap) * em;
-            for (size_t s = 0; s < kBakeSizes.size(); ++s) {
-                const float inv = 1.0f / kBakeSizes[s];
-                for (int g = 0; g < kGlyphs; ++g) {
-                    const stbtt_packedchar& pcg = packed[f][s][static_cast<size_t>(g)];
-                    face.glyphs[s][static_cast<size_t>(g)] = {
-                        pcg.xoff * inv,
-                        pcg.yoff * inv,
-                        pcg.xoff2 * inv,
-                        pcg.yoff2 * inv,
-                        pcg.xadvance * inv,
-                        glm::vec4(pcg.x0, pcg.y0, pcg.x1, pcg.y1) /
-                            glm::vec4(width_, height_, width_, height_)};
-                }
-            }
-            // Kerning, by our glyph indices, from the font's pair table.
-            face.kern.assign(static_cast<size_t>(kGlyphs) * kGlyphs, 0.0f);
-            std::vector<int> byGlyphId;
-            for (int g = 0; g < kGlyphs; ++g) {
-                const int id = stbtt_FindGlyphIndex(&info[f], static_cast<int>(codepointOf(g)));
-                if (id >= static_cast<int>(byGlyphId.size()))
-                    byGlyphId.resize(static_cast<size_t>(id) + 1, -1);
-                byGlyphId[static_cast<size_t>(id)] = g;
-            }
-            const int n = stbtt_GetKerningTableLength(&info[f]);
-            std::vector<stbtt_kerningentry> table(static_cast<size_t>(std::max(0, n)));
-            if (n > 0) stbtt_GetKerningTable(&info[f], table.data(), n);
-            for (const auto& k : table) {
-                const int g1 = k.glyph1, g2 = k.glyph2;
-                if (g1 < 0 || g2 < 0 || g1 >= static_cast<int>(byGlyphId.size()) ||
-                    g2 >= static_cast<int>(byGlyphId.size()))
-                    continue;
-                const int a = byGlyphId[static_cast<size_t>(g1)],
-                          b = byGlyphId[static_cast<size_t>(g2)];
-                if (a >= 0 && b >= 0)
-                    face.kern[static_cast<size_t>(a) * kGlyphs + static_cast<size_t>(b)] =
-                        static_cast<float>(k.advance) * em;
-            }
+            b.readGlyphs(faces_[static_cast<size_t>(f)], f, width_, height_);
+            b.readKerning(faces_[static_cast<size_t>(f)], f);
         }
         ready_ = true;
         log("FONT: " + std::to_string(width_) + "x" + std::to_string(height_) + " glyph atlas");

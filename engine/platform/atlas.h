@@ -96,6 +96,13 @@ class FontAtlas {
     static int glyphIndex(char32_t cp);
     const Face& face(bool bold) const { return faces_[bold ? 1 : 0]; }
 
+    // The faces' files and what packing them gave, while a bake runs.
+    struct Baking;
+    enum class Packing { Fits, TooSmall, Failed };
+    // Packs every size of both faces into a size x size atlas.
+    Packing pack(int size, Baking& b);
+    void trimToGlyphs(const Baking& b);
+
     bool ready_ = false;
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> pixels_;
