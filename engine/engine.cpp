@@ -451,36 +451,9 @@ void Engine::frame(double realDelta) {
 
 void Engine::frame(double realDelta, double elapsed) {
     auto& im = *impl_;
-    Time& t = time();
-
-    const double dt = im.config.fixedDeltaTime > 0 ? im.config.fixedDeltaTime : realDelta;
-    t.unscaledDeltaTime = static_cast<float>(dt);
-    t.deltaTime = static_cast<float>(std::min(dt, 1.0 / 3.0)) * t.timeScale;
-    t.time += t.deltaTime;
-    t.realtimeSinceStartup += dt;
-    t.frameCount += 1;
-
-    // 1. input poll, and the answers of links asked to open
-    input().beginFrame();
-    im.urlOpener->deliver();
-    // Away from a pause that began since the last frame until one that ended before this one,
-    // the whole gap was spent in the background, however long it was and however few frames
-    // ran. On a fixed frame time the gap is that time, so that a run replays the same.
-    const bool away = im.paused || im.wentAway;
-    im.wentAway = im.paused;
-    im.videoAds->tick(away && im.config.fixedDeltaTime <= 0 ? std::max(elapsed, dt) : dt, away);
-
-    // 2. pending starts (a start may add components; they start in this pass too)
-    if (im.startsDue) {
-        im.startsDue = false;  // set again by what a start enables
-        for (size_t i = 0; i < im.components.size(); ++i) {
-            Component* c = im.components[i];
-            if (!c->started_ && c->enabledNotified_ && !c->gameObject().destroyPending()) {
-                c->started_ = true;
-                c->start();
-            }
-        }
-    }
+    const double dt = advanceClock(realDelta);
+    pollInput(dt, elapsed);
+    startPending();
 
     // The frame's gestures and their owners, then the UI's presses and clicks, like any update
     // of the frame: what a click enables starts on the next frame, not before this frame's
@@ -489,11 +462,57 @@ void Engine::frame(double realDelta, double elapsed) {
     im.ui->processPointer();
 
     // 3. physics: trigger ends, then begins
-    im.physics->step(t.deltaTime);
+    im.physics->step(time().deltaTime);
 
-    // 4. update
-    for (size_t i = 0, n = im.components.size(); i < n; ++i) {
+    runUpdates();
+    endFrame();
+}
+
+double Engine::advanceClock(double realDelta) {
+    const auto& config = impl_->config;
+    Time& t = time();
+    const double dt = config.fixedDeltaTime > 0 ? config.fixedDeltaTime : realDelta;
+    t.unscaledDeltaTime = static_cast<float>(dt);
+    t.deltaTime = static_cast<float>(std::min(dt, 1.0 / 3.0)) * t.timeScale;
+    t.time += t.deltaTime;
+    t.realtimeSinceStartup += dt;
+    t.frameCount += 1;
+    return dt;
+}
+
+// 1. input poll, and the answers of links asked to open
+void Engine::pollInput(double dt, double elapsed) {
+    auto& im = *impl_;
+    input().beginFrame();
+    im.urlOpener->deliver();
+    // Away from a pause that began since the last frame until one that ended before this one,
+    // the whole gap was spent in the background, however long it was and however few frames
+    // ran. On a fixed frame time the gap is that time, so that a run replays the same.
+    const bool away = im.paused || im.wentAway;
+    im.wentAway = im.paused;
+    im.videoAds->tick(away && im.config.fixedDeltaTime <= 0 ? std::max(elapsed, dt) : dt, away);
+}
+
+// 2. pending starts (a start may add components; they start in this pass too)
+void Engine::startPending() {
+    auto& im = *impl_;
+    if (!im.startsDue) return;
+    im.startsDue = false;  // set again by what a start enables
+    for (size_t i = 0; i < im.components.size(); ++i) {
         Component* c = im.components[i];
+        if (!c->started_ && c->enabledNotified_ && !c->gameObject().destroyPending()) {
+            c->started_ = true;
+            c->start();
+        }
+    }
+}
+
+// Each pass skips what this frame added: it starts, and joins in, on the next.
+void Engine::runUpdates() {
+    auto& cs = impl_->components;
+    // 4. update
+    for (size_t i = 0, n = cs.size(); i < n; ++i) {
+        Component* c = cs[i];
         if (c->started_ && c->enabledNotified_ && !c->gameObject().destroyPending()) c->update();
     }
 
@@ -501,20 +520,23 @@ void Engine::frame(double realDelta, double elapsed) {
     runRoutines();
 
     // 6. after-update
-    for (size_t i = 0, n = im.components.size(); i < n; ++i) {
-        Component* c = im.components[i];
+    for (size_t i = 0, n = cs.size(); i < n; ++i) {
+        Component* c = cs[i];
         if (c->started_ && c->enabledNotified_ && !c->gameObject().destroyPending())
             c->lateUpdate();
     }
 
     // 7. tweens
-    for (size_t i = 0, n = im.components.size(); i < n; ++i) {
-        Component* c = im.components[i];
+    for (size_t i = 0, n = cs.size(); i < n; ++i) {
+        Component* c = cs[i];
         if (c->runsInTweenPhase_ && c->started_ && c->enabledNotified_ &&
             !c->gameObject().destroyPending())
             c->tweenUpdate();
     }
+}
 
+void Engine::endFrame() {
+    auto& im = *impl_;
     // 8. end-of-frame destruction
     destroyPendingNow();
     compact();
@@ -531,7 +553,7 @@ void Engine::frame(double realDelta, double elapsed) {
     im.renderer->render(*this);
 
     // 11. what the store leaves for a quiet moment (it waits for one itself)
-    prefs().idle(t.realtimeSinceStartup);
+    prefs().idle(time().realtimeSinceStartup);
 }
 
 // ---------------------------------------------------------------- scenes

@@ -156,6 +156,12 @@ class Engine {
     void buildScene(int index);
     void runRoutines();
     void compact();
+    // The steps of a frame, in order.
+    double advanceClock(double realDelta);
+    void pollInput(double dt, double elapsed);
+    void startPending();
+    void runUpdates();
+    void endFrame();
 
     std::unique_ptr<Impl> impl_;
 };
