@@ -28,6 +28,78 @@ std::string number(float v) {
     return b;
 }
 
+// game-<UTC time>-<microseconds>.script: sorted by name is sorted by age.
+std::string newReplayName() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count() %
+                        1000000;
+    char name[64];
+    std::snprintf(name, sizeof name, "game-%s-%06lld.script", stamp,
+                  static_cast<long long>(micros));
+    return name;
+}
+
+// The store as the game found it: a replay starts from an empty folder.
+void writeStore(std::ostream& out) {
+    for (const auto& [k, v] : game::storedEntries()) {
+        if (k.find_first_of(" \t\r\n") != std::string::npos) continue;
+        if (const int* i = std::get_if<int>(&v)) {
+            out << "pref " << k << " int " << *i << "\n";
+        } else if (const float* f = std::get_if<float>(&v)) {
+            out << "pref " << k << " float " << number(*f) << "\n";
+        } else {
+            const std::string& sv = std::get<std::string>(v);
+            // A value the line cannot carry whole is left out rather than cut.
+            if (sv.find_first_of("\r\n") == std::string::npos &&
+                (sv.empty() || (sv.front() != ' ' && sv.front() != '\t')))
+                out << "pref " << k << " string " << sv << "\n";
+        }
+    }
+}
+
+void writeEvent(std::ostream& out, const engine::Input::FedEvent& e) {
+    using K = engine::Input::FedEvent::Kind;
+    switch (e.kind) {
+        case K::ScreenSize:
+            out << "raw screen " << e.id << " " << static_cast<int>(e.v.x) << "\n";
+            break;
+        case K::MouseMove:
+            out << "raw mouse " << number(e.v.x) << " " << number(e.v.y) << "\n";
+            break;
+        case K::MouseButton:
+            out << "raw button " << e.id << " " << (e.flag ? 1 : 0) << "\n";
+            break;
+        case K::Wheel:
+            out << "raw wheel " << number(e.v.x) << "\n";
+            break;
+        case K::TouchDown:
+        case K::TouchMove:
+            out << "raw " << (e.kind == K::TouchDown ? "touch-down " : "touch-move ") << e.id << " "
+                << number(e.v.x) << " " << number(e.v.y) << "\n";
+            break;
+        case K::TouchUp:
+            out << "raw touch-up " << e.id << " " << (e.flag ? 1 : 0) << "\n";
+            break;
+        case K::Key:
+            out << "raw key " << e.id << " " << (e.flag ? 1 : 0) << "\n";
+            break;
+        case K::Axis:
+            if (e.axis.find_first_of(" \t\r\n") == std::string::npos)
+                out << "raw axis " << e.axis << " " << number(e.v.x) << "\n";
+            break;
+        case K::Acceleration:
+            out << "raw accel " << number(e.v.x) << " " << number(e.v.y) << " " << number(e.v.z)
+                << "\n";
+            break;
+    }
+}
+
 }  // namespace
 
 void pruneReplays(const std::filesystem::path& dir, int keep) {
@@ -53,19 +125,7 @@ GameRecorder::GameRecorder(const std::filesystem::path& dataDir, uint64_t seed) 
         return;
     }
     pruneReplays(dir, kKept - 1);
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
-    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                            std::chrono::system_clock::now().time_since_epoch())
-                            .count() %
-                        1000000;
-    char name[64];
-    std::snprintf(name, sizeof name, "game-%s-%06lld.script", stamp,
-                  static_cast<long long>(micros));
-    file_ = dir / name;
+    file_ = dir / newReplayName();
     out_.open(file_);
     if (!out_) {
         engine::log("REPLAY NOT RECORDED: " + file_.string());
@@ -75,59 +135,12 @@ GameRecorder::GameRecorder(const std::filesystem::path& dataDir, uint64_t seed) 
     // The game's own calendar, which a scripted run fixes: the replay's timed rewards start there.
     out_ << kHeader << "\n# seed " << seed << "\n# clock "
          << static_cast<long long>(engine::wallClock()) << "\n";
-    // The store as the game found it: a replay starts from an empty folder.
-    for (const auto& [k, v] : game::storedEntries()) {
-        if (k.find_first_of(" \t\r\n") != std::string::npos) continue;
-        if (const int* i = std::get_if<int>(&v)) {
-            out_ << "pref " << k << " int " << *i << "\n";
-        } else if (const float* f = std::get_if<float>(&v)) {
-            out_ << "pref " << k << " float " << number(*f) << "\n";
-        } else {
-            const std::string& sv = std::get<std::string>(v);
-            // A value the line cannot carry whole is left out rather than cut.
-            if (sv.find_first_of("\r\n") == std::string::npos &&
-                (sv.empty() || (sv.front() != ' ' && sv.front() != '\t')))
-                out_ << "pref " << k << " string " << sv << "\n";
-        }
-    }
+    writeStore(out_);
     auto& in = engine::input();
     out_ << "raw screen " << in.screenWidth() << " " << in.screenHeight() << "\n";
     in.setTap([this](const engine::Input::FedEvent& e) {
-        using K = engine::Input::FedEvent::Kind;
         flushFrames();
-        switch (e.kind) {
-            case K::ScreenSize:
-                out_ << "raw screen " << e.id << " " << static_cast<int>(e.v.x) << "\n";
-                break;
-            case K::MouseMove:
-                out_ << "raw mouse " << number(e.v.x) << " " << number(e.v.y) << "\n";
-                break;
-            case K::MouseButton:
-                out_ << "raw button " << e.id << " " << (e.flag ? 1 : 0) << "\n";
-                break;
-            case K::Wheel:
-                out_ << "raw wheel " << number(e.v.x) << "\n";
-                break;
-            case K::TouchDown:
-            case K::TouchMove:
-                out_ << "raw " << (e.kind == K::TouchDown ? "touch-down " : "touch-move ") << e.id
-                     << " " << number(e.v.x) << " " << number(e.v.y) << "\n";
-                break;
-            case K::TouchUp:
-                out_ << "raw touch-up " << e.id << " " << (e.flag ? 1 : 0) << "\n";
-                break;
-            case K::Key:
-                out_ << "raw key " << e.id << " " << (e.flag ? 1 : 0) << "\n";
-                break;
-            case K::Axis:
-                if (e.axis.find_first_of(" \t\r\n") == std::string::npos)
-                    out_ << "raw axis " << e.axis << " " << number(e.v.x) << "\n";
-                break;
-            case K::Acceleration:
-                out_ << "raw accel " << number(e.v.x) << " " << number(e.v.y) << " "
-                     << number(e.v.z) << "\n";
-                break;
-        }
+        writeEvent(out_, e);
     });
 }
 
