@@ -74,104 +74,133 @@ engine::Image iconOnDisc(char32_t glyph, glm::vec4 disc) {
     engine::blendOver(img, engine::icon(glyph, 88, kWhite), 20, 20);
     return img;
 }
+
+constexpr int kButtonHeight = static_cast<int>(kButtonPixelHeight);
+engine::Image buttonPicture() {
+    engine::RoundedRectStyle button;
+    button.fill = kWhite;
+    button.cornerRadius = 64;
+    button.shadowBlur = 10;
+    button.shadowOffset = {0, 8};
+    return engine::roundedRect(256, kButtonHeight, button);
+}
+
+// Dark sign on a white disc, so that a tint colours the disc and keeps the sign.
+engine::Image playPicture() {
+    engine::Image play = engine::circle(kDisc, kWhite);
+    engine::blendOver(play, engine::icon(engine::icons::kPlay, 96, {0.06f, 0.07f, 0.16f, 1}), 16,
+                      16);
+    return play;
+}
+
+// A soft round shadow, dark in the middle and gone at the rim.
+constexpr int kBlobSize = 64;
+engine::Image shadowBlob() {
+    constexpr int n = kBlobSize;
+    engine::Image blob(n, n);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
+            const float r = std::sqrt(dx * dx + dy * dy);
+            const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
+            uint8_t* px = &blob.rgba[static_cast<size_t>((y * n + x) * 4)];
+            px[0] = px[1] = px[2] = 255;
+            px[3] = static_cast<uint8_t>(255.0f * a * a * (3 - 2 * a));
+        }
+    return blob;
+}
+
+// A cube's side: white, tinted by the cube's colour, with the symbol in dark ink.
+engine::Image symbolTile(int c) {
+    engine::RoundedRectStyle tileStyle;
+    tileStyle.fill = kWhite;
+    tileStyle.cornerRadius = 0;
+    engine::Image tile = engine::roundedRect(128, 128, tileStyle);
+    engine::blendOver(tile, engine::icon(colors::symbolGlyph(c), 96, {0.1f, 0.1f, 0.14f, 1}), 16,
+                      16);
+    return tile;
+}
+
+// Dark, for light themes; on a pale disc so that it also reads on a dark bar.
+engine::Image darkScoreIcon() {
+    engine::Image dark = engine::circle(96, {1, 1, 1, 0.85f});
+    engine::blendOver(dark, engine::icon(engine::icons::kTrophy, 72, {0.2f, 0.2f, 0.28f, 1}), 12,
+                      12);
+    return dark;
+}
+
+struct JobList {
+    std::vector<Job> out;
+
+    void add(std::string name, glm::ivec2 size, std::function<engine::Image()> draw) {
+        out.push_back({std::move(name), size, std::move(draw)});
+    }
+    void icon(std::string name, char32_t glyph, int size, glm::vec4 color) {
+        add(std::move(name), {size, size}, [=] { return engine::icon(glyph, size, color); });
+    }
+    void onDisc(std::string name, char32_t glyph, glm::vec4 disc) {
+        add(std::move(name), {kDisc, kDisc}, [=] { return iconOnDisc(glyph, disc); });
+    }
+};
+
+void addFrames(JobList& l) {
+    l.add("panel", {256, 256}, [] { return engine::roundedRect(256, 256, panelStyle()); });
+    l.add("button", {256, kButtonHeight}, buttonPicture);
+    l.add("slot", {256, 256}, [] { return engine::roundedRect(256, 256, slotStyle()); });
+    l.add("disc", {kDisc, kDisc}, [] { return engine::circle(kDisc, kWhite); });
+    for (const std::string& p : shapes::patterns())
+        l.add("shape:" + p, shapePictureSize(p), [p] { return shapePicture(p); });
+}
+
+void addMenuIcons(JobList& l, const std::vector<glm::vec4>& theme) {
+    const glm::vec4 accent = theme.size() > 5 ? theme[5] : glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
+    const glm::vec4 faint{1, 1, 1, 0.18f};
+    l.onDisc("icon:home", engine::icons::kHome, accent);
+    l.onDisc("icon:pause", engine::icons::kPause, faint);
+    l.add("icon:play", {kDisc, kDisc}, playPicture);
+    l.onDisc("icon:gift", engine::icons::kGift, faint);
+    l.onDisc("icon:settings", engine::icons::kSettings, faint);
+    l.onDisc("icon:share", engine::icons::kShare, faint);
+    l.onDisc("icon:like", 0xE8DC, faint);  // thumb_up
+    l.onDisc("icon:palette", engine::icons::kPalette, faint);
+    l.icon("icon:daily", engine::icons::kCasino, 96, kWhite);
+}
+
+void addPlayIcons(JobList& l) {
+    // The power-ups' icons, white so that the buttons' tints colour them.
+    l.icon("Powerup-Destroy", engine::icons::kHammer, 96, kWhite);
+    l.icon("Powerup-Shapes", engine::icons::kPuzzle, 96, kWhite);
+    l.icon("Powerup-DoubleCoin", engine::icons::kCoin, 96, kWhite);
+    l.icon("Theme-Icon", engine::icons::kPalette, 96, kWhite);
+    l.icon("icon:star", engine::icons::kStar, 96, kWhite);
+    l.add("shadow", {kBlobSize, kBlobSize}, shadowBlob);
+    l.icon("Sound-Icon", engine::icons::kVolumeUp, 96, kWhite);
+    l.icon("Sound-Icon_Off", engine::icons::kVolumeOff, 96, kWhite);
+    l.icon("icon:touch_app", 0xE913, 128, kWhite);
+    l.icon("icon:block", 0xE14B, 96, kWhite);
+    for (int c = 1; c <= 6; ++c) {
+        l.icon(colors::symbolSprite(c), colors::symbolGlyph(c), 96, kWhite);
+        l.add(colors::symbolTileSprite(c), {128, 128}, [c] { return symbolTile(c); });
+    }
+    l.icon("icon:screen_rotation", 0xE1C1, 128, kWhite);
+}
+
+void addScoreIcons(JobList& l) {
+    l.icon("Cup_Score", engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1});
+    l.icon("Cube-Score-rubic1-Icon", engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1});
+    l.icon("Cube-Score-rubic2-Icon", engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1});
+    l.icon("Cube-Score-Light-Icon", engine::icons::kTrophy, 96, {1, 1, 1, 1});
+    l.add("Cube-Score-Dark-Icon", {96, 96}, darkScoreIcon);
+}
 }  // namespace
 
 std::vector<Job> jobs(const std::vector<glm::vec4>& theme) {
-    std::vector<Job> out;
-    auto add = [&out](std::string name, glm::ivec2 size, std::function<engine::Image()> draw) {
-        out.push_back({std::move(name), size, std::move(draw)});
-    };
-    auto icon = [&add](std::string name, char32_t glyph, int size, glm::vec4 color) {
-        add(std::move(name), {size, size}, [=] { return engine::icon(glyph, size, color); });
-    };
-    auto onDisc = [&add](std::string name, char32_t glyph, glm::vec4 disc) {
-        add(std::move(name), {kDisc, kDisc}, [=] { return iconOnDisc(glyph, disc); });
-    };
-    add("panel", {256, 256}, [] { return engine::roundedRect(256, 256, panelStyle()); });
-    constexpr int buttonHeight = static_cast<int>(kButtonPixelHeight);
-    add("button", {256, buttonHeight}, [] {
-        engine::RoundedRectStyle button;
-        button.fill = kWhite;
-        button.cornerRadius = 64;
-        button.shadowBlur = 10;
-        button.shadowOffset = {0, 8};
-        return engine::roundedRect(256, buttonHeight, button);
-    });
-    add("slot", {256, 256}, [] { return engine::roundedRect(256, 256, slotStyle()); });
-
-    add("disc", {kDisc, kDisc}, [] { return engine::circle(kDisc, kWhite); });
-    for (const std::string& p : shapes::patterns())
-        add("shape:" + p, shapePictureSize(p), [p] { return shapePicture(p); });
-
-    const glm::vec4 accent = theme.size() > 5 ? theme[5] : glm::vec4(0.3f, 0.6f, 1.0f, 1.0f);
-    const glm::vec4 faint{1, 1, 1, 0.18f};
-    onDisc("icon:home", engine::icons::kHome, accent);
-    onDisc("icon:pause", engine::icons::kPause, faint);
-    add("icon:play", {kDisc, kDisc}, [] {
-        // Dark sign on a white disc, so that a tint colours the disc and keeps the sign.
-        engine::Image play = engine::circle(kDisc, kWhite);
-        engine::blendOver(play, engine::icon(engine::icons::kPlay, 96, {0.06f, 0.07f, 0.16f, 1}),
-                          16, 16);
-        return play;
-    });
-    onDisc("icon:gift", engine::icons::kGift, faint);
-    onDisc("icon:settings", engine::icons::kSettings, faint);
-    onDisc("icon:share", engine::icons::kShare, faint);
-    onDisc("icon:like", 0xE8DC, faint);  // thumb_up
-    onDisc("icon:palette", engine::icons::kPalette, faint);
-    icon("icon:daily", engine::icons::kCasino, 96, kWhite);
-    // The power-ups' icons, white so that the buttons' tints colour them.
-    icon("Powerup-Destroy", engine::icons::kHammer, 96, kWhite);
-    icon("Powerup-Shapes", engine::icons::kPuzzle, 96, kWhite);
-    icon("Powerup-DoubleCoin", engine::icons::kCoin, 96, kWhite);
-    icon("Theme-Icon", engine::icons::kPalette, 96, kWhite);
-    icon("icon:star", engine::icons::kStar, 96, kWhite);
-    constexpr int blobSize = 64;
-    add("shadow", {blobSize, blobSize}, [] {
-        // A soft round shadow, dark in the middle and gone at the rim.
-        constexpr int n = blobSize;
-        engine::Image blob(n, n);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                const float dx = (x + 0.5f) / n * 2 - 1, dy = (y + 0.5f) / n * 2 - 1;
-                const float r = std::sqrt(dx * dx + dy * dy);
-                const float a = std::clamp(1.0f - r, 0.0f, 1.0f);
-                uint8_t* px = &blob.rgba[static_cast<size_t>((y * n + x) * 4)];
-                px[0] = px[1] = px[2] = 255;
-                px[3] = static_cast<uint8_t>(255.0f * a * a * (3 - 2 * a));
-            }
-        return blob;
-    });
-    icon("Sound-Icon", engine::icons::kVolumeUp, 96, kWhite);
-    icon("Sound-Icon_Off", engine::icons::kVolumeOff, 96, kWhite);
-    icon("icon:touch_app", 0xE913, 128, kWhite);
-    icon("icon:block", 0xE14B, 96, kWhite);
-    for (int c = 1; c <= 6; ++c) {
-        icon(colors::symbolSprite(c), colors::symbolGlyph(c), 96, kWhite);
-        // A cube's side: white, tinted by the cube's colour, with the symbol in dark ink.
-        add(colors::symbolTileSprite(c), {128, 128}, [c] {
-            engine::RoundedRectStyle tileStyle;
-            tileStyle.fill = kWhite;
-            tileStyle.cornerRadius = 0;
-            engine::Image tile = engine::roundedRect(128, 128, tileStyle);
-            engine::blendOver(
-                tile, engine::icon(colors::symbolGlyph(c), 96, {0.1f, 0.1f, 0.14f, 1}), 16, 16);
-            return tile;
-        });
-    }
-    icon("icon:screen_rotation", 0xE1C1, 128, kWhite);
-    icon("Cup_Score", engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1});
-    icon("Cube-Score-rubic1-Icon", engine::icons::kTrophy, 96, {1.0f, 0.84f, 0.3f, 1});
-    icon("Cube-Score-rubic2-Icon", engine::icons::kStar, 96, {0.6f, 0.9f, 1.0f, 1});
-    icon("Cube-Score-Light-Icon", engine::icons::kTrophy, 96, {1, 1, 1, 1});
-    add("Cube-Score-Dark-Icon", {96, 96}, [] {
-        // Dark, for light themes; on a pale disc so that it also reads on a dark bar.
-        engine::Image dark = engine::circle(96, {1, 1, 1, 0.85f});
-        engine::blendOver(dark, engine::icon(engine::icons::kTrophy, 72, {0.2f, 0.2f, 0.28f, 1}),
-                          12, 12);
-        return dark;
-    });
-    return out;
+    JobList l;
+    addFrames(l);
+    addMenuIcons(l, theme);
+    addPlayIcons(l);
+    addScoreIcons(l);
+    return std::move(l.out);
 }
 
 float sliceBorderOf(const std::string& sprite) {
