@@ -190,6 +190,85 @@ std::vector<std::string> savedGameKeys(Mode mode) {
 
 }  // namespace
 
+namespace {
+
+// The board, the score and what paces the analytics marks, each checked as it is read.
+void readSavedGame(KeyValues& keys, SavedGameCheck& check, Session& s, int saved, bool savedWhole) {
+    const bool colour = s.mode == Mode::Colour;
+    check.requirePresent(keys.rowsMayBeMissing() || savedWhole);
+    check.intIn(colour ? "savedSizeColor" : "savedSize", colour ? 5 : kMinSize,
+                colour ? 5 : kMaxSize);
+    const float score = check.floatIn(colour ? "lastScoreColor" : "lastScore", kMaxScore);
+    if (!check.ok()) return;
+    s.board = Board(saved);
+    const CellKeys& ck = cellKeys();
+    for (int k = 0; k < s.board.cellCount() && check.ok(); ++k) {
+        if (colour) {
+            const bool occupied = check.intIn(ck.c[k], 0, 1) == 1;
+            // A cube of no colour could never clear its line: a soft-lock, not a game.
+            const int v = check.intIn(ck.cId[k], occupied ? 1 : 0, 6);
+            if (occupied) s.board.place(k, v);
+        } else if (check.intIn(ck.plain[k], 0, 1) == 1) {
+            s.board.place(k);
+        }
+    }
+    if (colour) {
+        s.scoreRubic = score;
+    } else {
+        s.score = score;
+        check.requirePresent(keys.rowsMayBeMissing());  // they only pace analytics marks
+        s.sessionTime = check.floatIn("sessionTime", kMaxSessionTime);
+        s.logSessionControl = check.intIn("logSessionControl", 0, INT_MAX);
+        s.scoreLog = check.intIn("scoreLog", 0, INT_MAX);
+    }
+}
+
+// Never resumed, never mixed into the new game, never lost: kept beside the store.
+void setAsideSavedGame(KeyValues& keys, Mode mode, const SavedGameCheck& check, Begun& out) {
+    const bool colour = mode == Mode::Colour;
+    const std::string sizeKey = colour ? "savedSizeColor" : "savedSize";
+    const Kind sizeKind = keys.kind(sizeKey);
+    const int saved = keys.getInt(sizeKey);
+    const std::string label = colour ? "setaside-colour-game" : "setaside-game";
+    const std::string where = keys.setAside(label, savedGameKeys(mode));
+    out.warning = std::string(colour ? "SAVED COLOUR GAME SET ASIDE" : "SAVED GAME SET ASIDE") +
+                  ": size " + (sizeKind == Kind::Int ? std::to_string(saved) : kindName(sizeKind)) +
+                  ", " + check.problem() + (where.empty() ? "" : "; kept in " + where) +
+                  "; starting a new one";
+    out.setAside = true;
+    keys.setInt(sizeKey, 0);
+    out.session = Session{};
+    out.session.mode = mode;
+}
+
+// What goes with a resumed board: the double running, the lines towards growth, the slots.
+void resumeSavedGame(KeyValues& keys, int saved, bool savedWhole, Begun& out) {
+    Session& s = out.session;
+    const Mode mode = s.mode;
+    out.resumed = true;
+    // Absent in older saves: no double running. A bad value is no reason to lose the game.
+    if (keys.kind(doubleKey(mode)) == Kind::Int)
+        s.powerups.doublePointCounter = std::clamp(keys.getInt(doubleKey(mode)), 0, kMaxDoubled);
+    // Absent in older saves: the count starts again, as it did.
+    if (keys.kind(successKey(mode)) == Kind::Int)
+        s.successCounter = sensibleSuccess(keys.getInt(successKey(mode)), saved);
+    s.neededLineForNextLevel = neededLines(mode, saved, s.successCounter);
+    const Kind offersKind = keys.kind(offersKey(mode));
+    if (offersKind == Kind::String)
+        out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
+    // Absent in older saves, which deal new shapes without a word; damaged or lost, it is said.
+    if (out.offersRestored || (offersKind == Kind::Missing && !savedWhole)) return;
+    std::string was = offersKind == Kind::String ? "\"" + keys.getString(offersKey(mode)) + "\""
+                                                 : kindName(offersKind);
+    if (was.size() > 80) was = was.substr(0, 77) + "...";
+    out.warning =
+        std::string(mode == Mode::Colour ? "SAVED COLOUR SLOTS DAMAGED" : "SAVED SLOTS DAMAGED") +
+        ": \"" + offersKey(mode) + "\" is " + was + "; the board is kept and new shapes are dealt";
+    out.offersDealtAnew = true;
+}
+
+}  // namespace
+
 Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
     Begun out;
     Session& s = out.session;
@@ -206,74 +285,13 @@ Begun beginGame(KeyValues& keys, Mode mode, int newSize) {
     // 0: no saved game, and missing too unless its size was lost. Anything else is one.
     const bool present =
         sizeKind == Kind::Missing ? savedWhole : !(sizeKind == Kind::Int && saved == 0);
-    SavedGameCheck check(keys);
     if (present) {
-        check.requirePresent(keys.rowsMayBeMissing() || savedWhole);
-        check.intIn(sizeKey, colour ? 5 : kMinSize, colour ? 5 : kMaxSize);
-        const float score = check.floatIn(colour ? "lastScoreColor" : "lastScore", kMaxScore);
-        if (check.ok()) {
-            s.board = Board(saved);
-            const CellKeys& ck = cellKeys();
-            for (int k = 0; k < s.board.cellCount() && check.ok(); ++k) {
-                if (colour) {
-                    const bool occupied = check.intIn(ck.c[k], 0, 1) == 1;
-                    // A cube of no colour could never clear its line: a soft-lock, not a game.
-                    const int v = check.intIn(ck.cId[k], occupied ? 1 : 0, 6);
-                    if (occupied) s.board.place(k, v);
-                } else if (check.intIn(ck.plain[k], 0, 1) == 1) {
-                    s.board.place(k);
-                }
-            }
-            if (colour) {
-                s.scoreRubic = score;
-            } else {
-                s.score = score;
-                check.requirePresent(keys.rowsMayBeMissing());  // they only pace analytics marks
-                s.sessionTime = check.floatIn("sessionTime", kMaxSessionTime);
-                s.logSessionControl = check.intIn("logSessionControl", 0, INT_MAX);
-                s.scoreLog = check.intIn("scoreLog", 0, INT_MAX);
-            }
-        }
-    }
-    if (present && !check.ok()) {
-        // Never resumed, never mixed into the new game, never lost: kept beside the store.
-        const std::string label = colour ? "setaside-colour-game" : "setaside-game";
-        const std::string where = keys.setAside(label, savedGameKeys(mode));
-        out.warning = std::string(colour ? "SAVED COLOUR GAME SET ASIDE" : "SAVED GAME SET ASIDE") +
-                      ": size " +
-                      (sizeKind == Kind::Int ? std::to_string(saved) : kindName(sizeKind)) + ", " +
-                      check.problem() + (where.empty() ? "" : "; kept in " + where) +
-                      "; starting a new one";
-        out.setAside = true;
-        keys.setInt(sizeKey, 0);
-        s = Session{};
-        s.mode = mode;
-    } else if (present) {
-        out.resumed = true;
-        // Absent in older saves: no double running. A bad value is no reason to lose the game.
-        if (keys.kind(doubleKey(mode)) == Kind::Int)
-            s.powerups.doublePointCounter =
-                std::clamp(keys.getInt(doubleKey(mode)), 0, kMaxDoubled);
-        // Absent in older saves: the count starts again, as it did.
-        if (keys.kind(successKey(mode)) == Kind::Int)
-            s.successCounter = sensibleSuccess(keys.getInt(successKey(mode)), saved);
-        s.neededLineForNextLevel = neededLines(mode, saved, s.successCounter);
-        const Kind offersKind = keys.kind(offersKey(mode));
-        if (offersKind == Kind::String)
-            out.offersRestored = decodeOffers(keys.getString(offersKey(mode)), saved, s);
-        // Absent in older saves, which deal new shapes without a word; damaged or lost, it is
-        // said.
-        if (!out.offersRestored && (offersKind != Kind::Missing || savedWhole)) {
-            std::string was = offersKind == Kind::String
-                                  ? "\"" + keys.getString(offersKey(mode)) + "\""
-                                  : kindName(offersKind);
-            if (was.size() > 80) was = was.substr(0, 77) + "...";
-            out.warning =
-                std::string(colour ? "SAVED COLOUR SLOTS DAMAGED" : "SAVED SLOTS DAMAGED") +
-                ": \"" + offersKey(mode) + "\" is " + was +
-                "; the board is kept and new shapes are dealt";
-            out.offersDealtAnew = true;
-        }
+        SavedGameCheck check(keys);
+        readSavedGame(keys, check, s, saved, savedWhole);
+        if (check.ok())
+            resumeSavedGame(keys, saved, savedWhole, out);
+        else
+            setAsideSavedGame(keys, mode, check, out);
     }
     if (!out.resumed) {
         s.board = Board(colour ? 5 : newSize);
