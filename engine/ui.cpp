@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "engine/engine.h"
 #include "engine/input.h"
@@ -45,16 +46,19 @@ float Widget::effectiveAlpha() const {
     return a;
 }
 
-void Widget::onEnable() {
-    ui().show(*this);
+template <class Base, class Self>
+void ShownInUi<Base, Self>::onEnable() {
+    ui().list(static_cast<Self&>(*this));
 }
 
-void Widget::onDisable() {
-    if (shown_.ui) shown_.ui->hide(*this);
+template <class Base, class Self>
+void ShownInUi<Base, Self>::onDisable() {
+    if (shown_.ui) shown_.ui->template unlist<Self>(shown_);
 }
 
-Widget::~Widget() {
-    if (shown_.ui) shown_.ui->hide(*this);
+template <class Base, class Self>
+ShownInUi<Base, Self>::~ShownInUi() {
+    if (shown_.ui) shown_.ui->template unlist<Self>(shown_);
 }
 
 bool Button::contains(glm::vec2 q) const {
@@ -64,18 +68,6 @@ bool Button::contains(glm::vec2 q) const {
     if (width * s.x == 0.0f || height * s.y == 0.0f) return false;
     return std::abs(q.x - p.x) <= std::abs(width * s.x) * 0.5f &&
            std::abs(q.y - p.y) <= std::abs(height * s.y) * 0.5f;
-}
-
-void Button::onEnable() {
-    ui().show(*this);
-}
-
-void Button::onDisable() {
-    if (shown_.ui) shown_.ui->hide(*this);
-}
-
-Button::~Button() {
-    if (shown_.ui) shown_.ui->hide(*this);
 }
 
 int Button::hitDepth() const {
@@ -197,23 +189,38 @@ glm::vec2 UiSystem::canvasToScreen(glm::vec2 c) const {
 }
 
 template <class T>
-void UiSystem::list(std::vector<T*>& v, T& x) {
+std::vector<T*>& UiSystem::shownList() {
+    if constexpr (std::is_same_v<T, Widget>)
+        return shown_;
+    else
+        return shownButtons_;
+}
+
+template <class T>
+void UiSystem::list(T& x) {
     if (x.shown_.ui) return;
+    std::vector<T*>& v = shownList<T>();
     x.shown_.ui = this;
     x.shown_.index = v.size();
     v.push_back(&x);
 }
 
 template <class T>
-void UiSystem::unlist(std::vector<T*>& v, T& x) {
-    if (x.shown_.ui != this) return;
+void UiSystem::unlist(ShownPlace& place) {
+    if (place.ui != this) return;
+    std::vector<T*>& v = shownList<T>();
     // The last one takes its place: the lists keep no order.
-    T* last = v.back();
-    v[x.shown_.index] = last;
-    last->shown_.index = x.shown_.index;
+    if (place.index + 1 != v.size()) {
+        T* last = v.back();
+        v[place.index] = last;
+        last->shown_.index = place.index;
+    }
     v.pop_back();
-    x.shown_.ui = nullptr;
+    place.ui = nullptr;
 }
+
+template class ShownInUi<Component, Widget>;
+template class ShownInUi<Behaviour<Button>, Button>;
 
 bool UiSystem::reachesOwnButton(const GameObject& o) const {
     const glm::vec3 p = o.transform().position();

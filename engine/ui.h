@@ -25,6 +25,24 @@ struct ShownPlace {
     ShownPlace& operator=(const ShownPlace&) { return *this; }
 };
 
+// Keeps a widget or a button in the UI's list of shown ones while it is enabled on an active
+// object: hit tests read the lists, not the scene.
+template <class Base, class Self>
+class ShownInUi : public Base {
+  public:
+    void onEnable() final;
+    void onDisable() final;
+    ~ShownInUi() override;
+
+  protected:
+    ShownInUi() = default;
+    ShownInUi(const ShownInUi&) = default;
+
+  private:
+    friend class UiSystem;
+    ShownPlace shown_;
+};
+
 // The canvas is 1080 units wide on portrait screens (1920 tall at 9:16, taller on longer
 // phones). On screens wider than 9:16 (a desktop window, full screen on a monitor) it is 1920
 // tall instead and wider than 1080, so the portrait layout stays whole in the middle.
@@ -36,7 +54,7 @@ inline float canvasPixelsPerUnit(float screenWidth, float screenHeight) {
     return ppu > 0.0f ? ppu : 1.0f;
 }
 
-class Widget : public Component {
+class Widget : public ShownInUi<Component, Widget> {
   public:
     float width = 100.0f;  // canvas units, before the object's scale
     float height = 100.0f;
@@ -51,19 +69,9 @@ class Widget : public Component {
     // Colour with every ancestor's alpha factor applied.
     float effectiveAlpha() const;
 
-    // A widget joins the UI's shown list while it is enabled on an active object.
-    void onEnable() final;
-    void onDisable() final;
-    ~Widget() override;
-
   protected:
     Widget() = default;
     Widget(const Widget& o) = default;
-
-  private:
-    friend class UiSystem;
-
-    ShownPlace shown_;
 };
 
 class Sprite : public Widget {
@@ -96,7 +104,7 @@ class UiGroup : public Behaviour<UiGroup> {
     float alpha = 1.0f;
 };
 
-class Button : public Behaviour<Button> {
+class Button : public ShownInUi<Behaviour<Button>, Button> {
   public:
     bool interactable = true;
     // Hit area when the object has no widget (canvas units).
@@ -104,16 +112,10 @@ class Button : public Behaviour<Button> {
     float height = 100.0f;
     bool contains(glm::vec2 canvasPoint) const;
     int hitDepth() const;
-
-    // Listed by the UI, as widgets are, while enabled on an active object.
-    void onEnable() final;
-    void onDisable() final;
-    ~Button() override;
-
-  private:
-    friend class UiSystem;
-    ShownPlace shown_;
 };
+
+extern template class ShownInUi<Component, Widget>;
+extern template class ShownInUi<Behaviour<Button>, Button>;
 
 class Tweener : public Component {
   public:
@@ -230,16 +232,15 @@ class UiSystem {
     void setTextScale(float s) { textScale_ = s > 0.0f ? s : 1.0f; }
 
   private:
-    friend class Widget;
-    friend class Button;
-    void show(Widget& w) { list(shown_, w); }
-    void hide(Widget& w) { unlist(shown_, w); }
-    void show(Button& b) { list(shownButtons_, b); }
-    void hide(Button& b) { unlist(shownButtons_, b); }
+    template <class, class>
+    friend class ShownInUi;
     template <class T>
-    void list(std::vector<T*>& v, T& x);
+    std::vector<T*>& shownList();
     template <class T>
-    void unlist(std::vector<T*>& v, T& x);
+    void list(T& x);
+    // By its place alone: a component being destroyed is no longer whole.
+    template <class T>
+    void unlist(ShownPlace& place);
     Button* lastTopButtonInTreeOrder(glm::vec2 canvasPoint) const;
 
     Handle pressed_;
