@@ -466,7 +466,7 @@ int32_t newFileId() {
     return std::uniform_int_distribution<int32_t>(1, INT32_MAX)(mix);
 }
 
-bool connect(Opened& o, const fs::path& file) {
+bool openConnection(Opened& o, const fs::path& file) {
     const fs::path walFile = withSuffix(file, "-wal");
     sqlite3* raw = nullptr;
     int flags = o.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -596,7 +596,8 @@ Opened tryOpen(const fs::path& file, bool readOnly) {
         return o;
     }
     bool needsTable = false;
-    if (!connect(o, file) || !checkContents(o, needsTable) || !readGeneration(o, header)) return o;
+    if (!openConnection(o, file) || !checkContents(o, needsTable) || !readGeneration(o, header))
+        return o;
     if (readOnly && needsTable) {
         failed(o, SQLITE_READONLY, "read-only and empty");
         return o;
