@@ -31,6 +31,7 @@
 #include "game/rewards/powerups.h"
 #include "game/roll/daily_panel.h"
 #include "game/scenes/camera_rig.h"
+#include "game/scenes/comfort.h"
 #include "game/scenes/game_over_dialog.h"
 #include "game/scenes/leaderboard_menu.h"
 #include "game/scenes/loading_cover.h"
@@ -181,25 +182,6 @@ void buildMainScene() {
     notice_screen::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
     applyComfort();
-}
-
-void applyComfort() {
-    engine::ui().setTextScale(static_cast<float>(settings::textSize()) / 100.0f);
-    engine::Engine& e = engine::Engine::current();
-    // Left-handed: the slots run from the right and the pause button sits under the right thumb.
-    const float side = settings::leftHanded() ? -1.0f : 1.0f;
-    auto placeX = [&](const char* name, float x) {
-        if (engine::GameObject* o = e.findIncludingInactive(name)) {
-            glm::vec3 p = o->transform().localPosition();
-            p.x = x * side;
-            o->transform().setLocalPosition(p);
-        }
-    };
-    MainSingleton::layOut();
-    placeX("btnPause", -440);
-    placeX("btnGift", 440);
-    if (engine::GameObject* script = e.findIncludingInactive(names::kScript))
-        if (auto* b = script->getComponent<MainCubeCreate>()) b->refreshColourLook();
 }
 
 void startPlaySequence(bool colourSequence) {

@@ -18,7 +18,3 @@ void startPlay(bool colourMode);
 // The start-play sequence itself: enables the game components and swaps the screens; the colour
 // sequence also recolours the slots.
 void startPlaySequence(bool colourSequence);
-
-// The player's comfort settings as they stand: text size, the left-handed layout, the colour
-// palette and symbols on the board. Called at start and whenever one of them changes.
-void applyComfort();
