@@ -8,9 +8,9 @@
 #include "engine/ui.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
-#include "game/meta/analytics_sink.h"
-#include "game/meta/theme_color_control.h"
-#include "game/scenes/main_scene.h"
+#include "game/menus/theme_color_control.h"
+#include "game/reports/analytics_sink.h"
+#include "game/scenes/comfort.h"
 #include "game/scenes/ui_kit.h"
 
 namespace settings_menu {
