@@ -72,6 +72,14 @@ class GlRenderer : public Renderer {
     // Frees every GL object while the context is still current; render() then does nothing.
     void release();
     bool ready() const;
+    // Makes every GL object again in the current context (programs, buffers, the glyph atlas,
+    // the sprites' pictures, the frame's buffers); the scene is not touched, so the next frame
+    // shows the same picture. `contextWasLost`: the old objects are gone with their context;
+    // otherwise they are still there, and what the sprite library has freed is read from them.
+    bool rebuild(bool contextWasLost);
+    // The context is gone (a browser took it): nothing draws until rebuild().
+    void contextLost();
+    bool contextIsLost() const;
 
     // The window's drawable changed size (pixels).
     void setTargetSize(int width, int height);

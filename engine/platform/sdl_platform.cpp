@@ -92,6 +92,11 @@ double secondsSince(Uint64 start) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// In web/library.js: links in the toolchain's script helpers that SDL's audio calls.
+extern "C" void zentrel_link_sdl_helpers();
+#endif
+
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -252,6 +257,74 @@ struct SdlPlatform::Impl {
         fullscreen = options.fullscreen;
         return true;
     }
+
+    bool makeAnyContext() {
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || defined(__IPHONEOS__)
+        return makeContext(true);
+#else
+        return options.gles ? makeContext(true) : makeContext(false) || makeContext(true);
+#endif
+    }
+
+    // The process's environment and SDL's hints, before SDL starts; true when the window's
+    // class was set here, to be taken back once the window exists.
+    bool setEnvironment() {
+        // SDL complains on every start without a runtime folder (CI, containers).
+        const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+        if (!xdg || !*xdg) {
+            char tmpl[] = "/tmp/zentrel-runtime-XXXXXX";
+            if (mkdtemp(tmpl)) {
+                runtimeDir = tmpl;
+                setenv("XDG_RUNTIME_DIR", tmpl, 1);
+            }
+        }
+        if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // SDL reads it when it creates the window (else the class is the executable's name);
+        // it is taken back after, so that what xdg-open starts doesn't inherit it.
+        const bool setClass = !options.windowClass.empty() && !std::getenv("SDL_VIDEO_X11_WMCLASS");
+        if (setClass) setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 1);
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours tell pumpEvents
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef __EMSCRIPTEN__
+        zentrel_link_sdl_helpers();
+#endif
+        return setClass;
+    }
+
+    bool installRenderer(Engine& engine) {
+        renderer = std::make_shared<GlRenderer>();
+        SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+        RenderOptions ro;
+        ro.msaaSamples = options.msaaSamples;
+        ro.programCache = options.programCache;
+        if (!renderer->init(drawableW, drawableH, ro)) return false;
+        updateSizes();
+        engine.setRenderer(std::make_unique<ForwardingRenderer>(renderer));
+        setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+        return true;
+    }
+
+    void installSignals() {
+        struct sigaction sa {};
+        sa.sa_handler = onTerminate;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &oldTerm);
+        sigaction(SIGINT, &sa, &oldInt);
+        signalsInstalled = true;
+    }
+
+    // What is seen of the window, and the frames' timings, from now on.
+    void startWatching() {
+        unmapped = minimised = covered = background = false;
+        if (!options.offscreen) watchX11Visibility(window);
+        statsStart = SDL_GetPerformanceCounter();
+        statsFrames = 0;
+        presented = false;
+        firstFrame = 0.0;
+    }
 };
 
 SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
@@ -260,9 +333,6 @@ SdlPlatform::~SdlPlatform() {
 }
 
 #ifdef __EMSCRIPTEN__
-// In web/library.js: links in the toolchain's script helpers that SDL's audio calls.
-extern "C" void zentrel_link_sdl_helpers();
-
 // The page calls this when a phone's back key (the browser's history back) is pressed: the game
 // takes it as Escape, as it takes the back key on a phone.
 extern "C" EMSCRIPTEN_KEEPALIVE void zentrel_back() {
@@ -310,29 +380,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
 #else
     std::thread driver(loadMesa);
 #endif
-    // SDL complains on every start without a runtime folder (CI, containers).
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (!xdg || !*xdg) {
-        char tmpl[] = "/tmp/zentrel-runtime-XXXXXX";
-        if (mkdtemp(tmpl)) {
-            im.runtimeDir = tmpl;
-            setenv("XDG_RUNTIME_DIR", tmpl, 1);
-        }
-    }
-    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    // SDL reads it when it creates the window (else the class is the executable's name); it is
-    // taken back after, so that what xdg-open starts doesn't inherit it.
-    const bool setClass = !options.windowClass.empty() && !std::getenv("SDL_VIDEO_X11_WMCLASS");
-    if (setClass) setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 1);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours below tell pumpEvents
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-
-#ifdef __EMSCRIPTEN__
-    zentrel_link_sdl_helpers();
-#endif
+    const bool setClass = im.setEnvironment();
     GlRenderer::prepareFont();  // on a worker, while SDL and the driver load
     im.initCounter = SDL_GetPerformanceCounter();
     Uint64 phase = im.initCounter;
@@ -349,12 +397,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     }
     lap(im.timings.sdl);
 
-#if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || defined(__IPHONEOS__)
-    const bool ok = im.makeContext(true);
-#else
-    const bool ok =
-        options.gles ? im.makeContext(true) : im.makeContext(false) || im.makeContext(true);
-#endif
+    const bool ok = im.makeAnyContext();
     driver.join();
     if (setClass) unsetenv("SDL_VIDEO_X11_WMCLASS");
     if (!ok) {
@@ -365,38 +408,16 @@ bool SdlPlatform::open(const WindowOptions& options) {
     SDL_GL_MakeCurrent(im.window, im.context);
     im.vsync = !options.vsync;
     setVsync(options.vsync);
-
     lap(im.timings.context);
 
-    im.renderer = std::make_shared<GlRenderer>();
-    SDL_GL_GetDrawableSize(im.window, &im.drawableW, &im.drawableH);
-    RenderOptions ro;
-    ro.msaaSamples = options.msaaSamples;
-    ro.programCache = options.programCache;
-    if (!im.renderer->init(im.drawableW, im.drawableH, ro)) {
+    if (!im.installRenderer(*engine)) {
         close();
         return false;
     }
-    im.updateSizes();
-    engine->setRenderer(std::make_unique<ForwardingRenderer>(im.renderer));
     engine->setWindowSettings(this);
-    setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     lap(im.timings.renderer);
-
-    struct sigaction sa {};
-    sa.sa_handler = onTerminate;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, &im.oldTerm);
-    sigaction(SIGINT, &sa, &im.oldInt);
-    im.signalsInstalled = true;
-
-    im.unmapped = im.minimised = im.covered = im.background = false;
-    if (!options.offscreen) watchX11Visibility(im.window);
-
-    im.statsStart = SDL_GetPerformanceCounter();
-    im.statsFrames = 0;
-    im.presented = false;
-    im.firstFrame = 0.0;
+    im.installSignals();
+    im.startWatching();
     log("WINDOW: " + std::to_string(im.drawableW) + "x" + std::to_string(im.drawableH) +
         " pixels, " + SDL_GetCurrentVideoDriver() + (glIsDesktop() ? ", GL core" : ", GLES"));
     return true;
