@@ -7,6 +7,7 @@
 #include "engine/platform/gl_api.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
 #include <algorithm>
@@ -93,6 +94,44 @@ double secondsSince(Uint64 start) {
 }  // namespace
 
 #ifdef __EMSCRIPTEN__
+namespace {
+// clang-format off
+// Said over the canvas while the browser holds the context back: the canvas itself can show
+// nothing then.
+EM_JS(void, showContextLost, (int lost), {
+    var id = "zentrel-context-lost";
+    var el = document.getElementById(id);
+    if (!lost) {
+        if (el) el.remove();
+        return;
+    }
+    if (el) return;
+    el = document.createElement("div");
+    el.id = id;
+    el.setAttribute("role", "status");
+    el.textContent = "The browser took the game's picture away. It comes back with your game as it was.";
+    el.style.cssText = "position:fixed;left:10%;right:10%;top:40%;padding:16px;z-index:10;" +
+        "text-align:center;font:18px sans-serif;color:#fff;background:rgba(0,0,0,0.75);" +
+        "border-radius:12px;pointer-events:none";
+    document.body.appendChild(el);
+});
+// The toolchain enables WebGL's extensions once for a context; a restored one has none on.
+EM_JS(void, enableGlExtensionsAgain, (), {
+    if (GL.currentContext) {
+        GL.currentContext.initExtensionsDone = false;
+        GL.initExtensions(GL.currentContext);
+    }
+});
+// clang-format on
+
+// Backing pixels per CSS pixel at most: a phone's ratio of 3 is over twice the pixels of 2 for
+// a picture few can tell apart, and a CPU rasteriser draws the cube at a third of the rate.
+constexpr double kMaxRenderScale = 2.0;
+constexpr double kMinRenderScale = 1.0;  // never under the CSS pixel: text stays sharp
+}  // namespace
+#endif
+
+#ifdef __EMSCRIPTEN__
 // In web/library.js: links in the toolchain's script helpers that SDL's audio calls.
 extern "C" void zentrel_link_sdl_helpers();
 #endif
@@ -115,6 +154,11 @@ struct SdlPlatform::Impl {
     SDL_Event held{};
     bool unmapped = false, minimised = false, covered = false, background = false;
     int drawableW = 1, drawableH = 1;
+    // The browser took the context away, and gave it back (not yet rebuilt).
+    bool contextLost = false, contextRestored = false;
+    double renderScale = 2.0;       // the web's cap, lowered when frames run long
+    std::vector<double> frameGaps;  // ms between drawn frames in a row, while turning
+    Uint64 lastDrawn = 0;
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
     struct sigaction oldTerm {
     }, oldInt{};
@@ -130,11 +174,86 @@ struct SdlPlatform::Impl {
     void updateSizes() {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(window, &ww, &wh);
+#ifdef __EMSCRIPTEN__
+        sizeCanvas();
+#else
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+#endif
         translator.setSizes(ww, wh, drawableW, drawableH);
         input().setScreenSize(drawableW, drawableH);
         if (renderer) renderer->setTargetSize(drawableW, drawableH);
     }
+
+#ifdef __EMSCRIPTEN__
+    // SDL sizes the canvas at the CSS size; its backing store is ours to scale, by the device's
+    // pixel ratio up to renderScale. Setting a canvas's size clears it, so only when it changes.
+    void sizeCanvas() {
+        double cssW = 1, cssH = 1;
+        emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+        const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), kMinRenderScale,
+                                        std::max(renderScale, kMinRenderScale));
+        const int w = std::max(1, static_cast<int>(cssW * ratio));
+        const int h = std::max(1, static_cast<int>(cssH * ratio));
+        int cw = 0, ch = 0;
+        emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+        if (cw != w || ch != h) {
+            emscripten_set_canvas_element_size("#canvas", w, h);
+            if (renderer) renderer->invalidate();
+        }
+        drawableW = w;
+        drawableH = h;
+    }
+
+    // Frames that keep coming slower than 30 a second while something turns lower the scale a
+    // step, down to the CSS pixel; a quiet screen draws nothing and counts nothing.
+    void noteFrameTime() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const bool steady = renderer && renderer->stats().steadyChange;
+        const double gap = lastDrawn ? secondsSince(lastDrawn) * 1000.0 : 1e9;
+        lastDrawn = now;
+        if (!steady || gap > 250.0 || renderScale <= kMinRenderScale) return;
+        frameGaps.push_back(gap);
+        if (frameGaps.size() < 45) return;
+        std::nth_element(frameGaps.begin(), frameGaps.begin() + frameGaps.size() / 2,
+                         frameGaps.end());
+        const double median = frameGaps[frameGaps.size() / 2];
+        frameGaps.clear();
+        if (median <= 1000.0 / 30.0) return;
+        renderScale = std::max(kMinRenderScale, renderScale - 0.25);
+        log("RENDER: frames take " + std::to_string(static_cast<int>(median)) +
+            " ms, the canvas drawn at " + std::to_string(renderScale).substr(0, 4) +
+            " pixels a CSS pixel");
+    }
+
+    void watchContext() {
+        auto lost = [](int, const void*, void* self) -> EM_BOOL {
+            auto& im = *static_cast<Impl*>(self);
+            im.contextLost = true;
+            im.contextRestored = false;
+            if (im.renderer) im.renderer->contextLost();
+            log("RENDER: the browser took the GL context away");
+            showContextLost(1);
+            return EM_TRUE;  // asks the browser to give it back
+        };
+        auto restored = [](int, const void*, void* self) -> EM_BOOL {
+            static_cast<Impl*>(self)->contextRestored = true;
+            return EM_TRUE;
+        };
+        emscripten_set_webglcontextlost_callback("#canvas", this, EM_TRUE, lost);
+        emscripten_set_webglcontextrestored_callback("#canvas", this, EM_TRUE, restored);
+    }
+
+    // On the frame's own turn, not inside the browser's event: every GL object again.
+    void rebuildIfRestored() {
+        if (!contextRestored || !renderer) return;
+        contextRestored = false;
+        SDL_GL_MakeCurrent(window, context);
+        enableGlExtensionsAgain();
+        if (!renderer->rebuild(true)) return;
+        contextLost = false;
+        showContextLost(0);
+    }
+#endif
 
     // Gamepads, sensors and sound open after the first frame is shown: the splash makes no
     // sound and the player can't reach for a pad sooner, so the frame is on screen that much
@@ -207,7 +326,9 @@ struct SdlPlatform::Impl {
         }
         if (wasHidden && !isHidden() && renderer) renderer->invalidate();
     }
-    bool isHidden() const { return unmapped || minimised || covered || background; }
+    bool isHidden() const {
+        return unmapped || minimised || covered || background;
+    }
 
     void applyPause(bool paused) {
         if (audio) audio->setPaused(paused);
@@ -237,7 +358,11 @@ struct SdlPlatform::Impl {
         // no depth buffer (2 MB at 540x960 on a software driver) nor multisampling (which costs
         // a software driver twice as long to set up).
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#ifdef __EMSCRIPTEN__
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // scaled by sizeCanvas
+#else
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const bool launch = options.launchColor >= 0 && !options.offscreen;
         if (launch) flags |= SDL_WINDOW_HIDDEN;  // shown once it has its colour
@@ -296,7 +421,12 @@ struct SdlPlatform::Impl {
 
     bool installRenderer(Engine& engine) {
         renderer = std::make_shared<GlRenderer>();
+#ifdef __EMSCRIPTEN__
+        sizeCanvas();
+        watchContext();
+#else
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+#endif
         RenderOptions ro;
         ro.msaaSamples = options.msaaSamples;
         ro.programCache = options.programCache;
@@ -448,6 +578,9 @@ bool SdlPlatform::pumpEvents() {
         }
     }
     if (g_terminate) im.quit = true;
+#ifdef __EMSCRIPTEN__
+    im.rebuildIfRestored();
+#endif
     // Every pump, not just on resize events: a new Engine resets the screen size to its config.
     im.updateSizes();
     return !im.quit;
@@ -457,6 +590,9 @@ void SdlPlatform::present() {
     auto& im = *impl_;
     if (!im.window || !im.renderer || !im.renderer->stats().drawn) return;
     SDL_GL_SwapWindow(im.window);
+#ifdef __EMSCRIPTEN__
+    im.noteFrameTime();
+#endif
     if (!im.presented) {
         im.presented = true;
         im.firstFrame = secondsSince(im.initCounter);
