@@ -149,7 +149,10 @@ struct GlRenderer::Impl {
     std::optional<glm::ivec4> changedRegion(const glm::mat4& view, const glm::mat4& proj);
     void drawInto(GLuint target, const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
                   const std::optional<glm::ivec4>& region);
-    void resolve(bool show);
+    // The multisampled frame into `fbo`, then, when `show`, into the window: all of it, or only
+    // `region` where the window keeps its frame.
+    void resolve(bool show, const std::optional<glm::ivec4>& region);
+    bool windowKeepsFrame = false;
     void finishStats(std::chrono::steady_clock::time_point t0, double cpu0);
     void warmUp();
     int framesDrawn = 0;

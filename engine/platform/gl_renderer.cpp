@@ -342,6 +342,15 @@ void GlRenderer::render(Engine& engine) {
     im.draw(engine, true);
 }
 
+void GlRenderer::setWindowKeepsFrame(bool keeps) {
+    impl_->windowKeepsFrame = keeps;
+    impl_->mustDraw = true;
+}
+
+bool GlRenderer::softwareRasteriser() const {
+    return impl_->software;
+}
+
 void GlRenderer::invalidate() {
     impl_->mustDraw = true;
 }
@@ -460,7 +469,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     drawInto(target, cam, view, proj, region);
     stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    resolve(show);
+    resolve(show, region);
     finishStats(t0, cpu0);
 }
 
@@ -555,20 +564,26 @@ void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat
     drawUi(uiData, uiTextures);
 }
 
-// The multisampled frame into `fbo`, then, when `show`, all of it into the window.
-void GlRenderer::Impl::resolve(bool show) {
+void GlRenderer::Impl::resolve(bool show, const std::optional<glm::ivec4>& region) {
     if (fboSamples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
         glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     }
-    glDisable(GL_SCISSOR_TEST);  // the window's buffer keeps nothing: all of it goes in
+    glDisable(GL_SCISSOR_TEST);
     if (show) {
+        // A swapped window's buffer keeps nothing: all of it goes in.
+        const glm::ivec4 box =
+            windowKeepsFrame && region ? *region : glm::ivec4(0, 0, width, height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(box.x, box.y, box.z, box.w, box.x, box.y, box.z, box.w,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        stats.changedX = box.x;
+        stats.changedY = box.y;
+        stats.changedW = box.z - box.x;
+        stats.changedH = box.w - box.y;
     }
     // Hands the frame to the driver now. Offscreen, the window's swap does nothing, and a
     // software driver then piled every frame's commands up in memory.

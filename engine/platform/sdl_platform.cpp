@@ -154,6 +154,9 @@ struct SdlPlatform::Impl {
     SDL_Event held{};
     bool unmapped = false, minimised = false, covered = false, background = false;
     int drawableW = 1, drawableH = 1;
+    // Shows part of the window's buffer and keeps it: set where a software rasteriser draws,
+    // whose swap is a copy of the whole window by the CPU.
+    std::function<void(int, int, int, int)> copySubBuffer;
     // The browser took the context away, and gave it back (not yet rebuilt).
     bool contextLost = false, contextRestored = false;
     double renderScale = 2.0;       // the web's cap, lowered when frames run long
@@ -431,6 +434,10 @@ struct SdlPlatform::Impl {
         ro.msaaSamples = options.msaaSamples;
         ro.programCache = options.programCache;
         if (!renderer->init(drawableW, drawableH, ro)) return false;
+        if (!options.offscreen && renderer->softwareRasteriser())
+            copySubBuffer = x11CopySubBuffer(window);
+        renderer->setWindowKeepsFrame(bool(copySubBuffer));
+        if (copySubBuffer) log("WINDOW: a frame shows only what it changed");
         updateSizes();
         engine.setRenderer(std::make_unique<ForwardingRenderer>(renderer));
         setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
@@ -589,7 +596,12 @@ bool SdlPlatform::pumpEvents() {
 void SdlPlatform::present() {
     auto& im = *impl_;
     if (!im.window || !im.renderer || !im.renderer->stats().drawn) return;
-    SDL_GL_SwapWindow(im.window);
+    if (im.copySubBuffer) {
+        const RenderStats& s = im.renderer->stats();
+        im.copySubBuffer(s.changedX, s.changedY, s.changedW, s.changedH);
+    } else {
+        SDL_GL_SwapWindow(im.window);
+    }
 #ifdef __EMSCRIPTEN__
     im.noteFrameTime();
 #endif
