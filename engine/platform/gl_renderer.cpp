@@ -84,28 +84,30 @@ bool isSoftwareRasteriser(std::string_view glRenderer) {
 }
 
 void GlRenderer::Impl::freeAll() {
-    auto delProgram = [](GLuint& p) {
-        if (p) glDeleteProgram(p);
+    // A lost context took its objects with it: their names are only forgotten.
+    const bool del = !lost;
+    auto delProgram = [del](GLuint& p) {
+        if (p && del) glDeleteProgram(p);
         p = 0;
     };
-    auto delBuffer = [](GLuint& b) {
-        if (b) glDeleteBuffers(1, &b);
+    auto delBuffer = [del](GLuint& b) {
+        if (b && del) glDeleteBuffers(1, &b);
         b = 0;
     };
-    auto delVao = [](GLuint& a) {
-        if (a) glDeleteVertexArrays(1, &a);
+    auto delVao = [del](GLuint& a) {
+        if (a && del) glDeleteVertexArrays(1, &a);
         a = 0;
     };
-    auto delTex = [](GLuint& t) {
-        if (t) glDeleteTextures(1, &t);
+    auto delTex = [del](GLuint& t) {
+        if (t && del) glDeleteTextures(1, &t);
         t = 0;
     };
-    auto delRb = [](GLuint& r) {
-        if (r) glDeleteRenderbuffers(1, &r);
+    auto delRb = [del](GLuint& r) {
+        if (r && del) glDeleteRenderbuffers(1, &r);
         r = 0;
     };
-    auto delFbo = [](GLuint& f) {
-        if (f) glDeleteFramebuffers(1, &f);
+    auto delFbo = [del](GLuint& f) {
+        if (f && del) glDeleteFramebuffers(1, &f);
         f = 0;
     };
     for (MeshProgram& m : meshPrograms) {
@@ -259,8 +261,9 @@ bool GlRenderer::rebuild(bool contextWasLost) {
     if (!contextWasLost && im.ready) im.keepPictures();
     RenderOptions options = im.opt;
     const int w = im.width, h = im.height;
-    im.lost = false;
+    im.lost = contextWasLost;
     release();
+    im.lost = false;
     const bool ok = init(w, h, std::move(options));
     log(ok ? "RENDER: every GL object made again" : "RENDER: can't make the GL objects again");
     return ok;
