@@ -157,11 +157,13 @@ struct SdlPlatform::Impl {
     // Shows part of the window's buffer and keeps it: set where a software rasteriser draws,
     // whose swap is a copy of the whole window by the CPU.
     std::function<void(int, int, int, int)> copySubBuffer;
-    // The browser took the context away, and gave it back (not yet rebuilt).
-    bool contextLost = false, contextRestored = false;
-    double renderScale = 2.0;       // the web's cap, lowered when frames run long
-    std::vector<double> frameGaps;  // ms between drawn frames in a row, while turning
+#ifdef __EMSCRIPTEN__
+    // The browser gave the context back; its objects are not made again yet.
+    bool contextRestored = false;
+    double renderScale = kMaxRenderScale;  // lowered when frames run long
+    std::vector<double> frameGaps;         // ms between drawn frames in a row, while turning
     Uint64 lastDrawn = 0;
+#endif
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
     struct sigaction oldTerm {
     }, oldInt{};
@@ -231,7 +233,6 @@ struct SdlPlatform::Impl {
     void watchContext() {
         auto lost = [](int, const void*, void* self) -> EM_BOOL {
             auto& im = *static_cast<Impl*>(self);
-            im.contextLost = true;
             im.contextRestored = false;
             if (im.renderer) im.renderer->contextLost();
             log("RENDER: the browser took the GL context away");
@@ -252,9 +253,7 @@ struct SdlPlatform::Impl {
         contextRestored = false;
         SDL_GL_MakeCurrent(window, context);
         enableGlExtensionsAgain();
-        if (!renderer->rebuild(true)) return;
-        contextLost = false;
-        showContextLost(0);
+        if (renderer->rebuild(true)) showContextLost(0);
     }
 #endif
 
@@ -654,6 +653,13 @@ void SdlPlatform::close() {
     // A window that failed to open may have left the font bake running; the process may be
     // about to exit and free what it reads.
     GlRenderer::finishFont();
+#ifdef __EMSCRIPTEN__
+    if (im.window) {
+        emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, nullptr);
+        emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, nullptr);
+        showContextLost(0);
+    }
+#endif
     if (im.renderer) {
         if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
         im.renderer->release();

@@ -122,7 +122,23 @@ async function main() {
     const box = await page.locator('#canvas').boundingBox();
     await page.mouse.click(box.x + p.x * box.width, box.y + p.y * box.height);
     await until(page, 'the board', 'Module.state().boardBuilt', 20000);
-    await page.waitForTimeout(2500);  // the cube's build-up and the camera's glide
+    await page.waitForTimeout(1200);  // the cube's build-up
+    // A piece on the board, dragged there with the mouse, so the board has pixels of its own.
+    await until(page, 'a legal drop', 'Module.nextDrop()');
+    await page.waitForTimeout(200);
+    const drop = await page.evaluate('Module.nextDrop()');
+    const at = (q) => ({ x: box.x + q.x * box.width, y: box.y + q.y * box.height });
+    const from = at(drop.from), to = at(drop.to);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 30; ++i) {
+      await page.mouse.move(from.x + (to.x - from.x) * i / 30, from.y + (to.y - from.y) * i / 30);
+      await page.waitForTimeout(25);
+    }
+    await page.waitForTimeout(100);
+    await page.mouse.up();
+    await until(page, 'the piece to land', 'Module.state().cells.some((c) => c)', 10000);
+    await page.waitForTimeout(2500);  // the landing, the camera's glide, the score's count
     const before = await page.evaluate('Module.state()');
     const drawn = await shot(page, 'context-before');
 
