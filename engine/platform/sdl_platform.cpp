@@ -22,6 +22,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
+#include "engine/platform/render_scale.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/platform/sdl_input.h"
 #include "engine/platform/sdl_x11.h"
@@ -124,10 +125,6 @@ EM_JS(void, enableGlExtensionsAgain, (), {
 });
 // clang-format on
 
-// Backing pixels per CSS pixel at most: a phone's ratio of 3 is over twice the pixels of 2 for
-// a picture few can tell apart, and a CPU rasteriser draws the cube at a third of the rate.
-constexpr double kMaxRenderScale = 2.0;
-constexpr double kMinRenderScale = 1.0;  // never under the CSS pixel: text stays sharp
 }  // namespace
 #endif
 
@@ -160,8 +157,7 @@ struct SdlPlatform::Impl {
 #ifdef __EMSCRIPTEN__
     // The browser gave the context back; its objects are not made again yet.
     bool contextRestored = false;
-    double renderScale = kMaxRenderScale;  // lowered when frames run long
-    std::vector<double> frameGaps;         // ms between drawn frames in a row, while turning
+    RenderScaleGovernor renderScale;
     Uint64 lastDrawn = 0;
 #endif
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
@@ -190,44 +186,30 @@ struct SdlPlatform::Impl {
     }
 
 #ifdef __EMSCRIPTEN__
-    // SDL sizes the canvas at the CSS size; its backing store is ours to scale, by the device's
-    // pixel ratio up to renderScale. Setting a canvas's size clears it, so only when it changes.
+    // SDL sizes the canvas at the CSS size; its backing store is ours to scale. Setting a
+    // canvas's size clears it, so only when it changes.
     void sizeCanvas() {
         double cssW = 1, cssH = 1;
         emscripten_get_element_css_size("#canvas", &cssW, &cssH);
-        const double ratio = std::clamp(emscripten_get_device_pixel_ratio(), kMinRenderScale,
-                                        std::max(renderScale, kMinRenderScale));
-        const int w = std::max(1, static_cast<int>(cssW * ratio));
-        const int h = std::max(1, static_cast<int>(cssH * ratio));
+        const CanvasSize want =
+            cappedCanvasSize(cssW, cssH, emscripten_get_device_pixel_ratio(), renderScale.cap());
         int cw = 0, ch = 0;
         emscripten_get_canvas_element_size("#canvas", &cw, &ch);
-        if (cw != w || ch != h) {
-            emscripten_set_canvas_element_size("#canvas", w, h);
+        if (cw != want.width || ch != want.height) {
+            emscripten_set_canvas_element_size("#canvas", want.width, want.height);
             if (renderer) renderer->invalidate();
         }
-        drawableW = w;
-        drawableH = h;
+        drawableW = want.width;
+        drawableH = want.height;
     }
 
-    // Frames that keep coming slower than 30 a second while something turns lower the scale a
-    // step, down to the CSS pixel; a quiet screen draws nothing and counts nothing.
     void noteFrameTime() {
         const Uint64 now = SDL_GetPerformanceCounter();
-        const bool steady = renderer && renderer->stats().steadyChange;
         const double gap = lastDrawn ? secondsSince(lastDrawn) * 1000.0 : 1e9;
         lastDrawn = now;
-        if (!steady || gap > 250.0 || renderScale <= kMinRenderScale) return;
-        frameGaps.push_back(gap);
-        if (frameGaps.size() < 45) return;
-        std::nth_element(frameGaps.begin(), frameGaps.begin() + frameGaps.size() / 2,
-                         frameGaps.end());
-        const double median = frameGaps[frameGaps.size() / 2];
-        frameGaps.clear();
-        if (median <= 1000.0 / 30.0) return;
-        renderScale = std::max(kMinRenderScale, renderScale - 0.25);
-        log("RENDER: frames take " + std::to_string(static_cast<int>(median)) +
-            " ms, the canvas drawn at " + std::to_string(renderScale).substr(0, 4) +
-            " pixels a CSS pixel");
+        if (renderScale.frameDrawn(gap, renderer && renderer->stats().steadyChange))
+            log("RENDER: the canvas is drawn at " + std::to_string(renderScale.cap()).substr(0, 4) +
+                " pixels a CSS pixel at most");
     }
 
     void watchContext() {
