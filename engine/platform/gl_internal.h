@@ -2,6 +2,7 @@
 // gl_shaders.cpp, gl_meshes.cpp, gl_sprites.cpp and gl_ui.cpp. Private to the platform layer.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <glm/glm.hpp>
 #include <map>
@@ -141,6 +142,18 @@ struct GlRenderer::Impl {
     int wantedSamples() const;
     // Into our buffer, multisampled then resolved into `fbo`; copied to the window when `show`.
     void draw(Engine& engine, bool show);
+    void gatherFrame(Engine& engine, const glm::mat4& view);
+    // Whether the frame would show what is shown; if not, its key becomes the shown one.
+    bool sameAsShown(const Camera* cam, const glm::mat4& view, const glm::mat4& proj);
+    // The rectangle to redraw, or none for all of it.
+    std::optional<glm::ivec4> changedRegion(const glm::mat4& view, const glm::mat4& proj);
+    void drawInto(GLuint target, const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
+                  const std::optional<glm::ivec4>& region);
+    // The multisampled frame into `fbo`, then, when `show`, into the window: all of it, or only
+    // `region` where the window keeps its frame.
+    void resolve(bool show, const std::optional<glm::ivec4>& region);
+    bool windowKeepsFrame = false;
+    void finishStats(std::chrono::steady_clock::time_point t0, double cpu0);
     void warmUp();
     int framesDrawn = 0;
 
@@ -155,8 +168,46 @@ struct GlRenderer::Impl {
                     const glm::mat4& proj, float ghost = 0.0f);
 
     static GLuint makeTexture(GLenum internal, GLenum format, int w, int h, const void* data);
+    // Brings the GPU's copies up to the sprite library: the atlas and sprites' own textures.
     void syncSprites();
-    void uploadSprite(SpriteSlot& s, const Image& img);
+    struct SpriteNowEntry {
+        glm::ivec2 size;
+        const Image* img;
+        bool arriving;  // reserved: its place is kept, its pixels are still to come
+        bool premultiplied = false;
+    };
+    using SpriteNow = std::map<std::string, SpriteNowEntry, std::less<>>;
+    struct SpriteMove {
+        std::string name;
+        int fromX, fromY;
+    };
+    // Whether any sprite is still arriving.
+    bool readSpriteLibrary(SpriteNow& now) const;
+    void dropChangedSlots(const SpriteNow& now);
+    void addNewSlots(const SpriteNow& now, std::vector<std::string>& fresh,
+                     std::vector<PackRect>& rects);
+    GLuint repackAtlas(SpriteNow& now, std::vector<std::string>& fresh,
+                       std::vector<PackRect>& rects, std::vector<SpriteMove>& moves);
+    void moveFreedPictures(GLuint oldAtlas, const std::vector<SpriteMove>& moves);
+    size_t uploadChangedSprites(SpriteNow& now);
+    static void trimHeap(size_t released, bool arriving);
+    void uploadSprite(SpriteSlot& s, const Image& img, bool premultiplied = false);
+    // Pictures the library no longer holds, read back from the GPU (premultiplied) before its
+    // objects are made again; the next sprite sync uploads them.
+    struct KeptPicture {
+        Image picture;
+        uint64_t version = 0;
+    };
+    std::map<std::string, KeptPicture, std::less<>> keptPictures;
+    void keepPictures();
+#ifdef __EMSCRIPTEN__
+    // A browser may take the context, and every picture on the GPU with it, at any moment,
+    // with nothing left to read back: the library keeps its copies there.
+    static constexpr bool releasesPixels = false;
+#else
+    static constexpr bool releasesPixels = true;
+#endif
+    bool lost = false;  // the context is gone: nothing draws until a rebuild
     const TextureRef* sprite(const std::string& name, bool logMissing, TextureRef& scratch);
 
     void makeUiQuad();

@@ -84,28 +84,30 @@ bool isSoftwareRasteriser(std::string_view glRenderer) {
 }
 
 void GlRenderer::Impl::freeAll() {
-    auto delProgram = [](GLuint& p) {
-        if (p) glDeleteProgram(p);
+    // A lost context took its objects with it: their names are only forgotten.
+    const bool del = !lost;
+    auto delProgram = [del](GLuint& p) {
+        if (p && del) glDeleteProgram(p);
         p = 0;
     };
-    auto delBuffer = [](GLuint& b) {
-        if (b) glDeleteBuffers(1, &b);
+    auto delBuffer = [del](GLuint& b) {
+        if (b && del) glDeleteBuffers(1, &b);
         b = 0;
     };
-    auto delVao = [](GLuint& a) {
-        if (a) glDeleteVertexArrays(1, &a);
+    auto delVao = [del](GLuint& a) {
+        if (a && del) glDeleteVertexArrays(1, &a);
         a = 0;
     };
-    auto delTex = [](GLuint& t) {
-        if (t) glDeleteTextures(1, &t);
+    auto delTex = [del](GLuint& t) {
+        if (t && del) glDeleteTextures(1, &t);
         t = 0;
     };
-    auto delRb = [](GLuint& r) {
-        if (r) glDeleteRenderbuffers(1, &r);
+    auto delRb = [del](GLuint& r) {
+        if (r && del) glDeleteRenderbuffers(1, &r);
         r = 0;
     };
-    auto delFbo = [](GLuint& f) {
-        if (f) glDeleteFramebuffers(1, &f);
+    auto delFbo = [del](GLuint& f) {
+        if (f && del) glDeleteFramebuffers(1, &f);
         f = 0;
     };
     for (MeshProgram& m : meshPrograms) {
@@ -254,6 +256,28 @@ void GlRenderer::release() {
         impl_->freeAll();
 }
 
+bool GlRenderer::rebuild(bool contextWasLost) {
+    auto& im = *impl_;
+    if (!contextWasLost && im.ready) im.keepPictures();
+    RenderOptions options = im.opt;
+    const int w = im.width, h = im.height;
+    im.lost = contextWasLost;
+    release();
+    im.lost = false;
+    const bool ok = init(w, h, std::move(options));
+    log(ok ? "RENDER: every GL object made again" : "RENDER: can't make the GL objects again");
+    return ok;
+}
+
+void GlRenderer::contextLost() {
+    impl_->lost = true;
+    impl_->mustDraw = true;
+}
+
+bool GlRenderer::contextIsLost() const {
+    return impl_->lost;
+}
+
 bool GlRenderer::ready() const {
     return impl_->ready;
 }
@@ -319,6 +343,15 @@ void GlRenderer::render(Engine& engine) {
     // Into our buffer, which keeps the last frame: a frame where only decorations moved then
     // redraws just the rectangle they cover, and copies it all in.
     im.draw(engine, true);
+}
+
+void GlRenderer::setWindowKeepsFrame(bool keeps) {
+    impl_->windowKeepsFrame = keeps;
+    impl_->mustDraw = true;
+}
+
+bool GlRenderer::softwareRasteriser() const {
+    return impl_->software;
 }
 
 void GlRenderer::invalidate() {
@@ -412,73 +445,96 @@ std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
 void GlRenderer::Impl::draw(Engine& engine, bool show) {
     const auto t0 = std::chrono::steady_clock::now();
     const double cpu0 = threadCpuMs();
-    auto& im = *this;
-    im.stats = RenderStats{};
-    if (!im.ready || !im.ensureTargets()) return;
-    im.syncSprites();
+    stats = RenderStats{};
+    if (!ready || lost || !ensureTargets()) return;
+    syncSprites();
 
     // What the frame holds, first: drawing waits until it differs from what is shown.
     Camera* cam = Camera::main();
-    im.opaque.clear();
-    im.translucent.clear();
-    im.ghosts.clear();
-    im.widgets.clear();
     const glm::mat4 view = cam ? cam->viewMatrix() : glm::mat4(1.0f);
     const glm::mat4 proj = cam ? cam->projectionMatrix() : glm::mat4(1.0f);
-    for (GameObject* root : engine.roots()) im.collect(*root, view, false);
-    // UI: by depth, then in hierarchy order (the walk above is pre-order).
-    std::stable_sort(im.widgets.begin(), im.widgets.end(),
-                     [](const Widget* a, const Widget* b) { return a->depth < b->depth; });
-    im.uiData.clear();
-    im.uiTextures.clear();
-    for (const Widget* w : im.widgets) im.addWidget(*w, im.uiTextures);
-    im.stats.opaqueInstances = static_cast<int>(im.opaque.size() + im.ghosts.size());
-    im.stats.translucentInstances = static_cast<int>(im.translucent.size());
-    if (show) {
-        FrameKey& key = im.nextKey;
-        im.frameKey(cam, view, proj, key);
-        const bool steady = im.mustDraw || key.library != im.shownKey.library ||
-                            key.backdrop != im.shownKey.backdrop ||
-                            differs(key.steady, im.shownKey.steady);
-        if (!steady && !differs(key.decor, im.shownKey.decor)) {
-            im.stats.wallMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                    .count();
-            im.stats.cpuMs = threadCpuMs() - cpu0;
-            return;
-        }
-        std::swap(im.shownKey, key);
-        im.mustDraw = false;
-        im.stats.steadyChange = steady;
+    gatherFrame(engine, view);
+    if (show && sameAsShown(cam, view, proj)) {
+        finishStats(t0, cpu0);
+        return;
     }
-    im.stats.drawn = true;
-    // Only decorations moved: the rectangle they covered and now cover is all that changes.
+    stats.drawn = true;
     std::optional<glm::ivec4> region;
-    if (show) {
-        const std::optional<glm::ivec4> box = im.decorBox(view, proj);
-        if (!im.stats.steadyChange && box && im.shownDecorBox) {
-            const glm::ivec4 a = *box, b = *im.shownDecorBox;
-            region = glm::ivec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z),
-                                std::max(a.w, b.w));
-        }
-        im.shownDecorBox = box;
-    }
+    if (show) region = changedRegion(view, proj);
 
-    const GLuint target = im.fboSamples > 0 ? im.msaaFbo : im.fbo;
+    const GLuint target = fboSamples > 0 ? msaaFbo : fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
-    if (show && ++im.framesDrawn == 2) {
-        im.warmUp();
-        im.stats.drawCalls = 0;
+    if (show && ++framesDrawn == 2) {
+        warmUp();
+        stats.drawCalls = 0;
         region.reset();  // its pixel must be covered
     }
-    glViewport(0, 0, im.width, im.height);
+    drawInto(target, cam, view, proj, region);
+    stats.submitMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    resolve(show, region);
+    finishStats(t0, cpu0);
+}
+
+void GlRenderer::Impl::finishStats(std::chrono::steady_clock::time_point t0, double cpu0) {
+    stats.wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    stats.cpuMs = threadCpuMs() - cpu0;
+}
+
+void GlRenderer::Impl::gatherFrame(Engine& engine, const glm::mat4& view) {
+    opaque.clear();
+    translucent.clear();
+    ghosts.clear();
+    widgets.clear();
+    for (GameObject* root : engine.roots()) collect(*root, view, false);
+    // UI: by depth, then in hierarchy order (the walk above is pre-order).
+    std::stable_sort(widgets.begin(), widgets.end(),
+                     [](const Widget* a, const Widget* b) { return a->depth < b->depth; });
+    uiData.clear();
+    uiTextures.clear();
+    for (const Widget* w : widgets) addWidget(*w, uiTextures);
+    stats.opaqueInstances = static_cast<int>(opaque.size() + ghosts.size());
+    stats.translucentInstances = static_cast<int>(translucent.size());
+}
+
+bool GlRenderer::Impl::sameAsShown(const Camera* cam, const glm::mat4& view,
+                                   const glm::mat4& proj) {
+    FrameKey& key = nextKey;
+    frameKey(cam, view, proj, key);
+    const bool steady = mustDraw || key.library != shownKey.library ||
+                        key.backdrop != shownKey.backdrop || differs(key.steady, shownKey.steady);
+    if (!steady && !differs(key.decor, shownKey.decor)) return true;
+    std::swap(shownKey, key);
+    mustDraw = false;
+    stats.steadyChange = steady;
+    return false;
+}
+
+// Only decorations moved: the rectangle they covered and now cover is all that changes.
+std::optional<glm::ivec4> GlRenderer::Impl::changedRegion(const glm::mat4& view,
+                                                          const glm::mat4& proj) {
+    std::optional<glm::ivec4> region;
+    const std::optional<glm::ivec4> box = decorBox(view, proj);
+    if (!stats.steadyChange && box && shownDecorBox) {
+        const glm::ivec4 a = *box, b = *shownDecorBox;
+        region = glm::ivec4(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.z, b.z),
+                            std::max(a.w, b.w));
+    }
+    shownDecorBox = box;
+    return region;
+}
+
+void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat4& view,
+                                const glm::mat4& proj, const std::optional<glm::ivec4>& region) {
+    glViewport(0, 0, width, height);
     if (region) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(region->x, region->y, region->z - region->x, region->w - region->y);
     }
     const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
     glDepthMask(GL_TRUE);
-    if (im.copyBackdrop(target, im.fboSamples > 0, bg)) {
+    if (copyBackdrop(target, fboSamples > 0, bg)) {
         glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
@@ -495,49 +551,53 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
         glCullFace(GL_BACK);
         glFrontFace(GL_CCW);
         glDepthMask(GL_TRUE);
-        im.drawMeshes(im.opaque, true, view, proj);
+        drawMeshes(opaque, true, view, proj);
         glDepthMask(GL_FALSE);
-        im.drawMeshes(im.translucent, false, view, proj);
+        drawMeshes(translucent, false, view, proj);
         // What may be hidden shows faintly where the scene covers it, then is drawn over that
         // wherever it is in front: last, so it never shows through itself.
         glDepthFunc(GL_GREATER);
-        im.drawMeshes(im.ghosts, false, view, proj, 0.45f);
+        drawMeshes(ghosts, false, view, proj, 0.45f);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
-        im.drawMeshes(im.ghosts, true, view, proj);
+        drawMeshes(ghosts, true, view, proj);
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
     }
-    im.drawUi(im.uiData, im.uiTextures);
-    im.stats.submitMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    drawUi(uiData, uiTextures);
+}
 
-    if (im.fboSamples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, im.msaaFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, im.fbo);
-        glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height, GL_COLOR_BUFFER_BIT,
+void GlRenderer::Impl::resolve(bool show, const std::optional<glm::ivec4>& region) {
+    if (fboSamples > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
                           GL_NEAREST);
     }
-    glDisable(GL_SCISSOR_TEST);  // the window's buffer keeps nothing: all of it goes in
+    glDisable(GL_SCISSOR_TEST);
     if (show) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, im.fbo);
+        // A swapped window's buffer keeps nothing: all of it goes in.
+        const glm::ivec4 box =
+            windowKeepsFrame && region ? *region : glm::ivec4(0, 0, width, height);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glBlitFramebuffer(0, 0, im.width, im.height, 0, 0, im.width, im.height, GL_COLOR_BUFFER_BIT,
-                          GL_NEAREST);
+        glBlitFramebuffer(box.x, box.y, box.z, box.w, box.x, box.y, box.z, box.w,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        stats.changedX = box.x;
+        stats.changedY = box.y;
+        stats.changedW = box.z - box.x;
+        stats.changedH = box.w - box.y;
     }
     // Hands the frame to the driver now. Offscreen, the window's swap does nothing, and a
     // software driver then piled every frame's commands up in memory.
     if (show) glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    im.stats.wallMs =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    im.stats.cpuMs = threadCpuMs() - cpu0;
 }
 
 Image GlRenderer::capture() {
     auto& im = *impl_;
     Image img;
-    if (!im.ready) return img;
+    if (!im.ready || im.lost) return img;
     {
         // Drawn again from the scene as it is: the frame shown may be one the scene has since
         // moved from by less than a pixel, and a picture taken must be exact.

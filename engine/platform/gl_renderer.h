@@ -33,6 +33,9 @@ struct RenderStats {
     bool drawn = false;
     // Whether something moved that is not decorative (GameObject::decorative).
     bool steadyChange = false;
+    // What of the window a drawn frame changed (pixels, bottom-left origin): all of it, unless
+    // only decorations moved and the window keeps its frame (setWindowKeepsFrame).
+    int changedX = 0, changedY = 0, changedW = 0, changedH = 0;
 };
 
 struct RenderOptions {
@@ -72,6 +75,14 @@ class GlRenderer : public Renderer {
     // Frees every GL object while the context is still current; render() then does nothing.
     void release();
     bool ready() const;
+    // Makes every GL object again in the current context (programs, buffers, the glyph atlas,
+    // the sprites' pictures, the frame's buffers); the scene is not touched, so the next frame
+    // shows the same picture. `contextWasLost`: the old objects are gone with their context;
+    // otherwise they are still there, and what the sprite library has freed is read from them.
+    bool rebuild(bool contextWasLost);
+    // The context is gone (a browser took it): nothing draws until rebuild().
+    void contextLost();
+    bool contextIsLost() const;
 
     // The window's drawable changed size (pixels).
     void setTargetSize(int width, int height);
@@ -84,6 +95,13 @@ class GlRenderer : public Renderer {
     // What multisampling the scene gets now (0: none).
     int msaaSamplesInUse() const;
     RenderOptions& options();
+
+    // The window's buffer keeps what was copied into it from one frame to the next (the
+    // platform shows it by copying it out, not by swapping): a frame where only decorations
+    // moved then copies in just their rectangle.
+    void setWindowKeepsFrame(bool keeps);
+    // Whether a CPU rasteriser draws (see isSoftwareRasteriser).
+    bool softwareRasteriser() const;
 
     void render(Engine& engine) override;
     // The next render() draws even if nothing changed: the window lost its picture (exposed,

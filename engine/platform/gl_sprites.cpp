@@ -22,9 +22,9 @@ constexpr int kAtlasMaxSprite = 512;
 size_t g_untrimmed = 0;
 #endif
 
-// The picture premultiplied, with a `pad`-pixel copy of its border all round (so filtering at
-// its edge never reads a neighbour in the atlas).
-std::vector<uint8_t> premultipliedPadded(const Image& img, int pad) {
+// The picture premultiplied (unless it already is), with a `pad`-pixel copy of its border all
+// round (so filtering at its edge never reads a neighbour in the atlas).
+std::vector<uint8_t> premultipliedPadded(const Image& img, int pad, bool already = false) {
     const int w = img.width + 2 * pad, h = img.height + 2 * pad;
     std::vector<uint8_t> out(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
     const auto mul = [](unsigned c, unsigned a) {  // c * a / 255, rounded, without a division
@@ -39,6 +39,10 @@ std::vector<uint8_t> premultipliedPadded(const Image& img, int pad) {
         for (int x = 0; x < w; ++x, d += 4) {
             const uint8_t* p = src + static_cast<size_t>(std::clamp(x - pad, 0, img.width - 1)) * 4;
             const unsigned a = p[3];
+            if (already) {
+                std::copy(p, p + 4, d);
+                continue;
+            }
             d[0] = mul(p[0], a);
             d[1] = mul(p[1], a);
             d[2] = mul(p[2], a);
@@ -65,17 +69,17 @@ GLuint GlRenderer::Impl::makeTexture(GLenum internal, GLenum format, int w, int 
     return t;
 }
 
-void GlRenderer::Impl::uploadSprite(SpriteSlot& s, const Image& img) {
+void GlRenderer::Impl::uploadSprite(SpriteSlot& s, const Image& img, bool premultiplied) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     if (img.empty()) return;
     if (s.inAtlas) {
-        const auto padded = premultipliedPadded(img, 1);
+        const auto padded = premultipliedPadded(img, 1, premultiplied);
         glBindTexture(GL_TEXTURE_2D, atlasTex);
         glTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, img.width + 2, img.height + 2, GL_RGBA,
                         GL_UNSIGNED_BYTE, padded.data());
         return;
     }
-    const auto pm = premultipliedPadded(img, 0);
+    const auto pm = premultipliedPadded(img, 0, premultiplied);
     if (!s.own) {
         s.own = makeTexture(GL_RGBA8, GL_RGBA, img.width, img.height, pm.data());
     } else {
@@ -85,28 +89,56 @@ void GlRenderer::Impl::uploadSprite(SpriteSlot& s, const Image& img) {
     }
 }
 
+namespace {
+bool fitsAtlas(glm::ivec2 size) {
+    return size.x > 0 && size.y > 0 && size.x <= kAtlasMaxSprite && size.y <= kAtlasMaxSprite;
+}
+}  // namespace
+
 void GlRenderer::Impl::syncSprites() {
     const uint64_t libVersion = spriteLibraryVersion();
     if (libVersion == seenLibrary) return;
     seenLibrary = libVersion;
 
-    struct Now {
-        glm::ivec2 size;
-        const Image* img;
-        bool arriving;  // reserved: its place is kept, its pixels are still to come
-    };
-    std::map<std::string, Now, std::less<>> now;
+    SpriteNow now;
+    const bool arriving = readSpriteLibrary(now);
+    dropChangedSlots(now);
+    std::vector<std::string> fresh;
+    std::vector<PackRect> rects;
+    addNewSlots(now, fresh, rects);
+    std::vector<SpriteMove> moves;
+    GLuint oldAtlas = 0;
+    if (!rects.empty() && (!atlasTex || !packer.add(rects)))
+        oldAtlas = repackAtlas(now, fresh, rects, moves);
+    for (size_t i = 0; i < fresh.size(); ++i) {
+        SpriteSlot& s = slots[fresh[i]];
+        s.inAtlas = rects[i].packed;  // what doesn't fit gets a texture of its own
+        s.x = s.inAtlas ? rects[i].x + 2 : 0;
+        s.y = s.inAtlas ? rects[i].y + 2 : 0;
+        s.version = 0;
+    }
+    if (oldAtlas) moveFreedPictures(oldAtlas, moves);
+    trimHeap(uploadChangedSprites(now), arriving);
+    keptPictures.clear();
+}
+
+bool GlRenderer::Impl::readSpriteLibrary(SpriteNow& now) const {
     bool arriving = false;
     for (const std::string& name : spriteNames())
         if (const Image* img = findSprite(name)) {
-            now[name] = {spriteSize(name), img, spriteArriving(name)};
+            // Freed by the library, but read back from the GPU before a rebuild.
+            auto kept = keptPictures.find(name);
+            const bool useKept = img->empty() && kept != keptPictures.end() &&
+                                 kept->second.version == spriteVersion(name);
+            now[name] = {spriteSize(name), useKept ? &kept->second.picture : img,
+                         spriteArriving(name), useKept};
             arriving |= now[name].arriving;
         }
-    auto fitsAtlas = [](glm::ivec2 size) {
-        return size.x > 0 && size.y > 0 && size.x <= kAtlasMaxSprite && size.y <= kAtlasMaxSprite;
-    };
+    return arriving;
+}
 
-    // Gone or resized: its atlas area stays unused until the next full repack.
+// Gone or resized: its atlas area stays unused until the next full repack.
+void GlRenderer::Impl::dropChangedSlots(const SpriteNow& now) {
     for (auto it = slots.begin(); it != slots.end();) {
         auto n = now.find(it->first);
         if (n == now.end() || n->second.size != glm::ivec2(it->second.w, it->second.h)) {
@@ -116,11 +148,12 @@ void GlRenderer::Impl::syncSprites() {
             ++it;
         }
     }
+}
 
-    // New sprites go around the ones already in the atlas; only when they don't fit is the
-    // whole atlas packed and uploaded again.
-    std::vector<std::string> fresh;
-    std::vector<PackRect> rects;
+// New sprites go around the ones already in the atlas; only when they don't fit is the
+// whole atlas packed and uploaded again.
+void GlRenderer::Impl::addNewSlots(const SpriteNow& now, std::vector<std::string>& fresh,
+                                   std::vector<PackRect>& rects) {
     for (const auto& [name, n] : now) {
         if (slots.count(name)) continue;
         SpriteSlot& s = slots[name];
@@ -132,83 +165,77 @@ void GlRenderer::Impl::syncSprites() {
         }
         s.w = n.size.x;
         s.h = n.size.y;
-        if (!fitsAtlas(n.size)) continue;  // uploaded below, as its own texture
+        if (!fitsAtlas(n.size)) continue;  // uploaded later, as its own texture
         fresh.push_back(name);
         rects.push_back({s.w + 4, s.h + 4});
     }
-    // Sprites whose pixels are freed move from the old atlas to the new one on the GPU.
-    struct Move {
-        std::string name;
-        int fromX, fromY;
-    };
-    std::vector<Move> moves;
-    GLuint oldAtlas = 0;
-    if (!rects.empty() && (!atlasTex || !packer.add(rects))) {
-        // Everything again, into the smallest atlas that holds it all. Each sprite's padding
-        // is uploaded with it, so the texture never needs clearing.
-        fresh.clear();
-        rects.clear();
-        for (auto& [name, s] : slots) {
-            if (!fitsAtlas({s.w, s.h})) continue;
-            const Now& n = now[name];
-            if (s.inAtlas && n.img->empty() && !n.arriving) moves.push_back({name, s.x, s.y});
-            if (s.own) glDeleteTextures(1, &s.own);
-            s.own = 0;
-            fresh.push_back(name);
-            rects.push_back({s.w + 4, s.h + 4});
-        }
-        // 1024², then the full width and 256 rows more at a time, up to 2048².
-        glm::ivec2 size{kAtlasStartSize};
-        for (;;) {
-            packer.reset(size.x, size.y);
-            if (packer.add(rects) || size.y >= kAtlasLargest) break;
-            if (size.x < kAtlasLargest) size = {kAtlasLargest, kAtlasStartSize / 2};
-            size.y += 256;
-        }
-        if (size != atlasSize || !atlasTex || !moves.empty()) {
-            if (!moves.empty())
-                oldAtlas = atlasTex;
-            else if (atlasTex)
-                glDeleteTextures(1, &atlasTex);
-            if (size != atlasSize || !atlasTex)
-                log("SPRITES: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " atlas");
-            atlasSize = size;
-            atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
-        }
-    }
-    for (size_t i = 0; i < fresh.size(); ++i) {
-        SpriteSlot& s = slots[fresh[i]];
-        s.inAtlas = rects[i].packed;  // what doesn't fit gets a texture of its own
-        s.x = s.inAtlas ? rects[i].x + 2 : 0;
-        s.y = s.inAtlas ? rects[i].y + 2 : 0;
-        s.version = 0;
-    }
-    if (oldAtlas) {
-        GLint readFbo = 0;
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
-        GLuint from = 0;
-        glGenFramebuffers(1, &from);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, oldAtlas,
-                               0);
-        glBindTexture(GL_TEXTURE_2D, atlasTex);
-        for (const Move& m : moves) {
-            SpriteSlot& s = slots[m.name];
-            if (!s.inAtlas) continue;  // the new atlas is full: it draws as nothing, logged below
-            glCopyTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, m.fromX - 1, m.fromY - 1,
-                                s.w + 2, s.h + 2);
-            s.version = spriteVersion(m.name);
-        }
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
-        glDeleteFramebuffers(1, &from);
-        glDeleteTextures(1, &oldAtlas);
-    }
+}
 
+// Everything again, into the smallest atlas that holds it all. Each sprite's padding is
+// uploaded with it, so the texture never needs clearing. Sprites whose pixels are freed are
+// listed in `moves`, to be copied from the old atlas (returned, 0 when none) on the GPU.
+GLuint GlRenderer::Impl::repackAtlas(SpriteNow& now, std::vector<std::string>& fresh,
+                                     std::vector<PackRect>& rects, std::vector<SpriteMove>& moves) {
+    fresh.clear();
+    rects.clear();
+    for (auto& [name, s] : slots) {
+        if (!fitsAtlas({s.w, s.h})) continue;
+        const SpriteNowEntry& n = now[name];
+        if (s.inAtlas && n.img->empty() && !n.arriving) moves.push_back({name, s.x, s.y});
+        if (s.own) glDeleteTextures(1, &s.own);
+        s.own = 0;
+        fresh.push_back(name);
+        rects.push_back({s.w + 4, s.h + 4});
+    }
+    // 1024², then the full width and 256 rows more at a time, up to 2048².
+    glm::ivec2 size{kAtlasStartSize};
+    for (;;) {
+        packer.reset(size.x, size.y);
+        if (packer.add(rects) || size.y >= kAtlasLargest) break;
+        if (size.x < kAtlasLargest) size = {kAtlasLargest, kAtlasStartSize / 2};
+        size.y += 256;
+    }
+    GLuint oldAtlas = 0;
+    if (size != atlasSize || !atlasTex || !moves.empty()) {
+        if (!moves.empty())
+            oldAtlas = atlasTex;
+        else if (atlasTex)
+            glDeleteTextures(1, &atlasTex);
+        if (size != atlasSize || !atlasTex)
+            log("SPRITES: " + std::to_string(size.x) + "x" + std::to_string(size.y) + " atlas");
+        atlasSize = size;
+        atlasTex = makeTexture(GL_RGBA8, GL_RGBA, size.x, size.y, nullptr);
+    }
+    return oldAtlas;
+}
+
+void GlRenderer::Impl::moveFreedPictures(GLuint oldAtlas, const std::vector<SpriteMove>& moves) {
+    GLint readFbo = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+    GLuint from = 0;
+    glGenFramebuffers(1, &from);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, oldAtlas, 0);
+    glBindTexture(GL_TEXTURE_2D, atlasTex);
+    for (const SpriteMove& m : moves) {
+        SpriteSlot& s = slots[m.name];
+        if (!s.inAtlas) continue;  // the new atlas is full: it draws as nothing, logged later
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, s.x - 1, s.y - 1, m.fromX - 1, m.fromY - 1, s.w + 2,
+                            s.h + 2);
+        s.version = spriteVersion(m.name);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+    glDeleteFramebuffers(1, &from);
+    glDeleteTextures(1, &oldAtlas);
+}
+
+// Uploads what changed; the bytes of pictures handed back to the library once uploaded.
+size_t GlRenderer::Impl::uploadChangedSprites(SpriteNow& now) {
     size_t released = 0;
     for (auto& [name, s] : slots) {
         const uint64_t v = spriteVersion(name);
         if (s.version == v) continue;
-        const Now& n = now[name];
+        const SpriteNowEntry& n = now[name];
         if (n.arriving) continue;  // version 0 until it comes: it draws as nothing
         const Image& img = *n.img;
         s.version = v;
@@ -218,14 +245,18 @@ void GlRenderer::Impl::syncSprites() {
             s.w = s.h = 0;
             continue;
         }
-        uploadSprite(s, img);
+        uploadSprite(s, img, n.premultiplied);
         // One outside the atlas keeps its pixels while it fits one: a repack moves it in.
-        if (s.inAtlas || !fitsAtlas({s.w, s.h})) {
+        if (releasesPixels && (s.inAtlas || !fitsAtlas({s.w, s.h}))) {
             const size_t bytes = img.rgba.size();
             releaseSpritePixels(name);
             if (img.empty()) released += bytes;
         }
     }
+    return released;
+}
+
+void GlRenderer::Impl::trimHeap(size_t released, bool arriving) {
 #ifdef __GLIBC__
     // Most pictures are small enough to live in the heap, and freed they stay resident there,
     // about 2.5 MB at the menu; handing those pages back takes under a millisecond. Counted
@@ -239,6 +270,31 @@ void GlRenderer::Impl::syncSprites() {
 #else
     (void)released, (void)arriving;
 #endif
+}
+
+void GlRenderer::Impl::keepPictures() {
+    keptPictures.clear();
+    GLuint from = 0;
+    glGenFramebuffers(1, &from);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    for (const auto& [name, s] : slots) {
+        const GLuint tex = s.inAtlas ? atlasTex : s.own;
+        if (s.w <= 0 || s.h <= 0 || s.version == 0 || !tex) continue;
+        const Image* img = findSprite(name);
+        if (!img || !img->empty()) continue;  // the library still holds it
+        KeptPicture& k = keptPictures[name];
+        k.version = s.version;
+        k.picture.width = s.w;
+        k.picture.height = s.h;
+        k.picture.rgba.resize(static_cast<size_t>(s.w) * static_cast<size_t>(s.h) * 4);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex, 0);
+        // Rows as they were uploaded: the picture's first at the lowest y.
+        glReadPixels(s.inAtlas ? s.x : 0, s.inAtlas ? s.y : 0, s.w, s.h, GL_RGBA, GL_UNSIGNED_BYTE,
+                     k.picture.rgba.data());
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &from);
 }
 
 // The texture and rectangle of a sprite; nullptr for an unknown or empty one.

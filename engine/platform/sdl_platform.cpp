@@ -7,6 +7,7 @@
 #include "engine/platform/gl_api.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+#include <emscripten/html5.h>
 #endif
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
+#include "engine/platform/render_scale.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/platform/sdl_input.h"
 #include "engine/platform/sdl_x11.h"
@@ -92,6 +94,45 @@ double secondsSince(Uint64 start) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+namespace {
+// clang-format off
+// Said over the canvas while the browser holds the context back: the canvas itself can show
+// nothing then.
+EM_JS(void, showContextLost, (int lost), {
+    var id = "zentrel-context-lost";
+    var el = document.getElementById(id);
+    if (!lost) {
+        if (el) el.remove();
+        return;
+    }
+    if (el) return;
+    el = document.createElement("div");
+    el.id = id;
+    el.setAttribute("role", "status");
+    el.textContent = "The browser took the game's picture away. It comes back with your game as it was.";
+    el.style.cssText = "position:fixed;left:10%;right:10%;top:40%;padding:16px;z-index:10;" +
+        "text-align:center;font:18px sans-serif;color:#fff;background:rgba(0,0,0,0.75);" +
+        "border-radius:12px;pointer-events:none";
+    document.body.appendChild(el);
+});
+// The toolchain enables WebGL's extensions once for a context; a restored one has none on.
+EM_JS(void, enableGlExtensionsAgain, (), {
+    if (GL.currentContext) {
+        GL.currentContext.initExtensionsDone = false;
+        GL.initExtensions(GL.currentContext);
+    }
+});
+// clang-format on
+
+}  // namespace
+#endif
+
+#ifdef __EMSCRIPTEN__
+// In web/library.js: links in the toolchain's script helpers that SDL's audio calls.
+extern "C" void zentrel_link_sdl_helpers();
+#endif
+
 struct SdlPlatform::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext context = nullptr;
@@ -110,6 +151,15 @@ struct SdlPlatform::Impl {
     SDL_Event held{};
     bool unmapped = false, minimised = false, covered = false, background = false;
     int drawableW = 1, drawableH = 1;
+    // Shows part of the window's buffer and keeps it: set where a software rasteriser draws,
+    // whose swap is a copy of the whole window by the CPU.
+    std::function<void(int, int, int, int)> copySubBuffer;
+#ifdef __EMSCRIPTEN__
+    // The browser gave the context back; its objects are not made again yet.
+    bool contextRestored = false;
+    RenderScaleGovernor renderScale;
+    Uint64 lastDrawn = 0;
+#endif
     std::string runtimeDir;  // made by us when XDG_RUNTIME_DIR was unset
     struct sigaction oldTerm {
     }, oldInt{};
@@ -125,11 +175,69 @@ struct SdlPlatform::Impl {
     void updateSizes() {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(window, &ww, &wh);
+#ifdef __EMSCRIPTEN__
+        sizeCanvas();
+#else
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+#endif
         translator.setSizes(ww, wh, drawableW, drawableH);
         input().setScreenSize(drawableW, drawableH);
         if (renderer) renderer->setTargetSize(drawableW, drawableH);
     }
+
+#ifdef __EMSCRIPTEN__
+    // SDL sizes the canvas at the CSS size; its backing store is ours to scale. Setting a
+    // canvas's size clears it, so only when it changes.
+    void sizeCanvas() {
+        double cssW = 1, cssH = 1;
+        emscripten_get_element_css_size("#canvas", &cssW, &cssH);
+        const CanvasSize want =
+            cappedCanvasSize(cssW, cssH, emscripten_get_device_pixel_ratio(), renderScale.cap());
+        int cw = 0, ch = 0;
+        emscripten_get_canvas_element_size("#canvas", &cw, &ch);
+        if (cw != want.width || ch != want.height) {
+            emscripten_set_canvas_element_size("#canvas", want.width, want.height);
+            if (renderer) renderer->invalidate();
+        }
+        drawableW = want.width;
+        drawableH = want.height;
+    }
+
+    void noteFrameTime() {
+        const Uint64 now = SDL_GetPerformanceCounter();
+        const double gap = lastDrawn ? secondsSince(lastDrawn) * 1000.0 : 1e9;
+        lastDrawn = now;
+        if (renderScale.frameDrawn(gap, renderer && renderer->stats().steadyChange))
+            log("RENDER: the canvas is drawn at " + std::to_string(renderScale.cap()).substr(0, 4) +
+                " pixels a CSS pixel at most");
+    }
+
+    void watchContext() {
+        auto lost = [](int, const void*, void* self) -> EM_BOOL {
+            auto& im = *static_cast<Impl*>(self);
+            im.contextRestored = false;
+            if (im.renderer) im.renderer->contextLost();
+            log("RENDER: the browser took the GL context away");
+            showContextLost(1);
+            return EM_TRUE;  // asks the browser to give it back
+        };
+        auto restored = [](int, const void*, void* self) -> EM_BOOL {
+            static_cast<Impl*>(self)->contextRestored = true;
+            return EM_TRUE;
+        };
+        emscripten_set_webglcontextlost_callback("#canvas", this, EM_TRUE, lost);
+        emscripten_set_webglcontextrestored_callback("#canvas", this, EM_TRUE, restored);
+    }
+
+    // On the frame's own turn, not inside the browser's event: every GL object again.
+    void rebuildIfRestored() {
+        if (!contextRestored || !renderer) return;
+        contextRestored = false;
+        SDL_GL_MakeCurrent(window, context);
+        enableGlExtensionsAgain();
+        if (renderer->rebuild(true)) showContextLost(0);
+    }
+#endif
 
     // Gamepads, sensors and sound open after the first frame is shown: the splash makes no
     // sound and the player can't reach for a pad sooner, so the frame is on screen that much
@@ -202,7 +310,9 @@ struct SdlPlatform::Impl {
         }
         if (wasHidden && !isHidden() && renderer) renderer->invalidate();
     }
-    bool isHidden() const { return unmapped || minimised || covered || background; }
+    bool isHidden() const {
+        return unmapped || minimised || covered || background;
+    }
 
     void applyPause(bool paused) {
         if (audio) audio->setPaused(paused);
@@ -232,7 +342,11 @@ struct SdlPlatform::Impl {
         // no depth buffer (2 MB at 540x960 on a software driver) nor multisampling (which costs
         // a software driver twice as long to set up).
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#ifdef __EMSCRIPTEN__
+        Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // scaled by sizeCanvas
+#else
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+#endif
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         const bool launch = options.launchColor >= 0 && !options.offscreen;
         if (launch) flags |= SDL_WINDOW_HIDDEN;  // shown once it has its colour
@@ -252,6 +366,83 @@ struct SdlPlatform::Impl {
         fullscreen = options.fullscreen;
         return true;
     }
+
+    bool makeAnyContext() {
+#if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || defined(__IPHONEOS__)
+        return makeContext(true);
+#else
+        return options.gles ? makeContext(true) : makeContext(false) || makeContext(true);
+#endif
+    }
+
+    // The process's environment and SDL's hints, before SDL starts; true when the window's
+    // class was set here, to be taken back once the window exists.
+    bool setEnvironment() {
+        // SDL complains on every start without a runtime folder (CI, containers).
+        const char* xdg = std::getenv("XDG_RUNTIME_DIR");
+        if (!xdg || !*xdg) {
+            char tmpl[] = "/tmp/zentrel-runtime-XXXXXX";
+            if (mkdtemp(tmpl)) {
+                runtimeDir = tmpl;
+                setenv("XDG_RUNTIME_DIR", tmpl, 1);
+            }
+        }
+        if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        // SDL reads it when it creates the window (else the class is the executable's name);
+        // it is taken back after, so that what xdg-open starts doesn't inherit it.
+        const bool setClass = !options.windowClass.empty() && !std::getenv("SDL_VIDEO_X11_WMCLASS");
+        if (setClass) setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 1);
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours tell pumpEvents
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+        SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+        SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+#ifdef __EMSCRIPTEN__
+        zentrel_link_sdl_helpers();
+#endif
+        return setClass;
+    }
+
+    bool installRenderer(Engine& engine) {
+        renderer = std::make_shared<GlRenderer>();
+#ifdef __EMSCRIPTEN__
+        sizeCanvas();
+        watchContext();
+#else
+        SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+#endif
+        RenderOptions ro;
+        ro.msaaSamples = options.msaaSamples;
+        ro.programCache = options.programCache;
+        if (!renderer->init(drawableW, drawableH, ro)) return false;
+        if (!options.offscreen && renderer->softwareRasteriser())
+            copySubBuffer = x11CopySubBuffer(window);
+        renderer->setWindowKeepsFrame(bool(copySubBuffer));
+        if (copySubBuffer) log("WINDOW: a frame shows only what it changed");
+        updateSizes();
+        engine.setRenderer(std::make_unique<ForwardingRenderer>(renderer));
+        setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
+        return true;
+    }
+
+    void installSignals() {
+        struct sigaction sa {};
+        sa.sa_handler = onTerminate;
+        sigemptyset(&sa.sa_mask);
+        sigaction(SIGTERM, &sa, &oldTerm);
+        sigaction(SIGINT, &sa, &oldInt);
+        signalsInstalled = true;
+    }
+
+    // What is seen of the window, and the frames' timings, from now on.
+    void startWatching() {
+        unmapped = minimised = covered = background = false;
+        if (!options.offscreen) watchX11Visibility(window);
+        statsStart = SDL_GetPerformanceCounter();
+        statsFrames = 0;
+        presented = false;
+        firstFrame = 0.0;
+    }
 };
 
 SdlPlatform::SdlPlatform() : impl_(std::make_unique<Impl>()) {}
@@ -260,9 +451,6 @@ SdlPlatform::~SdlPlatform() {
 }
 
 #ifdef __EMSCRIPTEN__
-// In web/library.js: links in the toolchain's script helpers that SDL's audio calls.
-extern "C" void zentrel_link_sdl_helpers();
-
 // The page calls this when a phone's back key (the browser's history back) is pressed: the game
 // takes it as Escape, as it takes the back key on a phone.
 extern "C" EMSCRIPTEN_KEEPALIVE void zentrel_back() {
@@ -310,29 +498,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
 #else
     std::thread driver(loadMesa);
 #endif
-    // SDL complains on every start without a runtime folder (CI, containers).
-    const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-    if (!xdg || !*xdg) {
-        char tmpl[] = "/tmp/zentrel-runtime-XXXXXX";
-        if (mkdtemp(tmpl)) {
-            im.runtimeDir = tmpl;
-            setenv("XDG_RUNTIME_DIR", tmpl, 1);
-        }
-    }
-    if (options.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    // SDL reads it when it creates the window (else the class is the executable's name); it is
-    // taken back after, so that what xdg-open starts doesn't inherit it.
-    const bool setClass = !options.windowClass.empty() && !std::getenv("SDL_VIDEO_X11_WMCLASS");
-    if (setClass) setenv("SDL_VIDEO_X11_WMCLASS", options.windowClass.c_str(), 1);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // ours below tell pumpEvents
-    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
-    SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-    SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-
-#ifdef __EMSCRIPTEN__
-    zentrel_link_sdl_helpers();
-#endif
+    const bool setClass = im.setEnvironment();
     GlRenderer::prepareFont();  // on a worker, while SDL and the driver load
     im.initCounter = SDL_GetPerformanceCounter();
     Uint64 phase = im.initCounter;
@@ -349,12 +515,7 @@ bool SdlPlatform::open(const WindowOptions& options) {
     }
     lap(im.timings.sdl);
 
-#if defined(__ANDROID__) || defined(__EMSCRIPTEN__) || defined(__IPHONEOS__)
-    const bool ok = im.makeContext(true);
-#else
-    const bool ok =
-        options.gles ? im.makeContext(true) : im.makeContext(false) || im.makeContext(true);
-#endif
+    const bool ok = im.makeAnyContext();
     driver.join();
     if (setClass) unsetenv("SDL_VIDEO_X11_WMCLASS");
     if (!ok) {
@@ -365,38 +526,16 @@ bool SdlPlatform::open(const WindowOptions& options) {
     SDL_GL_MakeCurrent(im.window, im.context);
     im.vsync = !options.vsync;
     setVsync(options.vsync);
-
     lap(im.timings.context);
 
-    im.renderer = std::make_shared<GlRenderer>();
-    SDL_GL_GetDrawableSize(im.window, &im.drawableW, &im.drawableH);
-    RenderOptions ro;
-    ro.msaaSamples = options.msaaSamples;
-    ro.programCache = options.programCache;
-    if (!im.renderer->init(im.drawableW, im.drawableH, ro)) {
+    if (!im.installRenderer(*engine)) {
         close();
         return false;
     }
-    im.updateSizes();
-    engine->setRenderer(std::make_unique<ForwardingRenderer>(im.renderer));
     engine->setWindowSettings(this);
-    setClipboardBackend([](const std::string& text) { SDL_SetClipboardText(text.c_str()); });
     lap(im.timings.renderer);
-
-    struct sigaction sa {};
-    sa.sa_handler = onTerminate;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGTERM, &sa, &im.oldTerm);
-    sigaction(SIGINT, &sa, &im.oldInt);
-    im.signalsInstalled = true;
-
-    im.unmapped = im.minimised = im.covered = im.background = false;
-    if (!options.offscreen) watchX11Visibility(im.window);
-
-    im.statsStart = SDL_GetPerformanceCounter();
-    im.statsFrames = 0;
-    im.presented = false;
-    im.firstFrame = 0.0;
+    im.installSignals();
+    im.startWatching();
     log("WINDOW: " + std::to_string(im.drawableW) + "x" + std::to_string(im.drawableH) +
         " pixels, " + SDL_GetCurrentVideoDriver() + (glIsDesktop() ? ", GL core" : ", GLES"));
     return true;
@@ -427,6 +566,9 @@ bool SdlPlatform::pumpEvents() {
         }
     }
     if (g_terminate) im.quit = true;
+#ifdef __EMSCRIPTEN__
+    im.rebuildIfRestored();
+#endif
     // Every pump, not just on resize events: a new Engine resets the screen size to its config.
     im.updateSizes();
     return !im.quit;
@@ -435,7 +577,15 @@ bool SdlPlatform::pumpEvents() {
 void SdlPlatform::present() {
     auto& im = *impl_;
     if (!im.window || !im.renderer || !im.renderer->stats().drawn) return;
-    SDL_GL_SwapWindow(im.window);
+    if (im.copySubBuffer) {
+        const RenderStats& s = im.renderer->stats();
+        im.copySubBuffer(s.changedX, s.changedY, s.changedW, s.changedH);
+    } else {
+        SDL_GL_SwapWindow(im.window);
+    }
+#ifdef __EMSCRIPTEN__
+    im.noteFrameTime();
+#endif
     if (!im.presented) {
         im.presented = true;
         im.firstFrame = secondsSince(im.initCounter);
@@ -485,6 +635,13 @@ void SdlPlatform::close() {
     // A window that failed to open may have left the font bake running; the process may be
     // about to exit and free what it reads.
     GlRenderer::finishFont();
+#ifdef __EMSCRIPTEN__
+    if (im.window) {
+        emscripten_set_webglcontextlost_callback("#canvas", nullptr, EM_TRUE, nullptr);
+        emscripten_set_webglcontextrestored_callback("#canvas", nullptr, EM_TRUE, nullptr);
+        showContextLost(0);
+    }
+#endif
     if (im.renderer) {
         if (im.context) SDL_GL_MakeCurrent(im.window, im.context);
         im.renderer->release();

@@ -4,6 +4,8 @@
 #include <SDL2/SDL_syswm.h>
 #include <dlfcn.h>
 
+#include <cstring>
+
 namespace engine::platform {
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -70,7 +72,31 @@ bool setX11Background(SDL_Window* w, unsigned rgb) {
         return true;
     });
 }
+
+std::function<void(int, int, int, int)> x11CopySubBuffer(SDL_Window* w) {
+    std::function<void(int, int, int, int)> copy;
+    withX11(w, [&copy](Display* d, Window win, const XWindowAttributes&, void* xlib) {
+        using Extensions = const char* (*)(Display*, int);
+        using DefaultScreen = int (*)(Display*);
+        using CopySub = void (*)(Display*, Window, int, int, int, int);
+        auto extensions =
+            reinterpret_cast<Extensions>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        auto screen = reinterpret_cast<DefaultScreen>(dlsym(xlib, "XDefaultScreen"));
+        if (!extensions || !screen) return false;
+        // GLX hands out an address for any name: only the list says what is there.
+        const char* list = extensions(d, screen(d));
+        if (!list || !std::strstr(list, "GLX_MESA_copy_sub_buffer")) return false;
+        auto sub = reinterpret_cast<CopySub>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+        if (!sub) return false;
+        copy = [d, win, sub](int x, int y, int cw, int ch) { sub(d, win, x, y, cw, ch); };
+        return true;
+    });
+    return copy;
+}
 #else
+std::function<void(int, int, int, int)> x11CopySubBuffer(SDL_Window*) {
+    return {};
+}
 bool setX11Background(SDL_Window*, unsigned) {
     return false;
 }

@@ -2,6 +2,8 @@
 // because Xlib's macros (None, Bool, ...) clash with the engine's names.
 #pragma once
 
+#include <functional>
+
 union SDL_Event;
 struct SDL_Window;
 
@@ -14,5 +16,9 @@ int x11Covered(const SDL_Event& e);
 // The colour X paints the window in before its first frame (0xRRGGBB); false where it isn't
 // an X11 window. Call before the window is shown.
 bool setX11Background(SDL_Window* w, unsigned rgb);
+// Shows a rectangle of the window's back buffer (GL's pixels, bottom-left origin) and leaves the
+// back buffer as it is (GLX_MESA_copy_sub_buffer); empty where GLX doesn't offer that. Call with
+// the window's GL context current.
+std::function<void(int x, int y, int w, int h)> x11CopySubBuffer(SDL_Window* w);
 
 }  // namespace engine::platform

@@ -168,4 +168,62 @@ TEST_F(SplashToMenu, PicturesComeDuringTheSplashAndTheMenuDrawsThem) {
     EXPECT_TRUE(near(at(img, play + glm::vec2(-115, 0)), tint, 0.12f)) << "the button's picture";
 }
 
+// Bytes of two pictures of one size that differ by more than one step.
+size_t bytesApart(const engine::Image& a, const engine::Image& b) {
+    if (a.width != b.width || a.height != b.height) return a.rgba.size() + b.rgba.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgba.size(); ++i) n += std::abs(int(a.rgba[i]) - int(b.rgba[i])) > 1;
+    return n;
+}
+
+// Every GL object made again mid-game, beside the old ones, draws the same picture from the same
+// scene: programs, meshes, the glyph atlas, the frame's buffers and the sprites' pictures, those
+// the library freed once the GPU held them included.
+TEST_F(SplashToMenu, EveryGlObjectMadeAgainMidGameDrawsTheSamePicture) {
+    auto* splash = h.object("SPLASH").getComponent<SplashControl>();
+    ASSERT_NE(splash, nullptr);
+    splash->timer = 0.0f;
+    ASSERT_TRUE(h.runUntil([this] { return h.engine.activeSceneName() == names::kScene1; }, 10.0));
+    startPlay(true);
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
+    engine::time().timeScale = 4.0f;
+    h.seconds(6.0);
+    engine::time().timeScale = 0.0f;  // nothing moves between the two pictures
+    const engine::Image before = frame();
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(engine::findSprite("panel")->empty()) << "the test needs pictures the GPU holds";
+
+    ASSERT_TRUE(renderer().rebuild(false));
+    const engine::Image after = frame();
+    engine::time().timeScale = 1.0f;
+    EXPECT_TRUE(renderer().stats().drawn);
+    EXPECT_EQ(bytesApart(before, after), 0u);
+    EXPECT_TRUE(engine::findSprite("panel")->empty()) << "the read-back copies are freed again";
+}
+
+// A lost context (a browser took it): nothing draws, the game goes on, and once it is given back
+// the same scene draws the same picture again, from the pictures the library kept.
+TEST_F(GameRender, ALostContextDrawsNothingThenTheSameGameOnceGivenBack) {
+    startGame(true);
+    engine::time().timeScale = 4.0f;
+    h.seconds(6.0);
+    engine::time().timeScale = 0.0f;
+    const engine::Image before = frame();
+    ASSERT_FALSE(before.empty());
+
+    renderer().contextLost();
+    EXPECT_TRUE(renderer().contextIsLost());
+    h.frames(3);
+    EXPECT_FALSE(renderer().stats().drawn) << "nothing draws into a lost context";
+    EXPECT_TRUE(renderer().capture().empty());
+    EXPECT_TRUE(MainCubeCreate::gameStarted.get()) << "the game goes on";
+
+    ASSERT_TRUE(renderer().rebuild(true));
+    EXPECT_FALSE(renderer().contextIsLost());
+    const engine::Image after = frame();
+    engine::time().timeScale = 1.0f;
+    EXPECT_TRUE(renderer().stats().drawn);
+    EXPECT_EQ(bytesApart(before, after), 0u);
+}
+
 }  // namespace

@@ -808,8 +808,9 @@ TEST_F(GlRendererTest, DrawsOnlyWhatChangedAndTellsDecorationApart) {
     }
 }
 
-// When only a decoration moves, only the rectangle it covers is drawn again: the window must
-// still show, to the pixel, what a whole new frame would, wherever the decoration went.
+// When only a decoration moves, only the rectangle it covers is drawn again, and where the
+// window keeps its frame only that rectangle is copied in: the window must still show, to the
+// pixel, what a whole new frame would, wherever the decoration went.
 TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame) {
     addCamera(kBackground);
     registerSprite("test.backdrop", verticalGradient(36, 64, {1, 0, 0, 1}, {0, 0, 1, 1}));
@@ -828,23 +829,39 @@ TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame)
         glReadPixels(0, 0, w, hgt, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
         return raw;
     };
-    h.frames(1);
-    for (int step = 1; step <= 6; ++step) {
-        spun.transform().setEulerAngles({10.0f * step, 25.0f * step, 0.0f});
-        spun.transform().setPosition({1.0f + 0.4f * step, 0.3f * step, 0.0f});
+    for (const bool keeps : {false, true}) {
+        SCOPED_TRACE(keeps ? "the window keeps its frame" : "the window is swapped");
+        renderer().setWindowKeepsFrame(keeps);
         h.frames(1);
-        ASSERT_TRUE(renderer().stats().drawn);
-        ASSERT_FALSE(renderer().stats().steadyChange);
-        const auto part = window();
-        platform.present();
-        renderer().invalidate();
-        h.frames(1);
-        const auto whole = window();
-        platform.present();
-        ASSERT_EQ(part.size(), whole.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < part.size(); ++i) differing += part[i] != whole[i];
-        EXPECT_EQ(differing, 0u) << "step " << step;
+        const engine::platform::RenderStats& st = renderer().stats();
+        EXPECT_EQ(glm::ivec4(st.changedX, st.changedY, st.changedW, st.changedH),
+                  glm::ivec4(0, 0, platform.drawableWidth(), platform.drawableHeight()))
+            << "a whole frame changes all the window";
+        for (int step = 1; step <= 6; ++step) {
+            spun.transform().setEulerAngles({10.0f * step, 25.0f * step, 0.0f});
+            spun.transform().setPosition({1.0f + 0.4f * step, 0.3f * step, 0.0f});
+            h.frames(1);
+            ASSERT_TRUE(renderer().stats().drawn);
+            ASSERT_FALSE(renderer().stats().steadyChange);
+            const long area = long(st.changedW) * st.changedH;
+            const long all = long(platform.drawableWidth()) * platform.drawableHeight();
+            if (keeps) {
+                EXPECT_GT(area, 0);
+                EXPECT_LT(area, all / 2) << "only the decoration's rectangle is copied in";
+            } else {
+                EXPECT_EQ(area, all);
+            }
+            const auto part = window();
+            platform.present();
+            renderer().invalidate();
+            h.frames(1);
+            const auto whole = window();
+            platform.present();
+            ASSERT_EQ(part.size(), whole.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < part.size(); ++i) differing += part[i] != whole[i];
+            EXPECT_EQ(differing, 0u) << "step " << step;
+        }
     }
 }
 

@@ -1,0 +1,185 @@
+// The web build's canvas in Chromium at a phone's pixel ratio of 3: its backing store is at most
+// twice its CSS size, and a WebGL context the browser takes away mid-game (as a phone does in the
+// background) is said on the page, keeps the game, and once given back draws the board again.
+//   node context_test.js BUILD_DIR SHOTS_DIR
+// PLAYWRIGHT_CORE: the playwright-core package folder; CHROMIUM: the browser to drive.
+'use strict';
+const assert = require('assert');
+const fs = require('fs');
+const http = require('http');
+const path = require('path');
+const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
+
+const buildDir = path.resolve(process.argv[2] || 'build-web');
+const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+fs.mkdirSync(shotsDir, { recursive: true });
+
+const types = {
+  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream',
+};
+
+function serve() {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
+    const file = path.join(buildDir, name);
+    if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404);
+      res.end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+function chromiumPath() {
+  for (const p of [process.env.CHROMIUM, '/usr/lib/chromium/chromium', '/usr/bin/chromium']) {
+    if (p && fs.existsSync(p)) return p;
+  }
+  throw new Error('no Chromium found (set CHROMIUM)');
+}
+
+async function until(page, what, test, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const got = await page.evaluate(test).catch(() => null);
+    if (got) return got;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await page.waitForTimeout(50);
+  }
+}
+
+async function shot(page, name) {
+  const file = path.join(shotsDir, name + '.png');
+  await page.locator('#canvas').screenshot({ path: file });
+  return file;
+}
+
+// Share of pixels whose colour is more than `tolerance` apart in some channel, decoded by the
+// browser itself (no image library here).
+async function apart(page, fileA, fileB, tolerance = 24) {
+  const a = fs.readFileSync(fileA).toString('base64'), b = fs.readFileSync(fileB).toString('base64');
+  return page.evaluate(async ([a, b, tolerance]) => {
+    const load = async (data) => {
+      const img = new Image();
+      img.src = 'data:image/png;base64,' + data;
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const g = c.getContext('2d');
+      g.drawImage(img, 0, 0);
+      return g.getImageData(0, 0, c.width, c.height);
+    };
+    const [x, y] = [await load(a), await load(b)];
+    if (x.width !== y.width || x.height !== y.height) return 1;
+    let differ = 0;
+    for (let i = 0; i < x.data.length; i += 4) {
+      for (let k = 0; k < 3; ++k) {
+        if (Math.abs(x.data[i + k] - y.data[i + k]) > tolerance) { ++differ; break; }
+      }
+    }
+    return differ / (x.width * x.height);
+  }, [a, b, tolerance]);
+}
+
+async function main() {
+  const server = await serve();
+  const url = `http://127.0.0.1:${server.address().port}/zentrel.html?seed=5`;
+  const browser = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+  });
+  try {
+    const context = await browser.newContext({
+      viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true,
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('console', (m) => {
+      if (process.env.ZENTREL_WEB_VERBOSE) console.log('page: ' + m.text());
+    });
+    await page.goto(url);
+    await until(page, 'the first frame', 'Module.firstFrameMs');
+
+    const size = () => page.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      return { w: c.width, h: c.height, cssW: r.width, cssH: r.height, ratio: devicePixelRatio };
+    });
+    const s = await size();
+    assert.strictEqual(s.ratio, 3, 'the page runs at a pixel ratio of 3');
+    assert.ok(s.w <= 2 * s.cssW + 1 && s.h <= 2 * s.cssH + 1,
+              `the canvas is at most twice its CSS size: ${s.w}x${s.h} for ${s.cssW}x${s.cssH}`);
+    assert.ok(s.w >= s.cssW - 1 && s.h >= s.cssH - 1, 'and never under it');
+
+    await until(page, 'the main menu', `(() => { const s = Module.state();
+      return s.scene === 'Scene1' && s.screens.MAINMENU && Module.clickPoint('btnPlay'); })()`);
+    await page.waitForTimeout(600);
+    const p = await page.evaluate('Module.clickPoint("btnPlay")');
+    const box = await page.locator('#canvas').boundingBox();
+    await page.mouse.click(box.x + p.x * box.width, box.y + p.y * box.height);
+    await until(page, 'the board', 'Module.state().boardBuilt', 20000);
+    await page.waitForTimeout(1200);  // the cube's build-up
+    // A piece on the board, dragged there with the mouse, so the board has pixels of its own.
+    await until(page, 'a legal drop', 'Module.nextDrop()');
+    await page.waitForTimeout(200);
+    const drop = await page.evaluate('Module.nextDrop()');
+    const at = (q) => ({ x: box.x + q.x * box.width, y: box.y + q.y * box.height });
+    const from = at(drop.from), to = at(drop.to);
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    for (let i = 1; i <= 30; ++i) {
+      await page.mouse.move(from.x + (to.x - from.x) * i / 30, from.y + (to.y - from.y) * i / 30);
+      await page.waitForTimeout(25);
+    }
+    await page.waitForTimeout(100);
+    await page.mouse.up();
+    await until(page, 'the piece to land', 'Module.state().cells.some((c) => c)', 10000);
+    await page.waitForTimeout(2500);  // the landing, the camera's glide, the score's count
+    const before = await page.evaluate('Module.state()');
+    const drawn = await shot(page, 'context-before');
+
+    // Taken away: the page says so, the game is still there.
+    await page.evaluate(() => {
+      window.zentrelLoseContext = document.getElementById('canvas').getContext('webgl2')
+        .getExtension('WEBGL_lose_context');
+      window.zentrelLoseContext.loseContext();
+    });
+    await until(page, 'the loss to be said', `(() => {
+      const el = document.getElementById('zentrel-context-lost');
+      return el && el.offsetHeight > 0 && el.textContent.length > 0; })()`, 5000);
+    await page.waitForTimeout(500);
+    const blank = await shot(page, 'context-lost');
+    const whileLost = await page.evaluate('Module.state()');
+    assert.deepStrictEqual(whileLost.cells, before.cells, 'the board is kept while lost');
+    assert.strictEqual(whileLost.score, before.score, 'and the score');
+    assert.ok(await apart(page, drawn, blank) > 0.2, 'a lost context shows no board');
+
+    // Given back: every GL object is made again and the same board drawn.
+    await page.evaluate(() => window.zentrelLoseContext.restoreContext());
+    await until(page, 'the notice to go', `!document.getElementById('zentrel-context-lost')`, 10000);
+    await page.waitForTimeout(800);
+    const again = await shot(page, 'context-restored');
+    const after = await page.evaluate('Module.state()');
+    assert.deepStrictEqual(after.cells, before.cells, 'the same board after the restore');
+    assert.strictEqual(after.scene, before.scene);
+    const share = await apart(page, drawn, again);
+    assert.ok(share < 0.01, `the board is drawn again as it was (${(share * 100).toFixed(2)} % apart)`);
+    const t = await size();
+    assert.ok(t.w <= 2 * t.cssW + 1, 'the canvas is still capped after the restore');
+    assert.deepStrictEqual(errors, [], 'no script errors');
+    console.log(`web: canvas ${s.w}x${s.h} for ${s.cssW}x${s.cssH} CSS pixels at ratio 3; ` +
+                `after a lost context ${(share * 100).toFixed(2)} % of the board's pixels apart`);
+  } finally {
+    await browser.close();
+    server.close();
+  }
+}
+
+main().catch((e) => {
+  console.error('web context test FAILED: ' + (e && e.stack || e));
+  process.exit(1);
+});
