@@ -44,7 +44,7 @@ void DailyPuzzleControl::update() {
     std::string tag;
     if (playing && !game::session().gameover)
         tag = "DAILY " + model::dayText(daily->day) +
-              (daily->scored ? "" : "  PRACTICE: TODAY'S SCORED TRY IS PLAYED");
+              (daily->scored ? "" : " - PRACTICE, NOT SCORED");
     setText(lblDailyTag_, tag);
     std::string line;
     if (playing && game::session().gameover && !game::dailyResultLine().empty())

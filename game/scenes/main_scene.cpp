@@ -251,7 +251,7 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
     // The day's puzzle: the same shapes for every player, one scored try a day.
-    bind(menuButton("btnDailyPuzzle", &menu, {0, -150}, {600, 120}, theme[2], "DAILY", 64),
+    bind(menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], "DAILY", 38),
          [](MainButtons&) { DailyPuzzleControl::startToday(); });
     engine::GameObject& modeBtn =
         menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
@@ -561,7 +561,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, 515}), "", 56, true, 22);
     vs.color = theme[2];
     label(uiObject("lblPoints", &over, {0, -470}), "", 40, false, 22);
-    engine::GameObject& dailyLine = uiObject("lblDailyLine", &over, {0, 460});
+    engine::GameObject& dailyLine = uiObject("lblDailyLine", &over, {0, 405});
     auto& dailyText = label(dailyLine, "", 36, false, 22);
     dailyText.width = 880;
     dailyText.color = caption;
