@@ -16,6 +16,7 @@
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
 #include "game/core/colors.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/profile_store.h"
 #include "game/model/saved_game.h"
@@ -44,7 +45,15 @@ void MainCubeCreate::start() {
     colorPlanes.assign(6, engine::Handle());
 
     model::Session& s = game::session();
-    model::Begun b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
+    // A daily game is always a new one, and leaves the saved normal game as it is.
+    const bool daily = game::nextDaily().has_value();
+    model::Begun b;
+    if (daily) {
+        s.mode = model::Mode::Normal;
+        b.session.board = model::Board(3);
+    } else {
+        b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
+    }
     if (!b.warning.empty()) engine::log(b.warning);
     if (b.setAside)
         game::savedGameNotice() = "Your saved game was damaged and set aside. A new game started.";
@@ -56,7 +65,12 @@ void MainCubeCreate::start() {
     const int doubled = b.session.powerups.doublePointCounter;
     b.session.powerups = s.powerups;
     b.session.powerups.doublePointCounter = doubled;
-    if (!b.offersRestored) b.session.offers = s.offers;
+    const model::Profile& profile = game::profile();
+    const model::Owned owned = daily ? model::Owned{}
+                                     : model::Owned{profile.powerups(model::ProfileKey::HammerUse),
+                                                    profile.powerups(model::ProfileKey::ChangeUse),
+                                                    profile.powerups(model::ProfileKey::DoubleUse)};
+    game::beginRecord(b.session, b.resumed, b.offersRestored, owned, game::storedKeys());
     if (s.colour() || b.resumed) {
         if (s.colour()) {
             b.session.sessionTime = s.sessionTime;
@@ -72,7 +86,7 @@ void MainCubeCreate::start() {
     allCubes = newCellArray(static_cast<size_t>(cubeSize * cubeSize * cubeSize));
     // A new game has no saved game of its mode; a resumed one keeps its own until the next save
     // replaces it, so a kill before the first drop loses nothing.
-    if (!resumed_) model::forgetSavedSize(s.mode, game::storedKeys());
+    if (!resumed_ && !daily) model::forgetSavedSize(s.mode, game::storedKeys());
     startRoutine(CreateMainCube(createTimer, cubeSize));
 }
 

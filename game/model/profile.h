@@ -53,6 +53,14 @@ enum class ProfileKey {
     DailyTimer,
     DailyOpenRoll,
     NextGiftAt,
+    // the daily puzzle and the player
+    DailyPuzzleDay,
+    DailyPuzzleScore,
+    DailyPuzzleBest,
+    DailyPuzzleBestDay,
+    DailyPuzzleStreak,
+    PlayerId,
+    PlayerName,
     Count
 };
 inline constexpr size_t kProfileKeys = static_cast<size_t>(ProfileKey::Count);

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/profile_store.h"
 #include "game/model/saved_game.h"
@@ -16,11 +17,14 @@ void SaveGameSystem::awake() {
 }
 
 void SaveGameSystem::SaveNow() {
+    // A daily game is one try: it is not kept, and the saved normal game stays.
+    if (game::dailyGame()) return;
     model::Session& s = game::session();
     if (s.gameover) {
         engine::log("ALLREADY GAMEOVER");
         if (!s.colour()) s.sessionTime = 0.0f;
         model::storeGame(s, game::storedKeys());
+        game::storeRecord(s.mode, game::storedKeys());
         game::flushStore();
         return;
     }
@@ -30,16 +34,19 @@ void SaveGameSystem::SaveNow() {
     if (!model::validSize(s.size()) || !builder || !builder->allCubes || builder->allCubes->empty())
         return;
     model::storeGame(s, game::storedKeys());
+    game::storeRecord(s.mode, game::storedKeys());
     game::flushStore();
     engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
     game::events().push({model::EventType::Saved});
 }
 
 void SaveGameSystem::ResetNow() {
+    if (game::dailyGame()) return;
     // The running play time restarts with any reset; the stored one is the normal game's and
     // goes only with it.
     game::session().sessionTime = 0.0f;
     model::discardGame(game::session().mode, game::storedKeys());
+    game::storeRecord(game::session().mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
     game::flushStore();
 }

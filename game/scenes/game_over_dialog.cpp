@@ -29,6 +29,11 @@ engine::GameObject& buildGameOverDialog(engine::GameObject& uiRoot,
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, 515}), "", 56, true, 22);
     vs.color = theme[2];
     label(uiObject("lblPoints", &over, {0, -470}), "", 40, false, 22);
+    engine::GameObject& dailyLine = uiObject("lblDailyLine", &over, {0, 405});
+    auto& dailyText = label(dailyLine, "", 36, false, 22);
+    dailyText.width = 880;
+    dailyText.color = caption;
+    dailyLine.setActive(false);
     dialogButton("btnGAMEOVER", over, -610, {640, 150}, theme[3], "PLAY AGAIN", 70,
                  &MainButtons::playAgain);
     dialogButton("btnHome", over, -800, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,

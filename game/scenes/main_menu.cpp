@@ -5,6 +5,7 @@
 #include "engine/ui.h"
 #include "game/core/colors.h"
 #include "game/core/names.h"
+#include "game/menus/daily_puzzle_control.h"
 #include "game/menus/main_buttons.h"
 #include "game/menus/theme_color_control.h"
 #include "game/reports/analytics_event_control.h"
@@ -36,6 +37,9 @@ void addTitles(engine::GameObject& menu) {
 void addPlayAndMode(engine::GameObject& menu, const std::vector<glm::vec4>& theme) {
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
+    // The day's puzzle: the same shapes for every player, one scored try a day.
+    bind(menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], "DAILY", 38),
+         [](MainButtons&) { DailyPuzzleControl::startToday(); });
     engine::GameObject& modeBtn =
         menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});

@@ -16,6 +16,7 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/settings.h"
+#include "game/menus/daily_puzzle_control.h"
 #include "game/menus/main_buttons.h"
 #include "game/menus/share_control.h"
 #include "game/menus/theme_color_control.h"
@@ -134,6 +135,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     script.addComponent<MainSingleton>();
     script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
+    script.addComponent<DailyPuzzleControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
     // What the meta-game keeps of the game's events.

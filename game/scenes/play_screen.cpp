@@ -115,6 +115,10 @@ void addPowerups(engine::GameObject& gameplay, const std::vector<glm::vec4>& the
                  PlayScreen& out) {
     // Under the top bar: the space over the slots holds their fit maps.
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, 665});
+    // A daily game's tag stands where the power-ups would.
+    engine::GameObject& dailyTag = uiObject("lblDailyTag", &gameplay, {0, 665});
+    label(dailyTag, "", 40, true, 3).width = 1000;
+    dailyTag.setActive(false);
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
     // The three power-ups, each on a disc of its theme colour with its count beside it; their
     // icon, colour and count label are the power-ups' own, in the order of powerups::kinds().
