@@ -13,7 +13,7 @@
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/ui.h"
-#include "game/board/face_frame.h"
+#include "game/board/face_marker.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/decor.h"
 #include "game/content/pictures.h"
