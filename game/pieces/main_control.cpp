@@ -70,19 +70,40 @@ void MainControl::start() {
 
 void MainControl::update() {
     const auto& in = engine::input();
-    // 1. keyboard
     if (in.getKeyDown(engine::Key::C)) game::session().powerups.useChange = true;
     if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())
         engine::reloadScene();
-
-    // 2. the line check asked for by the last drop
+    // The line check asked for by the last drop.
     if (checkForMatchNow) {
         if (CheckForMatch) CheckForMatch();
         checkForMatchNow = false;
     }
+    holdPressWhileBoardBusy();
+    showFingerOnlyOverOpenSlots();
+    takeSlotPress(keyPickedSlot());
+    spawnAskedPiece();
+    if (keyHand_) {
+        keyInput();
+        camera_link::setPieceSteered(steeredByKeys());
+        refreshPreview();
+        return;
+    }
+    camera_link::setPieceSteered(false);
+    dragAlongPointer();
+    // What a release now would do, shown before it is done.
+    refreshPreview();
+    // The release, and a release the edge test missed.
+    const engine::Gesture& p = engine::pointer().slot(0);
+    if (p.released) MouseButtonUpEvent();
+    if (!p.held && !mousebuttonupfix) {
+        MouseButtonUpEvent();
+        mousebuttonupfix = true;
+    }
+}
 
-    // 2b. a press on a slot while the board is built or grown: kept from the camera, which it
-    // would turn, and served once the board stands if still held
+void MainControl::holdPressWhileBoardBusy() {
+    // A press on a slot while the board is built or grown is kept from the camera, which it
+    // would turn, and served once the board stands if still held.
     const engine::Gesture& g = engine::pointer().slot(0);
     if (waitForLeveling() && g.pressed && (heldSlot_ = slotUnder(g.position)) >= 0)
         engine::pointer().capture(0, engine::PointerOwner::Ui);
@@ -92,15 +113,18 @@ void MainControl::update() {
             if (auto* sb = o->getComponent<SwipeButton>()) sb->servePress();
         heldSlot_ = -1;
     }
+}
 
-    showFingerOnlyOverOpenSlots();
-
-    // 3. spawn the piece of a pressed slot, or of a slot picked by key
+int MainControl::keyPickedSlot() const {
+    const auto& in = engine::input();
     int picked = 0;
     if (in.getKeyDown(engine::Key::Alpha1) || H_Gamepad::L1_KeyDown) picked = 1;
     if (in.getKeyDown(engine::Key::Alpha2) || H_Gamepad::R_Up_KeyDown) picked = 2;
     if (in.getKeyDown(engine::Key::Alpha3) || H_Gamepad::R1_KeyDown) picked = 3;
-    if (picked && !slotOpenToKeys(picked)) picked = 0;
+    return picked && slotOpenToKeys(picked) ? picked : 0;
+}
+
+void MainControl::takeSlotPress(int picked) {
     for (size_t i = 0; i < swipeButtons.size(); ++i) {
         const engine::Handle& h = swipeButtons[i];
         engine::GameObject* o = h.get();
@@ -117,70 +141,52 @@ void MainControl::update() {
         instantiateNow = true;
         startRay = true;
     }
+}
+
+void MainControl::spawnAskedPiece() {
     engine::GameObject* slotObj = currentButton.get();
     auto* slot = slotObj ? slotObj->getComponent<SwipeButton>() : nullptr;
-    if (instantiateNow && slot && !slot->didUsed() && gameCube) {
-        engine::GameObject& piece =
-            engine::instantiate(gameCube, {50, 50, 50}, glm::quat(1, 0, 0, 0));
-        playOnMainCamera(instnaceSound);
-        auto* root = piece.getComponent<GameCube>();
-        if (root) {
-            for (auto& h : root->gameCubes) {
-                engine::GameObject* unit = h.get();
-                if (!unit) continue;
-                if (game::session().colour()) {
-                    if (auto* gc = unit->getComponent<GameCube>())
-                        gc->colorNumber = randomColorNumber;
-                    if (auto* r = unit->getComponent<engine::MeshRenderer>())
-                        colors::dress(*r, randomColorNumber);
-                } else {
-                    tintUnit(*unit, shapeColor);
-                }
-                setSeeThrough(*unit, true);
+    if (!instantiateNow || !slot || slot->didUsed() || !gameCube) return;
+    engine::GameObject& piece = engine::instantiate(gameCube, {50, 50, 50}, glm::quat(1, 0, 0, 0));
+    playOnMainCamera(instnaceSound);
+    if (auto* root = piece.getComponent<GameCube>()) {
+        for (auto& h : root->gameCubes) {
+            engine::GameObject* unit = h.get();
+            if (!unit) continue;
+            if (game::session().colour()) {
+                if (auto* gc = unit->getComponent<GameCube>()) gc->colorNumber = randomColorNumber;
+                if (auto* r = unit->getComponent<engine::MeshRenderer>())
+                    colors::dress(*r, randomColorNumber);
+            } else {
+                tintUnit(*unit, shapeColor);
             }
+            setSeeThrough(*unit, true);
         }
-        orientPiece(piece);
-        instanceCube = piece.handle();
-        instantiateNow = false;
-        if (keyHand_) standAtStart();
     }
-    if (keyHand_) {
-        keyInput();
-        camera_link::setPieceSteered(steeredByKeys());
-        refreshPreview();
-        return;
-    }
-    camera_link::setPieceSteered(false);
+    orientPiece(piece);
+    instanceCube = piece.handle();
+    instantiateNow = false;
+    if (keyHand_) standAtStart();
+}
 
-    // 4. drag: the piece holds the gesture its slot was pressed with
+void MainControl::dragAlongPointer() {
+    // The piece holds the gesture its slot was pressed with.
+    if (!startRay || !instanceCube || waitForLeveling()) return;
     const engine::Gesture& p = engine::pointer().slot(0);
-    if (startRay && instanceCube && !waitForLeveling()) {
-        mousebuttonupfix = false;
-        engine::pointer().capture(0, engine::PointerOwner::Hand);
-        hit = engine::RaycastHit{};
-        engine::Ray ray;
-        engine::Camera* cam = engine::Camera::main();
-        if (cam) {
-            ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
-            hit = engine::raycast(ray, 500.0f);
-        }
-        engine::GameObject* piece = instanceCube.get();
-        if (engine::GameObject* target = hit.object.get()) {
-            if (target->tag == tags::kMainCube)
-                piece->transform().setPosition(target->transform().position());
-            else
-                piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
-        }
+    mousebuttonupfix = false;
+    engine::pointer().capture(0, engine::PointerOwner::Hand);
+    hit = engine::RaycastHit{};
+    engine::Ray ray;
+    if (engine::Camera* cam = engine::Camera::main()) {
+        ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
+        hit = engine::raycast(ray, 500.0f);
     }
-
-    // What a release now would do, shown before it is done.
-    refreshPreview();
-
-    // 5. and 6. the release, and a release the edge test missed
-    if (p.released) MouseButtonUpEvent();
-    if (!p.held && !mousebuttonupfix) {
-        MouseButtonUpEvent();
-        mousebuttonupfix = true;
+    engine::GameObject* piece = instanceCube.get();
+    if (engine::GameObject* target = hit.object.get()) {
+        if (target->tag == tags::kMainCube)
+            piece->transform().setPosition(target->transform().position());
+        else
+            piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
     }
 }
 

@@ -59,6 +59,12 @@ class MainControl : public engine::Behaviour<MainControl> {
     int currentColorPlane() const { return currentColorPlane_; }
 
   private:
+    // update's steps, in their order.
+    void holdPressWhileBoardBusy();
+    int keyPickedSlot() const;  // 1..3, 0 for none
+    void takeSlotPress(int pickedByKey);
+    void spawnAskedPiece();
+    void dragAlongPointer();
     void throwAway(const char* message);
     // The slot (0..2) whose picture lies under a screen point, or -1.
     int slotUnder(glm::vec2 screen) const;
