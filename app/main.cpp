@@ -50,8 +50,8 @@
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
 #include "game/core/version.h"
-#include "game/meta/analytics_sink.h"
 #include "game/pieces/main_control.h"
+#include "game/reports/analytics_sink.h"
 #include "game/scenes/main_scene.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
-#include "game/meta/dice_roll_control.h"
+#include "game/roll/dice_roll_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/play_driver.h"
 

@@ -17,16 +17,16 @@
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
-#include "game/meta/analytics_event_control.h"
-#include "game/meta/daily_panel.h"
-#include "game/meta/dice_roll_control.h"
-#include "game/meta/main_buttons.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/powerups.h"
+#include "game/menus/main_buttons.h"
 #include "game/model/preview.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
-#include "game/rules/match_control.h"
+#include "game/play/match_control.h"
+#include "game/reports/analytics_event_control.h"
+#include "game/rewards/main_singleton.h"
+#include "game/rewards/powerups.h"
+#include "game/roll/daily_panel.h"
+#include "game/roll/dice_roll_control.h"
 
 namespace {
 

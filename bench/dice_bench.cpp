@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/physics_world.h"
-#include "game/meta/dice.h"
+#include "game/roll/dice.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "engine/store.h"
 #include "engine/video_ads.h"
 #include "game/core/names.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/powerups.h"
+#include "game/rewards/main_singleton.h"
+#include "game/rewards/powerups.h"
 #include "game/scenes/main_scene.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "game/content/themes.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
-#include "game/meta/analytics_event_control.h"
-#include "game/meta/analytics_sink.h"
+#include "game/reports/analytics_event_control.h"
+#include "game/reports/analytics_sink.h"
 #include "game/scenes/main_scene.h"
 
 namespace {

@@ -1,13 +1,19 @@
 # Fails when a file of one game layer includes a header of a layer listed after it.
-# ROOT: the game folder; LAYERS: the layer folders, bottom first.
+# ROOT: the game folder; LAYERS: the layers, bottom first, each one folder or several joined by
+# "+" (folders that include each other share a rank).
 string(REPLACE "," ";" LAYERS "${LAYERS}")
 set(rank 0)
+set(FOLDERS "")
 foreach(layer IN LISTS LAYERS)
-  set(rank_${layer} ${rank})
+  string(REPLACE "+" ";" folders "${layer}")
+  foreach(folder IN LISTS folders)
+    set(rank_${folder} ${rank})
+    list(APPEND FOLDERS ${folder})
+  endforeach()
   math(EXPR rank "${rank} + 1")
 endforeach()
 set(errors "")
-foreach(layer IN LISTS LAYERS)
+foreach(layer IN LISTS FOLDERS)
   file(GLOB files ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp)
   foreach(f IN LISTS files)
     file(STRINGS ${f} includes REGEX "^#include \"game/")

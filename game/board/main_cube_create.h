@@ -10,7 +10,7 @@
 #include "engine/class_wide.h"
 #include "engine/engine.h"
 #include "engine/object.h"
-#include "game/core/board_types.h"
+#include "game/board/cell_array.h"
 
 class MainCube;
 

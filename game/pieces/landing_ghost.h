@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "game/core/board_types.h"
+#include "game/board/cell_array.h"
 #include "game/model/preview.h"
 
 class LandingGhost {

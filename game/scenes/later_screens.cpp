@@ -5,9 +5,9 @@
 
 #include "engine/engine.h"
 #include "engine/video_ads.h"
-#include "game/meta/main_buttons.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/theme_color_control.h"
+#include "game/menus/main_buttons.h"
+#include "game/menus/theme_color_control.h"
+#include "game/rewards/main_singleton.h"
 #include "game/scenes/ui_kit.h"
 
 namespace later_screens {

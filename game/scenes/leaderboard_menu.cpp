@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/engine.h"
-#include "game/meta/game_center_control.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/theme_color_control.h"
+#include "game/menus/theme_color_control.h"
+#include "game/reports/game_center_control.h"
+#include "game/rewards/main_singleton.h"
 #include "game/scenes/ui_kit.h"
 
 namespace leaderboard_menu {

@@ -1,9 +1,9 @@
 #include "game/scenes/pause_menu.h"
 
 #include "engine/engine.h"
-#include "game/meta/analytics_event_control.h"
-#include "game/meta/main_buttons.h"
-#include "game/meta/theme_color_control.h"
+#include "game/menus/main_buttons.h"
+#include "game/menus/theme_color_control.h"
+#include "game/reports/analytics_event_control.h"
 #include "game/scenes/settings_menu.h"
 #include "game/scenes/ui_kit.h"
 

@@ -11,8 +11,8 @@
 #include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
-#include "game/meta/dice.h"
-#include "game/meta/dice_roll_control.h"
+#include "game/roll/dice.h"
+#include "game/roll/dice_roll_control.h"
 #include "game/scenes/ui_kit.h"
 
 using namespace kit;

@@ -8,8 +8,8 @@
 #include "engine/ui.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
-#include "game/meta/analytics_sink.h"
-#include "game/meta/theme_color_control.h"
+#include "game/menus/theme_color_control.h"
+#include "game/reports/analytics_sink.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/ui_kit.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "game/meta/main_buttons.h"
+#include "game/menus/main_buttons.h"
 
 namespace settings_menu {
 

@@ -10,7 +10,7 @@
 #include "game/core/names.h"
 #include "game/model/shapes.h"
 #include "game/pieces/shape_control.h"
-#include "game/rules/cup_anim_control.h"
+#include "game/play/cup_anim_control.h"
 
 namespace templates {
 

@@ -7,7 +7,7 @@
 #include "engine/sprites.h"
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
-#include "game/meta/theme_color_control.h"
+#include "game/menus/theme_color_control.h"
 #include "game/scenes/ui_kit.h"
 
 namespace theme_menu {

@@ -8,7 +8,7 @@
 
 #include "engine/object.h"
 #include "engine/ui.h"
-#include "game/meta/main_buttons.h"
+#include "game/menus/main_buttons.h"
 
 namespace kit {
 

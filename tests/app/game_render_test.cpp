@@ -15,9 +15,9 @@
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/splash_control.h"
-#include "game/rules/match_control.h"
+#include "game/menus/splash_control.h"
+#include "game/play/match_control.h"
+#include "game/rewards/main_singleton.h"
 #include "game/scenes/main_scene.h"
 #include "game_window.h"
 

@@ -4,7 +4,7 @@
 #include "../platform/gl_test_support.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/names.h"
-#include "game/rules/match_control.h"
+#include "game/play/match_control.h"
 #include "game/scenes/main_scene.h"
 
 class GameWindow : public zentrel_test::OffscreenWindow {

@@ -16,7 +16,7 @@
 #include "engine/ui.h"
 #include "game/content/pictures.h"
 #include "game/core/names.h"
-#include "game/meta/theme_color_control.h"
+#include "game/menus/theme_color_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/ui_kit.h"
 

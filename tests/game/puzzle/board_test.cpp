@@ -9,7 +9,7 @@
 #include "game/camera/h_camera.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
-#include "game/meta/main_singleton.h"
+#include "game/rewards/main_singleton.h"
 #include "puzzle_fixture.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Score cups fly from the middle of the screen to a cup icon of the top bar, which pulses.
 #include "engine/ui.h"
 #include "game/core/game_state.h"
-#include "game/rules/cup_anim_control.h"
+#include "game/play/cup_anim_control.h"
 #include "puzzle_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/store.h"
-#include "game/meta/analytics_event_control.h"
 #include "game/model/rules.h"
+#include "game/reports/analytics_event_control.h"
 #include "puzzle_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/core/game_state.h"
-#include "game/meta/analytics_event_control.h"
-#include "game/meta/main_buttons.h"
-#include "game/meta/main_singleton.h"
+#include "game/menus/main_buttons.h"
+#include "game/reports/analytics_event_control.h"
+#include "game/rewards/main_singleton.h"
 #include "puzzle_fixture.h"
 
 namespace {

@@ -13,10 +13,10 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
-#include "game/meta/analytics_event_control.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
-#include "game/rules/match_control.h"
+#include "game/play/match_control.h"
+#include "game/reports/analytics_event_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/play_driver.h"
 

@@ -7,9 +7,9 @@
 #include "engine/store.h"
 #include "engine/ui.h"
 #include "game/camera/camera_link.h"
-#include "game/meta/main_singleton.h"
-#include "game/meta/powerups.h"
 #include "game/pieces/shape_control.h"
+#include "game/rewards/main_singleton.h"
+#include "game/rewards/powerups.h"
 #include "puzzle_fixture.h"
 
 namespace {

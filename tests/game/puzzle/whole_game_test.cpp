@@ -8,8 +8,8 @@
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/ui.h"
-#include "game/meta/main_singleton.h"
-#include "game/rules/save_game_system.h"
+#include "game/play/save_game_system.h"
+#include "game/rewards/main_singleton.h"
 #include "puzzle_fixture.h"
 
 namespace {

@@ -21,13 +21,13 @@
 #include "game/board/main_cube_create.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
-#include "game/meta/analytics_event_control.h"
 #include "game/model/board.h"
 #include "game/model/shapes.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
-#include "game/rules/match_control.h"
-#include "game/rules/save_game_system.h"
+#include "game/play/match_control.h"
+#include "game/play/save_game_system.h"
+#include "game/reports/analytics_event_control.h"
 #include "game/scenes/templates.h"
 
 namespace rules_test {

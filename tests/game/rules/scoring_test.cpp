@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/store.h"
-#include "game/meta/share_control.h"
+#include "game/menus/share_control.h"
 #include "tests/game/rules/rules_board.h"
 
 namespace rules_test {

@@ -1,0 +1,348 @@
+#include "game/menus/main_buttons.h"
+
+#include <cstdio>
+
+#include "engine/app.h"
+#include "engine/audio.h"
+#include "engine/camera.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/log.h"
+#include "engine/ui.h"
+#include "game/board/main_cube_create.h"
+#include "game/camera/camera_link.h"
+#include "game/core/game_state.h"
+#include "game/core/names.h"
+#include "game/core/profile_store.h"
+#include "game/menus/loading_ad_control.h"
+#include "game/menus/theme_color_control.h"
+#include "game/play/save_game_system.h"
+#include "game/reports/analytics_event_control.h"
+#include "game/rewards/main_singleton.h"
+#include "game/rewards/powerups.h"
+#include "game/roll/daily_panel.h"
+
+namespace {
+
+engine::GameObject* script() {
+    return engine::find(names::kScript);
+}
+// The size the next game's slots deal for, before its board is built.
+void nextGameSize(int n) {
+    game::session().board = model::Board(n);
+}
+void setShown(const engine::Handle& h, bool shown) {
+    if (engine::GameObject* o = h.get()) o->setActive(shown);
+}
+void setText(const engine::Handle& h, const std::string& text) {
+    if (engine::GameObject* o = h.get())
+        if (auto* l = o->getComponent<engine::Label>()) l->text = text;
+}
+void setSprite(const engine::Handle& h, const std::string& name) {
+    if (engine::GameObject* o = h.get())
+        if (auto* s = o->getComponent<engine::Sprite>()) s->spriteName = name;
+}
+engine::AudioSource* mainAudio() {
+    engine::Camera* c = engine::Camera::main();
+    return c ? c->getComponent<engine::AudioSource>() : nullptr;
+}
+void hideParent(engine::GameObject& o) {
+    if (engine::GameObject* p = o.parent()) p->setActive(false);
+}
+
+}  // namespace
+
+void returnToMenu() {
+    nextGameSize(3);
+    MainSingleton::setColorGameMode(false);
+    game::setProfile(model::ProfileKey::RestartButton, 0);
+    game::setProfile(model::ProfileKey::StartVornMode, 0);
+    MainCubeCreate::gameStarted = false;
+    engine::reloadScene();
+}
+
+void MainButtons::awake() {
+    const std::string& n = gameObject().name;
+    const model::Profile& profile = game::profile();
+    if (n == "btnSettings_Sound" && profile.soundMuted()) {
+        applySoundMute();
+        setSprite(soundIcon, "Sound-Icon_Off");
+    }
+    if (!thisIsLabel && lowersItself(n))
+        transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
+    if (n == "btnPlay" && profile.mark(model::ProfileKey::RestartButton)) {
+        if (profile.mark(model::ProfileKey::StartVornMode)) {
+            nextGameSize(5);
+            MainSingleton::setColorGameMode(true);
+        } else {
+            MainSingleton::setColorGameMode(false);
+            game::setProfile(model::ProfileKey::StartVornMode, 0);
+        }
+        ThemeColorControl::toggleBG = true;
+        if (startPlaySequence) startPlaySequence(false);
+    }
+    if (n == "btnDifficulty") showMode();
+    struct Tint {
+        const char* name;
+        size_t entry;
+    };
+    static const Tint tints[] = {{"btnDifficulty", 0}, {"btnHammer", 0},    {"btnExchange", 2},
+                                 {"btnTheme", 3},      {"btnDouble", 4},    {"btnSettings", 6},
+                                 {"leaderboardBG", 7}, {"dailyrewardBG", 8}};
+    for (const auto& t : tints) {
+        if (n != t.name) continue;
+        engine::GameObject* s = script();
+        auto* theme = s ? s->getComponent<ThemeColorControl>() : nullptr;
+        auto* sprite = getComponent<engine::Sprite>();
+        if (theme && sprite && t.entry < theme->currentTheme.size())
+            sprite->color = theme->currentTheme[t.entry];
+    }
+}
+
+bool MainButtons::lowersItself(const std::string& n) {
+    return n == "btnSettings_Sound" || n == "btnSettings_RateUs" || n == "btnSettings_FBLikeUS" ||
+           n == "btnSettings_TwitterFollow";
+}
+
+void MainButtons::showMode() {
+    const bool colour = MainSingleton::colorGameMode();
+    setText(lblDificulty, colour ? "Rubic" : "Normal");
+    setShown(colorBars, colour);
+}
+
+MainButtons::Action MainButtons::raising(std::string event) {
+    return [event = std::move(event)](MainButtons&) { AnalyticsEventControl::Raise(event); };
+}
+
+void MainButtons::play() {
+    if (startPlay) startPlay(MainSingleton::colorGameMode());
+}
+
+void MainButtons::playColour() {
+    MainSingleton::setColorGameMode(true);
+    ThemeColorControl::toggleBG = true;  // play shows the blurred backdrop, as from Play
+    if (startPlaySequence) startPlaySequence(true);
+}
+
+void MainButtons::playAgain() {
+    if (engine::GameObject* s = script())
+        if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
+    if (MainSingleton::colorGameMode()) {
+        AnalyticsEventControl::Raise("button_gameoverRubik_clicked");
+        nextGameSize(5);
+        game::setProfile(model::ProfileKey::StartVornMode, 1);
+    } else {
+        AnalyticsEventControl::Raise("button_gameover_clicked");
+        nextGameSize(3);
+        game::setProfile(model::ProfileKey::StartVornMode, 0);
+    }
+    game::setProfile(model::ProfileKey::RestartButton, 1);
+    engine::reloadScene();
+}
+
+void MainButtons::home() {
+    returnToMenu();
+}
+
+void MainButtons::mainMenu() {
+    // In one step: the writer stops, the game is dropped and that is on disk. A pause or quit
+    // while the overlay shows would otherwise write the abandoned game back.
+    engine::GameObject* s = script();
+    auto* saver = s ? s->getComponent<SaveGameSystem>() : nullptr;
+    if (saver) {
+        saver->setEnabled(false);
+        saver->ResetNow();
+    } else {
+        model::forgetSavedSize(
+            MainSingleton::colorGameMode() ? model::Mode::Colour : model::Mode::Normal,
+            game::storedKeys());
+        game::flushStore();
+    }
+    nextGameSize(3);
+    LoadingAdControl::mainmenu = true;
+    // Without the loading overlay the scene is reloaded at once.
+    if (engine::GameObject* o = loadingAdScreen.get())
+        o->setActive(true);
+    else
+        engine::reloadScene();
+}
+
+void MainButtons::quitOrHome() {
+    if (MainCubeCreate::gameStarted) {
+        returnToMenu();
+    } else {
+        engine::log("QUIT BUTTON");
+        engine::Engine::current().requestQuit();
+    }
+}
+
+void MainButtons::closeDialog() {
+    hideParent(gameObject());
+}
+
+void MainButtons::switchMode() {
+    MainSingleton::setColorGameMode(!MainSingleton::colorGameMode());
+    showMode();
+}
+
+void MainButtons::toggleSound() {
+    engine::AudioSource* a = mainAudio();
+    const bool on = a && a->volume > 0.0f;
+    if (a) a->volume = on ? 0.0f : 1.0f;
+    setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
+    setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
+    game::setProfile(model::ProfileKey::SoundMute, on ? 1 : 0);
+    game::flushStore();
+}
+
+void MainButtons::applySoundMute() {
+    if (game::profile().soundMuted())
+        if (auto* a = mainAudio()) a->volume = 0.0f;
+}
+
+void MainButtons::toggleLight() {
+    if (engine::Camera* c = engine::Camera::main())
+        c->backgroundColor =
+            c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
+}
+
+void MainButtons::toggleHammer() {
+    Powerups::useHammer() = !Powerups::useHammer();
+}
+void MainButtons::requestChange() {
+    Powerups::useChange() = true;
+}
+void MainButtons::requestDouble() {
+    Powerups::useDouble() = true;
+}
+
+void MainButtons::daily() {
+    AnalyticsEventControl::Raise("button_daily_clicked");
+    // An unfinished roll is the player's already: the button finishes it.
+    if (!MainSingleton::canGetDaily && !daily::openRoll()) {
+        if (tell) tell("Daily roll", "Your next roll is not ready yet.");
+        return;
+    }
+    engine::loadScene(names::kRollScene);
+}
+void MainButtons::dailyOverride() {
+    engine::loadScene(names::kRollScene);
+}
+
+void MainButtons::openLink(const std::string& url, std::function<void()> onOpened) {
+    if (url.empty()) return;
+    requestedUrls->push_back(url);
+    engine::Engine::current().urlOpener().open(url, [url, onOpened](bool opened) {
+        if (opened) {
+            if (onOpened) onOpened();
+            return;
+        }
+        // The player can still get there: the link is on the clipboard.
+        engine::setClipboardText(url);
+        engine::log("LINK NOT OPENED");
+        if (tell) tell("Link did not open", "It is copied: paste it into a browser.");
+    });
+}
+
+void MainButtons::openMakerSite() {
+    openLink(makerSite);
+}
+void MainButtons::openSocialPage() {
+    openLink(socialPage);
+}
+void MainButtons::openRateUs() {
+    openLink(rateUsAddress);
+}
+void MainButtons::openFollowPage() {
+    openLink(followPage);
+}
+void MainButtons::leaderboard() {
+    AnalyticsEventControl::Raise("button_leaderboard_clicked");
+    if (openScreen) openScreen("LEADERBOARD");
+}
+
+void MainButtons::rate() {
+    // Only a page that really opened counts as rated; otherwise the prompt stays to choose again.
+    engine::GameObject* prompt = gameObject().parent();
+    const engine::Handle promptHandle = prompt ? prompt->handle() : engine::Handle{};
+    openLink(storePage, [promptHandle] {
+        if (engine::GameObject* p = promptHandle.get()) p->setActive(false);
+        game::setProfile(model::ProfileKey::RateUs, 7);
+        game::flushStore();
+    });
+}
+void MainButtons::cancelRate() {
+    hideParent(gameObject());
+    game::setProfile(model::ProfileKey::RateUs, 7);
+}
+void MainButtons::laterRate() {
+    hideParent(gameObject());
+    game::setProfile(model::ProfileKey::RateUs, 0);
+}
+
+void MainButtons::watchAndWin() {
+    MainSingleton::showRewarded = true;
+}
+void MainButtons::watchAd() {
+    MainSingleton::showRewardedRandom = true;
+    MainSingleton::showRewarded = true;
+}
+void MainButtons::gift() {
+    AnalyticsEventControl::Raise("gift_clicked");
+    MainSingleton::showRewardedRandom = true;
+    MainSingleton::showRewarded = true;
+}
+
+std::string MainButtons::MyEscapeURL(const std::string& url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : url) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else if (c == ' ') {
+            out += "%20";
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+void MainButtons::SendEmail() {
+    const engine::DeviceInfo d = engine::deviceInfo();
+    const std::string subject = MyEscapeURL("Hello");
+    const std::string body =
+        MyEscapeURL("INFO\r\nDevice : " + d.deviceName + "\nOS : " + d.operatingSystem +
+                    "\nCPU : " + d.processorType + "\nGPU : " + d.graphicsDeviceName +
+                    "\nRAM : " + std::to_string(d.systemMemoryMB) +
+                    "\nGPURAM : " + std::to_string(d.graphicsMemoryMB));
+    openLink("mailto:" + contactAddress + "?subject=" + subject + "&body=" + body);
+}
+
+void AndroidHandleControl::update() {
+    const auto& in = engine::input();
+    if (!in.getKeyDown(engine::Key::Back)) return;
+    // Escape put a key-steered piece back: that was all it meant.
+    if (camera_link::pieceSteered() || camera_link::backTakenThisFrame()) return;
+    back();
+}
+
+void AndroidHandleControl::back() {
+    engine::GameObject* dialog = backMenu.get();
+    if (dialog && !dialog->activeInHierarchy()) {
+        if (engine::GameObject* t = backMenuTitle.get())
+            if (auto* l = t->getComponent<engine::Label>())
+                l->text = MainCubeCreate::gameStarted ? "Leave this game?" : "Quit Zentrel?";
+        dialog->setActive(true);
+        return;
+    }
+    if (!MainCubeCreate::gameStarted) {
+        engine::log("QUITTING");
+        engine::Engine::current().requestQuit();
+        return;
+    }
+    returnToMenu();
+}

@@ -1,0 +1,57 @@
+#include "game/play/save_game_system.h"
+
+#include "engine/engine.h"
+#include "engine/log.h"
+#include "game/board/main_cube_create.h"
+#include "game/core/game_state.h"
+#include "game/core/profile_store.h"
+#include "game/model/saved_game.h"
+
+void SaveGameSystem::awake() {
+    game::listen(*this, [this](const model::Event& e) {
+        if (!enabled()) return;
+        if (e.type == model::EventType::EndCheckPassed) SaveNow();
+        if (e.type == model::EventType::GameOver) ResetNow();
+    });
+}
+
+void SaveGameSystem::SaveNow() {
+    model::Session& s = game::session();
+    if (s.gameover) {
+        engine::log("ALLREADY GAMEOVER");
+        if (!s.colour()) s.sessionTime = 0.0f;
+        model::storeGame(s, game::storedKeys());
+        game::flushStore();
+        return;
+    }
+    // No board yet this run (the app quits from the menu): nothing to keep, and the stored game
+    // is the better one.
+    auto* builder = getComponent<MainCubeCreate>();
+    if (!model::validSize(s.size()) || !builder || !builder->allCubes || builder->allCubes->empty())
+        return;
+    model::storeGame(s, game::storedKeys());
+    game::flushStore();
+    engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
+    game::events().push({model::EventType::Saved});
+}
+
+void SaveGameSystem::ResetNow() {
+    // The running play time restarts with any reset; the stored one is the normal game's and
+    // goes only with it.
+    game::session().sessionTime = 0.0f;
+    model::discardGame(game::session().mode, game::storedKeys());
+    // Cell keys stay: the size key alone says whether a saved game exists.
+    game::flushStore();
+}
+
+void SaveGameSystem::onApplicationPause(bool paused) {
+    // The menus enable the writer when a game starts; before that there is nothing to keep.
+    if (!paused || !enabled()) return;
+    engine::log("SAVING PAUSE");
+    SaveNow();
+}
+
+void SaveGameSystem::onApplicationQuit() {
+    // Switched off: no game is on, or it was abandoned and must not come back.
+    if (enabled()) SaveNow();
+}
