@@ -22,6 +22,15 @@ model::EventQueue& events();
 // Raises an analytics event: it is delivered with the others, in order, none lost.
 void raiseAnalytics(const std::string& name);
 
+// Requests to whoever owns the screens (the scene), delivered with the other events: what sits
+// below the scene asks, and never calls it.
+void askPlay(bool colourMode);
+void askPlaySequence(bool colourSequence);
+void askScreen(model::Screen screen);
+// Tells the player something on screen; untell takes it back if it still shows under the title.
+void tell(const std::string& title, const std::string& text);
+void untell(const std::string& title);
+
 // Calls fn for every event delivered while the owner's object exists.
 void listen(const engine::Component& owner, std::function<void(const model::Event&)> fn);
 // Delivers every pending event to every listener (the pump's job; tests may call it).

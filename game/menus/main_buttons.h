@@ -84,16 +84,6 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     // Empty would open nothing from a button the player can see: the store page it is.
     static inline std::string rateUsAddress = storePage;
 
-    // The start-play sequence, bound by the scene that enables the game's components.
-    static inline std::function<void(bool colourSequence)> startPlaySequence;
-    static inline std::function<void(bool colourMode)> startPlay;
-    // Opens a screen by its name ("LEADERBOARD", "THEMEMENU"), bound by the scene that builds it.
-    static inline std::function<void(const std::string& screen)> openScreen;
-    // Tells the player something on screen (a link that did not open, what comes later).
-    static inline std::function<void(const std::string& title, const std::string& text)> tell;
-    // Takes back what was told under this title, if it still shows (it no longer holds).
-    static inline std::function<void(const std::string& title)> untell;
-
   private:
     void showMode();
 };

@@ -45,4 +45,15 @@ struct Session {
     float modeScore() const { return colour() ? scoreRubic : score; }
 };
 
+// The power-up requests a button or key raises; the power-up controller serves them.
+inline void toggleHammer(Session& s) {
+    s.powerups.useHammer = !s.powerups.useHammer;
+}
+inline void askChange(Session& s) {
+    s.powerups.useChange = true;
+}
+inline void askDouble(Session& s) {
+    s.powerups.useDouble = true;
+}
+
 }  // namespace model

@@ -51,6 +51,10 @@ bool MainControl::flipTheShape() {
     return camera_link::upsideDown();
 }
 
+bool MainControl::matchCheckDue() const {
+    return checkForMatchNow && checkAskedAt_ != engine::time().frameCount;
+}
+
 void MainControl::start() {
     const model::Profile& profile = game::profile();
     if (!profile.mark(model::ProfileKey::FirstTime)) {
@@ -73,11 +77,6 @@ void MainControl::update() {
     if (in.getKeyDown(engine::Key::C)) game::session().powerups.useChange = true;
     if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())
         engine::reloadScene();
-    // The line check asked for by the last drop.
-    if (checkForMatchNow) {
-        if (CheckForMatch) CheckForMatch();
-        checkForMatchNow = false;
-    }
     holdPressWhileBoardBusy();
     showFingerOnlyOverOpenSlots();
     takeSlotPress(keyPickedSlot());
@@ -452,6 +451,7 @@ void MainControl::MouseButtonUpEvent() {
     instanceCube = engine::Handle();
     ghost_.hide();
     checkForMatchNow = true;
+    checkAskedAt_ = engine::time().frameCount;
     justRefreshed = false;
 }
 

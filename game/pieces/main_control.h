@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
@@ -22,6 +21,8 @@
 class MainControl : public engine::Behaviour<MainControl> {
   public:
     engine::Template gameCube;  // piece template of the slot being pressed
+    // A drop has just placed a piece: the line check runs in the next frame. The rules
+    // controller, above, serves it (matchCheckDue) and clears it.
     bool checkForMatchNow = false;
     static inline engine::ClassWide<bool> instantiateNow{false};
     static inline engine::ClassWide<bool> startRay{false};
@@ -32,8 +33,6 @@ class MainControl : public engine::Behaviour<MainControl> {
     engine::ClipRef instnaceSound, removeSound, placeSound;
     glm::vec4 shapeColor{1.0f};
     engine::Handle tutorialFinger;
-    // The line check of the last drop: the rules above set it (placement knows nothing of them).
-    std::function<void()> CheckForMatch;
 
     // The board is being built or grown: no slot press is accepted and no piece is dragged.
     static bool waitForLeveling();
@@ -50,6 +49,8 @@ class MainControl : public engine::Behaviour<MainControl> {
         return footprints::orientationFor(pitch, yaw);
     }
 
+    // The flag is up and was not raised in this frame.
+    bool matchCheckDue() const;
     engine::GameObject* pieceInHand() const { return instanceCube.get(); }
     // What releasing the piece in hand now would do; empty cells and Outside while it is
     // over no cell of the board (a release there only throws it away).
@@ -93,6 +94,7 @@ class MainControl : public engine::Behaviour<MainControl> {
     // The first cell of the face in view where the piece fits, else the face's first cell.
     void standAtStart();
     bool keyHand_ = false;
+    int64_t checkAskedAt_ = -1;  // the frame a drop raised checkForMatchNow
     glm::ivec3 anchor_{0};
     int steeredFace_ = 0;
     bool flipped_ = false;  // the piece in hand was turned over for an upside-down camera

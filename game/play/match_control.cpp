@@ -60,12 +60,6 @@ int MatchControl::linesTowardsLevel() const {
     return game::session().successCounter;
 }
 
-void MatchControl::awake() {
-    // The placement controller below knows nothing of the rules: they tell it what to run.
-    if (auto* control = getComponent<MainControl>())
-        control->CheckForMatch = [this] { CheckForMatch(); };
-}
-
 void MatchControl::start() {
     // A resumed game's score counts up fast. The builder, on "Script" before this, has begun
     // its game by now.
@@ -91,6 +85,11 @@ void MatchControl::showTopBarNumbers() {
 }
 
 void MatchControl::update() {
+    // The line check a drop asked for; the placement controller, below, only raises the flag.
+    if (auto* control = getComponent<MainControl>(); control && control->matchCheckDue()) {
+        CheckForMatch();
+        control->checkForMatchNow = false;
+    }
     // A developer's shortcut: a player's build must not end a game on a stray key.
     if (engine::input().getKeyDown(engine::Key::G) && engine::Engine::current().developerKeys())
         endGame(true);

@@ -33,7 +33,6 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     float scoreRubic() const;
     bool gameover() const;
 
-    void awake() override;
     void start() override;
     void update() override;
 

@@ -16,7 +16,6 @@
 #include "game/camera/h_gamepad.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
-#include "game/menus/main_buttons.h"
 #include "game/menus/theme_color_control.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
@@ -24,37 +23,6 @@
 #include "game/play/save_game_system.h"
 #include "game/reports/analytics_event_control.h"
 #include "game/rewards/main_singleton.h"
-
-namespace powerups {
-
-const std::array<Kind, 3>& kinds() {
-    static const std::array<Kind, 3> k = {{
-        {"hammer", model::ProfileKey::HammerUse, "lblHammerLeft", "Powerup-Destroy",
-         "Destroy a single cube", 0, "powerup_hammer_used", "ad_rewarded_hammer"},
-        {"change", model::ProfileKey::ChangeUse, "lblChangeLeft", "Powerup-Shapes",
-         "Change current shapes", 2, "powerup_change_used", "ad_rewarded_change"},
-        // It lasts 10 cleared lines, whatever older texts said.
-        {"double", model::ProfileKey::DoubleUse, "lblDoubleLeft", "Powerup-DoubleCoin",
-         "Double points for 10 lines", 4, "powerup_double_used", "ad_rewarded_double"},
-    }};
-    return k;
-}
-
-const Kind* byName(const std::string& name) {
-    for (const Kind& k : kinds())
-        if (name == k.name) return &k;
-    return nullptr;
-}
-
-int storedCount(const Kind& k) {
-    return game::profile().powerups(k.countKey);
-}
-
-void storeCount(const Kind& k, int count) {
-    game::setProfile(k.countKey, count);
-}
-
-}  // namespace powerups
 
 namespace {
 
@@ -89,26 +57,13 @@ int& Powerups::countOf(const powerups::Kind& k) {
 void Powerups::awake() {
     scoreDoubler() = 1;
     UpdateStats();
+    // A video's grant lands after this frame's update: the counts show it at once all the same.
+    game::listen(*this, [this](const model::Event& e) {
+        if (e.type == model::EventType::RewardGranted) UpdateStats();
+    });
     if (engine::GameObject* o = byName("BestScoreMain")) bestScoreMain_ = o->handle();
     showBestScore();
 }
-
-namespace powerups {
-
-std::string scoreText(float v) {
-    // Scores are whole points: "1234", never "1234.0" nor "1.234e+03".
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15f)
-        return std::to_string(static_cast<long long>(v));
-    // Otherwise the fewest digits that read back as the same float.
-    char buf[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-        if (std::strtof(buf, nullptr) == v) break;
-    }
-    return buf;
-}
-
-}  // namespace powerups
 
 void Powerups::showBestScore() {
     // Read each time: a game over or a reset may have changed them since the scene began.
@@ -164,7 +119,9 @@ namespace {
 void clickIfShown(const char* name) {
     engine::GameObject* o = engine::Engine::current().findIncludingInactive(name);
     if (!o || !o->activeInHierarchy()) return;
-    if (auto* b = o->getComponent<MainButtons>()) b->OnClick();
+    // As a click on it: every component of the button hears it.
+    const auto& comps = o->components();
+    for (size_t i = 0; i < comps.size(); ++i) comps[i]->onClick();
 }
 }  // namespace
 

@@ -5,9 +5,10 @@
 
 #include "engine/engine.h"
 #include "engine/video_ads.h"
+#include "game/core/game_state.h"
 #include "game/menus/main_buttons.h"
 #include "game/menus/theme_color_control.h"
-#include "game/rewards/main_singleton.h"
+#include "game/rewards/powerup_kinds.h"
 #include "game/scenes/ui_kit.h"
 
 namespace later_screens {
@@ -42,7 +43,8 @@ void build(engine::GameObject& uiRoot) {
     sprite(gotBg, "disc", 190, 190, 22).color = theme[0];
     engine::GameObject& gotIcon = uiObject("receivedIcon", &got, {0, 110});
     sprite(gotIcon, "Powerup-Destroy", 130, 130, 23).raycastTarget = false;
-    label(uiObject("lblReceivedCount", &got, {0, -40}), "x1", 64, true, 22);
+    engine::GameObject& gotCount = uiObject("lblReceivedCount", &got, {0, -40});
+    label(gotCount, "x1", 64, true, 22);
     dialogButton("confirmReceived", got, -170, {600, 130}, theme[3], "GREAT", 60,
                  &MainButtons::closeDialog);
     raise(got, 12);  // over the offer it replaces
@@ -65,6 +67,11 @@ void build(engine::GameObject& uiRoot) {
     auto& watcher = engine::createObject("VideoWatcher").addComponent<SimulatedVideoScreen>();
     watcher.screen = video.handle();
     watcher.seconds = seconds.handle();
+    auto& reward = watcher.gameObject().addComponent<RewardPanel>();
+    reward.panel = got.handle();
+    reward.icon = gotIcon.handle();
+    reward.count = gotCount.handle();
+    reward.offer = buy.handle();
     raise(video, 30);  // over every screen that can ask for a video
     video.setActive(false);
 
@@ -100,6 +107,21 @@ void dismissNotice(const std::string& title) {
 }
 
 }  // namespace later_screens
+
+void RewardPanel::awake() {
+    game::listen(*this, [this](const model::Event& e) {
+        if (e.type != model::EventType::RewardGranted) return;
+        const size_t i = static_cast<size_t>(e.value);
+        if (i >= powerups::kinds().size()) return;
+        if (engine::GameObject* o = icon.get())
+            if (auto* s = o->getComponent<engine::Sprite>())
+                s->spriteName = powerups::kinds()[i].icon;
+        if (engine::GameObject* o = count.get())
+            if (auto* l = o->getComponent<engine::Label>()) l->text = "x1";
+        if (engine::GameObject* o = offer.get()) o->setActive(false);
+        if (engine::GameObject* o = panel.get()) o->setActive(true);
+    });
+}
 
 void SimulatedVideoScreen::lateUpdate() {
     engine::VideoAds& ads = engine::Engine::current().videoAds();

@@ -17,6 +17,13 @@ void dismissNotice(const std::string& title);
 
 }  // namespace later_screens
 
+// The reward panel: shows what a video won once it is on disk, over the offer it answers.
+class RewardPanel : public engine::Behaviour<RewardPanel> {
+  public:
+    engine::Handle panel, icon, count, offer;
+    void awake() override;
+};
+
 // Shows the simulated video's screen while the service plays one, with its seconds left.
 class SimulatedVideoScreen : public engine::Behaviour<SimulatedVideoScreen> {
   public:

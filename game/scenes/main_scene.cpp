@@ -42,10 +42,12 @@
 #include "game/rewards/powerups.h"
 #include "game/roll/daily_panel.h"
 #include "game/scenes/camera_rig.h"
+#include "game/scenes/comfort.h"
 #include "game/scenes/fade_when_shown.h"
 #include "game/scenes/later_screens.h"
 #include "game/scenes/leaderboard_menu.h"
 #include "game/scenes/pause_menu.h"
+#include "game/scenes/play_start.h"
 #include "game/scenes/roll_scene.h"
 #include "game/scenes/settings_menu.h"
 #include "game/scenes/store_notice.h"
@@ -666,6 +668,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
+    script.addComponent<SceneRequests>();
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
@@ -707,57 +710,6 @@ void buildMainScene() {
     later_screens::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
     applyComfort();
-}
-
-void applyComfort() {
-    engine::ui().setTextScale(static_cast<float>(settings::textSize()) / 100.0f);
-    engine::Engine& e = engine::Engine::current();
-    // Left-handed: the slots run from the right and the pause button sits under the right thumb.
-    const float side = settings::leftHanded() ? -1.0f : 1.0f;
-    auto placeX = [&](const char* name, float x) {
-        if (engine::GameObject* o = e.findIncludingInactive(name)) {
-            glm::vec3 p = o->transform().localPosition();
-            p.x = x * side;
-            o->transform().setLocalPosition(p);
-        }
-    };
-    MainSingleton::layOut();
-    placeX("btnPause", -440);
-    placeX("btnGift", 440);
-    if (engine::GameObject* script = e.findIncludingInactive(names::kScript))
-        if (auto* b = script->getComponent<MainCubeCreate>()) b->refreshColourLook();
-}
-
-void startPlaySequence(bool colourSequence) {
-    engine::GameObject* script = engine::find(names::kScript);
-    if (!script) return;
-    if (auto* c = script->getComponent<MainCubeCreate>()) c->setEnabled(true);
-    if (auto* c = script->getComponent<MainControl>()) c->setEnabled(true);
-    if (auto* c = script->getComponent<MatchControl>()) c->setEnabled(true);
-    if (auto* c = script->getComponent<SaveGameSystem>()) c->setEnabled(true);
-    if (engine::GameObject* m = engine::find(names::kMainMenu))
-        if (auto* t = m->getComponent<engine::TweenScale>()) t->playForward();
-    if (engine::GameObject* g = engine::find(names::kGameplay))
-        if (auto* t = g->getComponent<engine::TweenScale>()) t->playReverse();
-    // The board takes the menu cube's place.
-    if (engine::GameObject* cube = engine::find("MenuCubeTilt")) cube->setActive(false);
-    if (colourSequence && !settings::colourHelpOffered() && !settings::colourHelp())
-        if (engine::GameObject* o =
-                engine::Engine::current().findIncludingInactive("btnColourHelpOffer"))
-            o->setActive(true);
-    if (colourSequence)
-        for (engine::GameObject* o : engine::findWithTag(tags::kSwipeButton))
-            if (auto* sb = o->getComponent<SwipeButton>()) sb->GiveColors();
-}
-
-void startPlay(bool colourMode) {
-    engine::GameObject* script = engine::find(names::kScript);
-    if (!script) return;
-    // As the Play button does it, with the mode chosen first.
-    MainSingleton::setColorGameMode(colourMode);
-    ThemeColorControl::toggleBG = true;
-    startPlaySequence(colourMode);
-    AnalyticsEventControl::Raise(colourMode ? "button_playRubik_clicked" : "button_play_clicked");
 }
 
 namespace {
@@ -810,14 +762,6 @@ void buildSplashScene() {
 }
 
 void registerScenes(engine::Engine& engine) {
-    MainButtons::startPlaySequence = startPlaySequence;
-    MainButtons::startPlay = startPlay;
-    MainButtons::openScreen = [](const std::string& name) {
-        if (name == "THEMEMENU") theme_menu::open();
-        if (name == "LEADERBOARD") leaderboard_menu::open();
-    };
-    MainButtons::tell = later_screens::notice;
-    MainButtons::untell = later_screens::dismissNotice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
     engine.registerScene(names::kRollScene, [] { buildRollScene(); });

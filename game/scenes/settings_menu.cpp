@@ -10,7 +10,7 @@
 #include "game/core/settings.h"
 #include "game/menus/theme_color_control.h"
 #include "game/reports/analytics_sink.h"
-#include "game/scenes/main_scene.h"
+#include "game/scenes/comfort.h"
 #include "game/scenes/ui_kit.h"
 
 namespace settings_menu {
