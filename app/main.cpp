@@ -53,6 +53,7 @@
 #include "game/pieces/main_control.h"
 #include "game/reports/analytics_sink.h"
 #include "game/scenes/main_scene.h"
+#include "game/scenes/splash_scene.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "game/play/save_game_system.h"
 #include "game/reports/analytics_event_control.h"
 #include "game/rewards/main_singleton.h"
-#include "game/scenes/later_screens.h"
 #include "game/scenes/leaderboard_menu.h"
+#include "game/scenes/notice_screen.h"
 #include "game/scenes/theme_menu.h"
 
 void startPlaySequence(bool colourSequence) {
@@ -64,10 +64,10 @@ void SceneRequests::awake() {
                 if (model::Screen(e.value) == model::Screen::Leaderboard) leaderboard_menu::open();
                 break;
             case T::TellAsked:
-                later_screens::notice(std::string(e.name), std::string(e.text));
+                notice_screen::show(std::string(e.name), std::string(e.text));
                 break;
             case T::UntellAsked:
-                later_screens::dismissNotice(std::string(e.name));
+                notice_screen::dismiss(std::string(e.name));
                 break;
             default:
                 break;

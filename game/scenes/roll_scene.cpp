@@ -99,12 +99,7 @@ engine::GameObject& buildDie(const std::string& name, int die, glm::vec3 at, glm
     return o;
 }
 
-}  // namespace
-
-void buildRollScene() {
-    const int themeNo = themes::fromStored(game::profile().selectedTheme());
-    const std::vector<glm::vec4>& theme = themes::colors(themeNo);
-
+void addCamera(const std::vector<glm::vec4>& theme) {
     engine::GameObject& cam = engine::createObject("RollCamera");
     cam.tag = tags::kMainCamera;
     auto& camera = cam.addComponent<engine::Camera>();
@@ -113,7 +108,9 @@ void buildRollScene() {
     // From above the near rim, so that the whole tray shows over the prize panel.
     cam.transform().setPosition({0, 15.5f, -7.0f});
     cam.transform().setEulerAngles({63.0f, 0, 0});
+}
 
+void addTray(const std::vector<glm::vec4>& theme) {
     const glm::vec4 felt{0.10f, 0.38f, 0.26f, 1};
     const glm::vec4 rim = theme[9] * 0.8f + glm::vec4(0, 0, 0, 0.2f);
     // The floor shows its whole thickness; the walls only their lower half, to keep the dice in
@@ -129,7 +126,15 @@ void buildRollScene() {
     auto& g = ground.addComponent<engine::BoxCollider>();
     g.isTrigger = true;
     g.size = gb.half * 2.0f;
+}
 
+struct Dice {
+    engine::GameObject* first;
+    engine::GameObject* second;
+};
+
+// Each with the shadow that follows it over the felt.
+Dice addDice() {
     const glm::vec4 ivory{0.96f, 0.94f, 0.88f, 1};
     engine::GameObject& d1 = buildDie("dice1", 0, {-1.2f, dice::kDropHeight, 0}, ivory);
     engine::GameObject& d2 = buildDie("dice2", 1, {1.2f, dice::kDropHeight, 0}, ivory);
@@ -144,7 +149,15 @@ void buildRollScene() {
         m.material().rim = 0.0f;
         sh.addComponent<DiceShadow>().die = d->handle();
     }
+    return {&d1, &d2};
+}
 
+struct RollUi {
+    engine::GameObject* hint;
+    engine::GameObject* panel;
+};
+
+RollUi addRollUi(const std::vector<glm::vec4>& theme) {
     // The hint and the prize panel.
     engine::GameObject& ui = uiObject("ROLLUI", nullptr, {0, 0});
     engine::GameObject& hint = uiObject("lblRoll", &ui, {0, 760});
@@ -187,11 +200,23 @@ void buildRollScene() {
     got.sprtIcon = icon.handle();
     got.spriteAll = all.handle();
     panel.setActive(false);
+    return {&hint, &panel};
+}
+
+}  // namespace
+
+void buildRollScene() {
+    const int themeNo = themes::fromStored(game::profile().selectedTheme());
+    const std::vector<glm::vec4>& theme = themes::colors(themeNo);
+    addCamera(theme);
+    addTray(theme);
+    const Dice both = addDice();
+    const RollUi ui = addRollUi(theme);
 
     engine::GameObject& script = engine::createObject(names::kScript);
     auto& roll = script.addComponent<DiceRollControl>();
-    roll.dice1 = d1.handle();
-    roll.dice2 = d2.handle();
-    roll.gotItMenu = panel.handle();
-    roll.lblRoll = hint.handle();
+    roll.dice1 = both.first->handle();
+    roll.dice2 = both.second->handle();
+    roll.gotItMenu = ui.panel->handle();
+    roll.lblRoll = ui.hint->handle();
 }

@@ -5,6 +5,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 #include <string>
+#include <vector>
 
 #include "engine/object.h"
 #include "engine/ui.h"
@@ -40,5 +41,7 @@ engine::GameObject* uiRoot();
 // The dialog `name` under the UI root, made by `build` the first time it is wanted: every part
 // is wired before any wakes, as in a scene being built. nullptr without a UI root.
 engine::GameObject* buildOnce(const char* name, engine::GameObject& (*build)(engine::GameObject&));
+// The colour of text on a panel under this theme.
+glm::vec4 onPanel(const std::vector<glm::vec4>& theme);
 
 }  // namespace kit

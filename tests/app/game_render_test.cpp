@@ -19,6 +19,7 @@
 #include "game/play/match_control.h"
 #include "game/rewards/main_singleton.h"
 #include "game/scenes/main_scene.h"
+#include "game/scenes/splash_scene.h"
 #include "game_window.h"
 
 namespace {

@@ -27,6 +27,7 @@
 #include "game/core/game_state.h"
 #include "game/pieces/main_control.h"
 #include "game/scenes/play_driver.h"
+#include "game/scenes/splash_scene.h"
 #include "game_window.h"
 
 namespace {
