@@ -51,22 +51,7 @@ void MainCubeCreate::start() {
     if (b.offersDealtAnew)
         game::savedGameNotice() =
             "Your saved shapes were damaged. Your board is kept, with new shapes.";
-    // Run-wide counters carry over unless this game sets them.
-    // Requests carry over; the doubled lines are the game's own (a resumed double or none).
-    const int doubled = b.session.powerups.doublePointCounter;
-    b.session.powerups = s.powerups;
-    b.session.powerups.doublePointCounter = doubled;
-    if (!b.offersRestored) b.session.offers = s.offers;
-    if (s.colour() || b.resumed) {
-        if (s.colour()) {
-            b.session.sessionTime = s.sessionTime;
-            b.session.scoreLog = s.scoreLog;
-            b.session.logSessionControl = s.logSessionControl;
-        }
-    } else {
-        b.session.logSessionControl = s.logSessionControl;
-    }
-    s = b.session;
+    model::takeBegunGame(s, b);
     resumed_ = b.resumed;
     cubeSize = s.size();
     allCubes = newCellArray(static_cast<size_t>(cubeSize * cubeSize * cubeSize));
@@ -77,7 +62,7 @@ void MainCubeCreate::start() {
 }
 
 void MainCubeCreate::update() {
-    game::session().sessionTime += engine::time().deltaTime;
+    model::addPlayTime(game::session(), engine::time().deltaTime);
     if (expandNow_) {
         startRoutine(ExpandTheCube(expandTo_));
         expandNow_ = false;

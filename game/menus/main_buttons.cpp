@@ -28,7 +28,7 @@ engine::GameObject* script() {
 }
 // The size the next game's slots deal for, before its board is built.
 void nextGameSize(int n) {
-    game::session().board = model::Board(n);
+    model::emptyBoard(game::session(), n);
 }
 void setShown(const engine::Handle& h, bool shown) {
     if (engine::GameObject* o = h.get()) o->setActive(shown);

@@ -74,7 +74,7 @@ void MainControl::start() {
 
 void MainControl::update() {
     const auto& in = engine::input();
-    if (in.getKeyDown(engine::Key::C)) game::session().powerups.useChange = true;
+    if (in.getKeyDown(engine::Key::C)) model::askChange(game::session());
     if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())
         engine::reloadScene();
     holdPressWhileBoardBusy();

@@ -290,8 +290,7 @@ void MatchControl::CheckEnd() {
 void MatchControl::endGame(bool byKey) {
     model::Session& s = game::session();
     // A second check of the same end (two drops within the delay) must not report it twice.
-    const bool alreadyOver = s.gameover;
-    s.gameover = true;
+    const bool alreadyOver = model::endGame(s);
     hidePlayControls();
     if (!alreadyOver || byKey) game::events().push({model::EventType::GameOver, 0, byKey ? 1 : 0});
 }

@@ -19,7 +19,7 @@ void SaveGameSystem::SaveNow() {
     model::Session& s = game::session();
     if (s.gameover) {
         engine::log("ALLREADY GAMEOVER");
-        if (!s.colour()) s.sessionTime = 0.0f;
+        if (!s.colour()) model::restartPlayTime(s);
         model::storeGame(s, game::storedKeys());
         game::flushStore();
         return;
@@ -38,7 +38,7 @@ void SaveGameSystem::SaveNow() {
 void SaveGameSystem::ResetNow() {
     // The running play time restarts with any reset; the stored one is the normal game's and
     // goes only with it.
-    game::session().sessionTime = 0.0f;
+    model::restartPlayTime(game::session());
     model::discardGame(game::session().mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
     game::flushStore();

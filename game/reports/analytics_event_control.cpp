@@ -73,21 +73,5 @@ void AnalyticsEventControl::update() {
         analytics::flush(false);
     }
     // One milestone step a frame; the 600 s mark is meant to count twice.
-    model::Session& s = game::session();
-    const float t = s.sessionTime;
-    int& m = s.logSessionControl;
-    if (t >= 300 && m == 0)
-        m = 1;
-    else if (t >= 600 && m == 1)
-        m = 2;
-    else if (t >= 600 && m == 2)
-        m = 3;
-    else if (t >= 1200 && m == 3)
-        m = 4;
-    else if (t >= 3600 && m == 4)
-        m = 5;
-    else if (t >= 10800 && m == 5)
-        m = 6;
-    else if (t >= 18000 && m == 6)
-        m = 7;
+    model::passPlayTimeMark(game::session());
 }

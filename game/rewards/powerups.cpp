@@ -55,7 +55,7 @@ int& Powerups::countOf(const powerups::Kind& k) {
 }
 
 void Powerups::awake() {
-    scoreDoubler() = 1;
+    model::resetDoubler(game::session());
     UpdateStats();
     // A video's grant lands after this frame's update: the counts show it at once all the same.
     game::listen(*this, [this](const model::Event& e) {
@@ -105,14 +105,7 @@ void Powerups::update() {
     serveHammer();
     serveChange();
     serveDouble();
-    if (doublePointCounter() <= 0) {
-        doublePointCounter() = 0;
-        scoreDoubler() = 1;
-        setShown(doublePointText, false);
-    } else {
-        scoreDoubler() = 2;
-        setShown(doublePointText, true);
-    }
+    setShown(doublePointText, model::settleDouble(game::session()));
 }
 
 namespace {
@@ -181,12 +174,13 @@ void Powerups::keys() {
         return;
     }
     if (over.other || !runningGame(gameObject())) return;
-    if (in.getKeyDown(engine::Key::H) || H_Gamepad::R_Left_KeyDown) useHammer() = !useHammer();
-    if (H_Gamepad::Select_KeyDown) useChange() = true;
+    model::Session& s = game::session();
+    if (in.getKeyDown(engine::Key::H) || H_Gamepad::R_Left_KeyDown) model::toggleHammer(s);
+    if (H_Gamepad::Select_KeyDown) model::askChange(s);
     if (in.getKeyDown(engine::Key::B) || (H_Gamepad::L2_KeyDown && !useHammer())) {
         engine::GameObject* b = doubleButton.get();
         auto* button = b ? b->getComponent<engine::Button>() : nullptr;
-        if (!button || button->enabled()) useDouble() = true;  // the button's own once a game
+        if (!button || button->enabled()) model::askDouble(s);  // the button's own once a game
     }
     if (!useHammer()) {
         hammerTarget_ = -1;
@@ -269,7 +263,7 @@ bool Powerups::hammerCell(int k) {
     if (!cell->children().empty()) engine::destroy(cell->children().front());
     s.board.clear(k);
     if (auto* mc = cell->getComponent<MainCube>()) mc->setFree();
-    useHammer() = false;
+    model::disarmHammer(s);
     spend(kHammer);
     // The freed cell and the spent hammer go into one commit: a kill can lose both or neither.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
@@ -288,7 +282,7 @@ void Powerups::serveHammer() {
     }
     if (hammerUse <= 0) {
         setShown(destroyCubeText, false);
-        useHammer() = false;
+        model::disarmHammer(game::session());
         MainSingleton::currentPow = kHammer.name;
         SummonBuyScreen(kHammer.name);
         return;
@@ -320,13 +314,13 @@ void Powerups::serveChange() {
     engine::GameObject& script = gameObject();
     MatchControl* match = runningGame(script);
     if (!match) {
-        useChange() = false;
+        model::dropChangeRequest(game::session());
         return;
     }
     // The shape under the piece in hand must not change: the change waits for its release.
     auto* control = script.getComponent<MainControl>();
     if (control && (control->pieceInHand() || MainControl::startRay)) return;
-    useChange() = false;
+    model::dropChangeRequest(game::session());
     if (changeUse <= 0) {
         MainSingleton::currentPow = kChange.name;
         SummonBuyScreen(kChange.name);
@@ -352,7 +346,7 @@ void Powerups::serveChange() {
 
 void Powerups::serveDouble() {
     if (!useDouble()) return;
-    useDouble() = false;
+    model::dropDoubleRequest(game::session());
     if (!runningGame(gameObject())) return;
     if (doubleUse <= 0) {
         setShown(doublePointText, false);
@@ -360,9 +354,8 @@ void Powerups::serveDouble() {
         SummonBuyScreen(kDouble.name);
         return;
     }
-    scoreDoubler() = 2;
+    model::startDouble(game::session(), 10);
     setShown(doublePointText, true);
-    doublePointCounter() += 10;
     if (engine::GameObject* b = doubleButton.get())
         if (auto* button = b->getComponent<engine::Button>()) button->setEnabled(false);
     spend(kDouble);

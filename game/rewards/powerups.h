@@ -36,7 +36,7 @@ class Powerups : public engine::Behaviour<Powerups> {
     void SummonBuyScreen(const std::string& buySku);
     // Reads the counts again and shows them.
     void UpdateStats();
-    void ResetBools() { useHammer() = false; }
+    void ResetBools() { model::disarmHammer(game::session()); }
 
     // The hammer's blow on cell k of the board; false when that cell holds no cube.
     bool hammerCell(int k);
