@@ -26,18 +26,18 @@ void FaceMarker::clear() {
 void FaceMarker::update() {
     auto* builder = getComponent<MainCubeCreate>();
     if (!builder || !builder->enabled() || MainCubeCreate::boardBusy() ||
-        !MainCubeCreate::gameStarted || game::session().gameover) {
+        !MainCubeCreate::gameStarted || ctx->session.gameover) {
         if (marked_) clear();
         return;
     }
     const glm::vec3 holder = camera_link::holderAngles();
     const int face = footprints::orientationFor(holder.x, holder.y).face;
-    const int size = game::session().size();
+    const int size = ctx->session.size();
     if (face == marked_ && size == bandSize_ && (band_ || plate_)) return;
     clear();
     marked_ = face;
     bandSize_ = size;
-    if (game::session().colour()) {
+    if (ctx->session.colour()) {
         // The face's own coloured band, made wider.
         const size_t i = static_cast<size_t>(face - 1);
         if (i < builder->colorPlanes.size())

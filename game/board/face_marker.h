@@ -5,10 +5,12 @@
 #include <glm/vec4.hpp>
 
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class FaceMarker : public engine::Behaviour<FaceMarker> {
   public:
-    glm::vec4 color{1.0f};  // the band on a normal board, from the theme
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    glm::vec4 color{1.0f};                  // the band on a normal board, from the theme
 
     void update() override;
     // The face marked now, 0 while the board is not standing.

@@ -43,7 +43,7 @@ void MainCubeCreate::start() {
     game::setProfile(model::ProfileKey::RestartButton, 0);
     colorPlanes.assign(6, engine::Handle());
 
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     model::Begun b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
     if (!b.warning.empty()) engine::log(b.warning);
     if (b.setAside)
@@ -62,7 +62,7 @@ void MainCubeCreate::start() {
 }
 
 void MainCubeCreate::update() {
-    model::addPlayTime(game::session(), engine::time().deltaTime);
+    model::addPlayTime(ctx->session, engine::time().deltaTime);
     if (expandNow_) {
         startRoutine(ExpandTheCube(expandTo_));
         expandNow_ = false;
@@ -71,7 +71,7 @@ void MainCubeCreate::update() {
 
 engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
     busy_ = true;
-    const model::Session& s = game::session();
+    const model::Session& s = ctx->session;
     const CellArray cells = allCubes;
     if (cells->size() != static_cast<size_t>(size * size * size))
         cells->assign(static_cast<size_t>(size * size * size), engine::Handle());
@@ -136,7 +136,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
         shell_ = {};
         startRoutine(OpenOutward());
     }
-    if (game::session().colour()) placeColorPlanes(size);
+    if (ctx->session.colour()) placeColorPlanes(size);
     game::setProfile(model::ProfileKey::FirstSave, 1);
     expandingNow = false;
     busy_ = false;

@@ -54,6 +54,11 @@ model::EventQueue& events() {
     return queue().get();
 }
 
+Context& context() {
+    static Context c{session(), events()};
+    return c;
+}
+
 void raiseAnalytics(const std::string& name) {
     events().push({model::EventType::Analytics, 0, 0, name});
 }

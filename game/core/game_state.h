@@ -19,6 +19,15 @@ model::Session& session();
 void newScene();
 
 model::EventQueue& events();
+
+// What the game's components play on: the session and its event queue. The run owns the one
+// context and it outlives every scene; the scene hands it to the components it builds (their
+// `ctx`), and one made outside a scene, as in a test, starts with the run's.
+struct Context {
+    model::Session& session;
+    model::EventQueue& events;
+};
+Context& context();
 // Raises an analytics event: it is delivered with the others, in order, none lost.
 void raiseAnalytics(const std::string& name);
 

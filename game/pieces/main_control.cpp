@@ -58,7 +58,7 @@ bool MainControl::matchCheckDue() const {
 void MainControl::start() {
     const model::Profile& profile = game::profile();
     if (!profile.mark(model::ProfileKey::FirstTime)) {
-        game::events().push({model::EventType::TutorialStarted});
+        ctx->events.push({model::EventType::TutorialStarted});
         if (engine::GameObject* f = tutorialFinger.get()) f->setActive(true);
         game::changeProfile(
             [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime); });
@@ -74,7 +74,7 @@ void MainControl::start() {
 
 void MainControl::update() {
     const auto& in = engine::input();
-    if (in.getKeyDown(engine::Key::C)) model::askChange(game::session());
+    if (in.getKeyDown(engine::Key::C)) model::askChange(ctx->session);
     if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())
         engine::reloadScene();
     holdPressWhileBoardBusy();
@@ -152,7 +152,7 @@ void MainControl::spawnAskedPiece() {
         for (auto& h : root->gameCubes) {
             engine::GameObject* unit = h.get();
             if (!unit) continue;
-            if (game::session().colour()) {
+            if (ctx->session.colour()) {
                 if (auto* gc = unit->getComponent<GameCube>()) gc->colorNumber = randomColorNumber;
                 if (auto* r = unit->getComponent<engine::MeshRenderer>())
                     colors::dress(*r, randomColorNumber);
@@ -212,7 +212,7 @@ float MainControl::hoverDistance(glm::vec3 eye) const {
     const auto* builder = getComponent<MainCubeCreate>();
     const engine::GameObject* centre = builder ? builder->centerObject.get() : nullptr;
     if (!centre) return 8.0f;
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     const float radius = 0.5f * std::sqrt(3.0f) * static_cast<float>(n) + 0.5f;
     return std::max(1.5f, glm::distance(eye, centre->transform().position()) - radius);
 }
@@ -231,7 +231,7 @@ void MainControl::orientPiece(engine::GameObject& piece) {
 }
 
 bool MainControl::slotOpenToKeys(int slot) const {
-    if (waitForLeveling() || game::session().gameover) return false;
+    if (waitForLeveling() || ctx->session.gameover) return false;
     engine::GameObject* o = swipeButtons[static_cast<size_t>(slot - 1)].get();
     auto* sb = o ? o->getComponent<SwipeButton>() : nullptr;
     if (!sb || sb->didUsed() || !sb->currentObject()) return false;
@@ -245,7 +245,7 @@ void MainControl::showFingerOnlyOverOpenSlots() {
     auto* sp = f->getComponent<engine::Sprite>();
     engine::GameObject* middle = swipeButtons[1].get();
     if (!sp || !middle) return;
-    bool open = !game::session().gameover && !instanceCube;
+    bool open = !ctx->session.gameover && !instanceCube;
     if (open) open = engine::ui().reachesOwnButton(*middle);  // a hit test: not while dragging
     if (sp->enabled() != open) sp->setEnabled(open);
 }
@@ -253,7 +253,7 @@ void MainControl::showFingerOnlyOverOpenSlots() {
 bool MainControl::standOn(glm::ivec3 cell) {
     auto* builder = getComponent<MainCubeCreate>();
     engine::GameObject* piece = instanceCube.get();
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     if (!builder || !piece || !model::insideBoard(n, cell)) return false;
     const size_t k = static_cast<size_t>(model::cellIndex(n, cell));
     engine::GameObject* target =
@@ -269,7 +269,7 @@ bool MainControl::standOn(glm::ivec3 cell) {
 }
 
 void MainControl::standAtStart() {
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     steeredFace_ = currentColorPlane_;
     std::vector<engine::GameObject*> units;
     std::vector<glm::ivec3> positions;
@@ -280,7 +280,7 @@ void MainControl::standAtStart() {
             if (k < 0) continue;
             if (first < 0) first = k;
             if (!standOn(model::cellPosition(n, k)) || !dropPositions(units, positions)) continue;
-            if (model::checkDrop(game::session(), positions, randomColorNumber, currentColorPlane_)
+            if (model::checkDrop(ctx->session, positions, randomColorNumber, currentColorPlane_)
                     .refusal == model::Refusal::None)
                 return;
         }
@@ -331,7 +331,7 @@ void MainControl::keyInput() {
     engine::Camera* cam = engine::Camera::main();
     if (step == glm::vec2(0.0f) || !cam) return;
     const glm::vec3 want = cam->transform().right() * step.x + cam->transform().up() * step.y;
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     glm::ivec3 best{0};
     float bestDot = 0.0f;
     for (const glm::ivec3 d : {glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
@@ -375,7 +375,7 @@ bool MainControl::dropPositions(std::vector<engine::GameObject*>& units,
 }
 
 void MainControl::refreshPreview() {
-    const model::Session& session = game::session();
+    const model::Session& session = ctx->session;
     if (!instanceCube || !dropPositions(heldUnits_, heldAt_)) {
         preview_ = {};
         preview_.refusal = model::Refusal::Outside;
@@ -408,14 +408,14 @@ void MainControl::MouseButtonUpEvent() {
         throwAway(nullptr);
         return;
     }
-    model::Session& session = game::session();
+    model::Session& session = ctx->session;
     const model::Drop drop =
         model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
     if (drop.refusal != model::Refusal::None) {
-        game::events().push({model::EventType::Refused, 0, 0, model::logLineOf(drop.refusal)});
+        ctx->events.push({model::EventType::Refused, 0, 0, model::logLineOf(drop.refusal)});
         return throwAway(model::logLineOf(drop.refusal));
     }
-    model::place(session, drop, randomColorNumber, game::events());
+    model::place(session, drop, randomColorNumber, ctx->events);
     auto* builder = getComponent<MainCubeCreate>();
     std::vector<engine::GameObject*> cells;
     for (int k : drop.cells)

@@ -14,13 +14,15 @@
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "game/core/game_state.h"
 #include "game/model/footprints.h"
 #include "game/model/preview.h"
 #include "game/pieces/landing_ghost.h"
 
 class MainControl : public engine::Behaviour<MainControl> {
   public:
-    engine::Template gameCube;  // piece template of the slot being pressed
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    engine::Template gameCube;              // piece template of the slot being pressed
     // A drop has just placed a piece: the line check runs in the next frame. The rules
     // controller, above, serves it (matchCheckDue) and clears it.
     bool checkForMatchNow = false;

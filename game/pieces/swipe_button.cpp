@@ -9,10 +9,10 @@
 #include "game/model/shapes.h"
 
 model::Offer& SwipeButton::offerInSession() {
-    return game::session().offers[static_cast<size_t>(slotIndex) % 3];
+    return ctx->session.offers[static_cast<size_t>(slotIndex) % 3];
 }
 const model::Offer& SwipeButton::offer() const {
-    return game::session().offers[static_cast<size_t>(slotIndex) % 3];
+    return ctx->session.offers[static_cast<size_t>(slotIndex) % 3];
 }
 
 // The picture follows in the next update, whichever path changed the offer.
@@ -55,14 +55,14 @@ void SwipeButton::showOffer() {
     DisableAllSprites();
     if (!o.used) showSprite(currentSelected_);
     if (!recolour) return;
-    if (game::session().colour())
+    if (ctx->session.colour())
         GiveColors();
     else
         tintShown(selectedColor);
 }
 
 void SwipeButton::RefreshObjects() {
-    const auto pool = shapes::poolFor(game::session().size());
+    const auto pool = shapes::poolFor(ctx->session.size());
     if (!pool.empty())
         currentSelected_ =
             pool[static_cast<size_t>(engine::random().range(0, static_cast<int>(pool.size())))];
@@ -71,7 +71,7 @@ void SwipeButton::RefreshObjects() {
     shown_ = offer();
     DisableAllSprites();
     showSprite(currentSelected_);
-    if (game::session().colour()) {
+    if (ctx->session.colour()) {
         GiveColors();
     } else {
         const int r = engine::random().range(0, 8);

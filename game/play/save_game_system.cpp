@@ -16,7 +16,7 @@ void SaveGameSystem::awake() {
 }
 
 void SaveGameSystem::SaveNow() {
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     if (s.gameover) {
         engine::log("ALLREADY GAMEOVER");
         if (!s.colour()) model::restartPlayTime(s);
@@ -32,14 +32,14 @@ void SaveGameSystem::SaveNow() {
     model::storeGame(s, game::storedKeys());
     game::flushStore();
     engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
-    game::events().push({model::EventType::Saved});
+    ctx->events.push({model::EventType::Saved});
 }
 
 void SaveGameSystem::ResetNow() {
     // The running play time restarts with any reset; the stored one is the normal game's and
     // goes only with it.
-    model::restartPlayTime(game::session());
-    model::discardGame(game::session().mode, game::storedKeys());
+    model::restartPlayTime(ctx->session);
+    model::discardGame(ctx->session.mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
     game::flushStore();
 }

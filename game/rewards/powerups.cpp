@@ -55,7 +55,7 @@ int& Powerups::countOf(const powerups::Kind& k) {
 }
 
 void Powerups::awake() {
-    model::resetDoubler(game::session());
+    model::resetDoubler(ctx->session);
     UpdateStats();
     // A video's grant lands after this frame's update: the counts show it at once all the same.
     game::listen(*this, [this](const model::Event& e) {
@@ -105,7 +105,7 @@ void Powerups::update() {
     serveHammer();
     serveChange();
     serveDouble();
-    setShown(doublePointText, model::settleDouble(game::session()));
+    setShown(doublePointText, model::settleDouble(ctx->session));
 }
 
 namespace {
@@ -174,7 +174,7 @@ void Powerups::keys() {
         return;
     }
     if (over.other || !runningGame(gameObject())) return;
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     if (in.getKeyDown(engine::Key::H) || H_Gamepad::R_Left_KeyDown) model::toggleHammer(s);
     if (H_Gamepad::Select_KeyDown) model::askChange(s);
     if (in.getKeyDown(engine::Key::B) || (H_Gamepad::L2_KeyDown && !useHammer())) {
@@ -188,7 +188,7 @@ void Powerups::keys() {
         return;
     }
     if (in.getKeyDown(engine::Key::Tab) || H_Gamepad::R2_KeyDown) moveHammerTarget();
-    if (hammerTarget_ >= 0 && !game::session().board.occupied(hammerTarget_)) hammerTarget_ = -1;
+    if (hammerTarget_ >= 0 && !ctx->session.board.occupied(hammerTarget_)) hammerTarget_ = -1;
     if ((in.getKeyDown(engine::Key::Space) || H_Gamepad::R_Down_KeyDown) && hammerTarget_ >= 0 &&
         hammerUse > 0) {
         const int k = hammerTarget_;
@@ -200,7 +200,7 @@ void Powerups::keys() {
 
 // The next cube after the current target that the camera can see, by cell index.
 void Powerups::moveHammerTarget() {
-    const model::Board& b = game::session().board;
+    const model::Board& b = ctx->session.board;
     engine::Camera* cam = engine::Camera::main();
     auto* builder = getComponent<MainCubeCreate>();
     if (!cam || !builder || !builder->allCubes) return;
@@ -253,7 +253,7 @@ void Powerups::pulseHammer(bool on) {
 }
 
 bool Powerups::hammerCell(int k) {
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     if (!s.board.occupied(k)) return false;
     auto* builder = getComponent<MainCubeCreate>();
     if (!builder || !builder->allCubes || k >= static_cast<int>(builder->allCubes->size()))
@@ -282,7 +282,7 @@ void Powerups::serveHammer() {
     }
     if (hammerUse <= 0) {
         setShown(destroyCubeText, false);
-        model::disarmHammer(game::session());
+        model::disarmHammer(ctx->session);
         MainSingleton::currentPow = kHammer.name;
         SummonBuyScreen(kHammer.name);
         return;
@@ -304,7 +304,7 @@ void Powerups::serveHammer() {
     if (!o || o->tag != tags::kMainCube) return;
     auto* cell = o->getComponent<MainCube>();
     if (!cell) return;
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     if (!model::validSize(n)) return;
     hammerCell(model::cellIndex(n, cell->position()));
 }
@@ -314,13 +314,13 @@ void Powerups::serveChange() {
     engine::GameObject& script = gameObject();
     MatchControl* match = runningGame(script);
     if (!match) {
-        model::dropChangeRequest(game::session());
+        model::dropChangeRequest(ctx->session);
         return;
     }
     // The shape under the piece in hand must not change: the change waits for its release.
     auto* control = script.getComponent<MainControl>();
     if (control && (control->pieceInHand() || MainControl::startRay)) return;
-    model::dropChangeRequest(game::session());
+    model::dropChangeRequest(ctx->session);
     if (changeUse <= 0) {
         MainSingleton::currentPow = kChange.name;
         SummonBuyScreen(kChange.name);
@@ -346,7 +346,7 @@ void Powerups::serveChange() {
 
 void Powerups::serveDouble() {
     if (!useDouble()) return;
-    model::dropDoubleRequest(game::session());
+    model::dropDoubleRequest(ctx->session);
     if (!runningGame(gameObject())) return;
     if (doubleUse <= 0) {
         setShown(doublePointText, false);
@@ -354,7 +354,7 @@ void Powerups::serveDouble() {
         SummonBuyScreen(kDouble.name);
         return;
     }
-    model::startDouble(game::session(), 10);
+    model::startDouble(ctx->session, 10);
     setShown(doublePointText, true);
     if (engine::GameObject* b = doubleButton.get())
         if (auto* button = b->getComponent<engine::Button>()) button->setEnabled(false);

@@ -13,6 +13,7 @@
 
 class Powerups : public engine::Behaviour<Powerups> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     // Class-wide: the requests and what scoring reads, kept in the session.
     static int& scoreDoubler() { return game::session().powerups.scoreDoubler; }
     static int& doublePointCounter() { return game::session().powerups.doublePointCounter; }

@@ -76,6 +76,8 @@ struct Dialogs {
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
                       const PlayScreen& play, const Dialogs& dialogs) {
     engine::GameObject& script = *engine::find(names::kScript);
+    // What they play on: the run's session and events, handed to each.
+    game::Context& ctx = game::context();
     auto& catalogue = script.addComponent<ShapeControl>();
     catalogue.shapes.assign(shapes::patterns().begin(), shapes::patterns().end());
 
@@ -91,9 +93,12 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     builder.cubeSize = 3;
     builder.gameCube = templates::unitCube();
     builder.themeColors = theme;
+    builder.ctx = &ctx;
     glm::vec4 mark = theme[9];
     mark.w = 0.9f;
-    script.addComponent<FaceMarker>().color = mark;
+    auto& marker = script.addComponent<FaceMarker>();
+    marker.color = mark;
+    marker.ctx = &ctx;
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
@@ -103,6 +108,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     control.placeSound = sounds::place();
     control.removeSound = sounds::throwAway();
     control.tutorialFinger = play.finger->handle();
+    control.ctx = &ctx;
 
     auto& match = script.addComponent<MatchControl>();
     match.lblScore = play.scoreLabel->handle();
@@ -119,8 +125,10 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.button3 = play.slots[2]->handle();
     match.gameOverMenu = dialogs.gameOver->handle();
     match.rateMenu = dialogs.rate->handle();
+    match.ctx = &ctx;
 
     auto& saver = script.addComponent<SaveGameSystem>();
+    saver.ctx = &ctx;
     auto& pw = script.addComponent<Powerups>();
     for (int s = 0; s < 3; ++s) pw.buttons[static_cast<size_t>(s)] = play.slots[s]->handle();
     pw.hammerButton = play.powerupButtons[0]->handle();
@@ -132,10 +140,12 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     pw.shapesChangedText = play.shapesChangedText->handle();
     pw.doublePointText = play.doublePointText->handle();
     pw.targetMarker = play.hammerTarget->handle();
+    pw.ctx = &ctx;
     script.addComponent<MainSingleton>();
     script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
+    analytics.ctx = &ctx;
     script.addComponent<game::EventPump>();
     script.addComponent<SceneRequests>();
     // What the meta-game keeps of the game's events.
