@@ -1,6 +1,6 @@
-// The player's comfort settings put on the scene as it stands.
+// The player's comfort settings shown on the main scene.
 #pragma once
 
-// Text size, the left-handed layout, the colour palette and symbols on the board. Called at
-// start and whenever one of them changes.
+// The player's comfort settings as they stand: text size, the left-handed layout, the colour
+// palette and symbols on the board. Called at start and whenever one of them changes.
 void applyComfort();

@@ -7,6 +7,7 @@
 #include "game/camera/camera_link.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
+#include "game/scenes/comfort.h"
 #include "puzzle_fixture.h"
 
 namespace {
