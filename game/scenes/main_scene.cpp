@@ -71,6 +71,22 @@ struct Dialogs {
     engine::GameObject* rate;
 };
 
+// The power-ups' controller, handed their buttons, counts and notes on the play screen.
+void addPowerups(engine::GameObject& script, const PlayScreen& play, game::Context& ctx) {
+    auto& pw = script.addComponent<Powerups>();
+    for (int s = 0; s < 3; ++s) pw.buttons[static_cast<size_t>(s)] = play.slots[s]->handle();
+    pw.hammerButton = play.powerupButtons[0]->handle();
+    pw.doubleButton = play.powerupButtons[2]->handle();
+    pw.lblHammerLeft = play.powerupCounts[0]->handle();
+    pw.lblChangeLeft = play.powerupCounts[1]->handle();
+    pw.lblDoubleLeft = play.powerupCounts[2]->handle();
+    pw.destroyCubeText = play.destroyCubeText->handle();
+    pw.shapesChangedText = play.shapesChangedText->handle();
+    pw.doublePointText = play.doublePointText->handle();
+    pw.targetMarker = play.hammerTarget->handle();
+    pw.ctx = &ctx;
+}
+
 // "Script": the game's controllers, handed the screens they show the game on. They wait for
 // the start-play sequence.
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
@@ -129,18 +145,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
 
     auto& saver = script.addComponent<SaveGameSystem>();
     saver.ctx = &ctx;
-    auto& pw = script.addComponent<Powerups>();
-    for (int s = 0; s < 3; ++s) pw.buttons[static_cast<size_t>(s)] = play.slots[s]->handle();
-    pw.hammerButton = play.powerupButtons[0]->handle();
-    pw.doubleButton = play.powerupButtons[2]->handle();
-    pw.lblHammerLeft = play.powerupCounts[0]->handle();
-    pw.lblChangeLeft = play.powerupCounts[1]->handle();
-    pw.lblDoubleLeft = play.powerupCounts[2]->handle();
-    pw.destroyCubeText = play.destroyCubeText->handle();
-    pw.shapesChangedText = play.shapesChangedText->handle();
-    pw.doublePointText = play.doublePointText->handle();
-    pw.targetMarker = play.hammerTarget->handle();
-    pw.ctx = &ctx;
+    addPowerups(script, play, ctx);
     script.addComponent<MainSingleton>();
     script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
