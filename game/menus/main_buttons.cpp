@@ -206,13 +206,13 @@ void MainButtons::toggleLight() {
 }
 
 void MainButtons::toggleHammer() {
-    model::toggleHammer(game::session());
+    model::toggleHammer(ctx->session);
 }
 void MainButtons::requestChange() {
-    model::askChange(game::session());
+    model::askChange(ctx->session);
 }
 void MainButtons::requestDouble() {
-    model::askDouble(game::session());
+    model::askDouble(ctx->session);
 }
 
 void MainButtons::daily() {

@@ -8,11 +8,13 @@
 
 #include "engine/class_wide.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class MainButtons : public engine::Behaviour<MainButtons> {
   public:
-    engine::Handle colorBars;     // shown while colour mode is selected
-    engine::Handle lblDificulty;  // caption of the mode button
+    game::Context* ctx = &game::context();  // the session its power-up buttons ask on
+    engine::Handle colorBars;               // shown while colour mode is selected
+    engine::Handle lblDificulty;            // caption of the mode button
     engine::Handle soundIcon;
     engine::Handle soundIcon2;
     bool thisIsLabel = false;
