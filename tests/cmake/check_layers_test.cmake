@@ -12,7 +12,7 @@ set(cases
   "down|scenes/s.cpp|#include \"game/rewards/a.h\"|"
   "group up|rewards/a.cpp|#include \"game/scenes/s.h\"|rewards/a.cpp: rewards includes scenes, a layer above it"
   "into group|low/l.h|#include \"game/menus/b.h\"|low/l.h: low includes menus, a layer above it"
-  "no layer|menus/c.cpp|#include \"game/meta/x.h\"|menus/c.cpp: includes game/meta, which is no layer"
+  "no layer|menus/c.cpp|#include \"game/extra/x.h\"|menus/c.cpp: includes game/extra, which is no layer"
   "model engine|model/m.cpp|#include \"engine/object.h\"|model/m.cpp: the model includes the engine")
 
 set(failures "")
