@@ -194,8 +194,7 @@ void MatchControl::GameOverPresentation() {
         ctx->events.push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
     }
     ctx->events.push({model::EventType::Finished,
-                         static_cast<int>(s.colour() ? s.scoreRubic : s.score),
-                         s.colour() ? 1 : 0});
+                      static_cast<int>(s.colour() ? s.scoreRubic : s.score), s.colour() ? 1 : 0});
     int n = 0;
     game::changeProfile([&n](model::Profile& p) { return p.countGameOver(n); });
     if (n == 4)
