@@ -14,9 +14,9 @@
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/h_gamepad.h"
+#include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
-#include "game/menus/theme_color_control.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/play/match_control.h"
@@ -367,7 +367,9 @@ void Powerups::serveDouble() {
 void Powerups::SummonBuyScreen(const std::string& buySku) {
     engine::GameObject* screen = byName("MENU_BUYPOWER");
     if (const powerups::Kind* k = powerups::byName(buySku)) {
-        const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+        // The theme in use: the one the profile selects.
+        const std::vector<glm::vec4>& theme =
+            themes::colors(themes::fromStored(game::profile().selectedTheme()));
         const glm::vec4 colour = static_cast<size_t>(k->themeEntry) < theme.size()
                                      ? theme[static_cast<size_t>(k->themeEntry)]
                                      : glm::vec4(1);
