@@ -27,21 +27,3 @@ void addBars(engine::GameObject& root, float extent, float width, float thick, f
 void setBarWidth(engine::GameObject& root, float extent, float width);
 
 }  // namespace face_frame
-
-// The mark on the face the camera looks at, which is the face a piece from a slot lands on. On a
-// colour board it widens that face's own band; on a normal board it draws a band of its own.
-class FaceMarker : public engine::Behaviour<FaceMarker> {
-  public:
-    glm::vec4 color{1.0f};  // the band on a normal board, from the theme
-
-    void update() override;
-    // The face marked now, 0 while the board is not standing.
-    int markedFace() const { return marked_; }
-
-  private:
-    void clear();
-    engine::Handle band_;
-    int marked_ = 0;
-    int bandSize_ = 0;
-    engine::Handle plate_;  // the colour plate widened
-};

@@ -40,7 +40,7 @@ void MainCube::shadeCube(engine::GameObject& unit) const {
 }
 
 bool MainCube::isOcuupied() const {
-    return game::session().board.occupied(position_);
+    return ctx->session.board.occupied(position_);
 }
 
 void MainCube::update() {

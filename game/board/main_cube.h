@@ -6,9 +6,11 @@
 
 #include "engine/object.h"
 #include "engine/render.h"
+#include "game/core/game_state.h"
 
 class MainCube : public engine::Behaviour<MainCube> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     bool locked = false;  // its cube came from a drop or a restore, not carried by a growth
     int childCountToDisableRender = 0;
 

@@ -44,12 +44,12 @@ void MainCubeCreate::start() {
     game::setProfile(model::ProfileKey::RestartButton, 0);
     colorPlanes.assign(6, engine::Handle());
 
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     // A daily game is always a new one, and leaves the saved normal game as it is.
     const bool daily = game::nextDaily().has_value();
     model::Begun b;
     if (daily) {
-        s.mode = model::Mode::Normal;
+        model::setMode(s, model::Mode::Normal);
         b.session.board = model::Board(3);
     } else {
         b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
@@ -60,27 +60,14 @@ void MainCubeCreate::start() {
     if (b.offersDealtAnew)
         game::savedGameNotice() =
             "Your saved shapes were damaged. Your board is kept, with new shapes.";
-    // Run-wide counters carry over unless this game sets them.
-    // Requests carry over; the doubled lines are the game's own (a resumed double or none).
-    const int doubled = b.session.powerups.doublePointCounter;
-    b.session.powerups = s.powerups;
-    b.session.powerups.doublePointCounter = doubled;
     const model::Profile& profile = game::profile();
     const model::Owned owned = daily ? model::Owned{}
                                      : model::Owned{profile.powerups(model::ProfileKey::HammerUse),
                                                     profile.powerups(model::ProfileKey::ChangeUse),
                                                     profile.powerups(model::ProfileKey::DoubleUse)};
+    // Deals the begun game's slots from its own stream unless they were restored.
     game::beginRecord(b.session, b.resumed, b.offersRestored, owned, game::storedKeys());
-    if (s.colour() || b.resumed) {
-        if (s.colour()) {
-            b.session.sessionTime = s.sessionTime;
-            b.session.scoreLog = s.scoreLog;
-            b.session.logSessionControl = s.logSessionControl;
-        }
-    } else {
-        b.session.logSessionControl = s.logSessionControl;
-    }
-    s = b.session;
+    model::takeBegunGame(s, b);
     resumed_ = b.resumed;
     cubeSize = s.size();
     allCubes = newCellArray(static_cast<size_t>(cubeSize * cubeSize * cubeSize));
@@ -91,7 +78,7 @@ void MainCubeCreate::start() {
 }
 
 void MainCubeCreate::update() {
-    game::session().sessionTime += engine::time().deltaTime;
+    model::addPlayTime(ctx->session, engine::time().deltaTime);
     if (expandNow_) {
         startRoutine(ExpandTheCube(expandTo_));
         expandNow_ = false;
@@ -100,7 +87,7 @@ void MainCubeCreate::update() {
 
 engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
     busy_ = true;
-    const model::Session& s = game::session();
+    const model::Session& s = ctx->session;
     const CellArray cells = allCubes;
     if (cells->size() != static_cast<size_t>(size * size * size))
         cells->assign(static_cast<size_t>(size * size * size), engine::Handle());
@@ -165,7 +152,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
         shell_ = {};
         startRoutine(OpenOutward());
     }
-    if (game::session().colour()) placeColorPlanes(size);
+    if (ctx->session.colour()) placeColorPlanes(size);
     game::setProfile(model::ProfileKey::FirstSave, 1);
     expandingNow = false;
     busy_ = false;

@@ -11,12 +11,14 @@
 #include "engine/engine.h"
 #include "engine/object.h"
 #include "game/board/cell_array.h"
+#include "game/core/game_state.h"
 
 class MainCube;
 
 class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
   public:
-    engine::Template cube;  // the cell template
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    engine::Template cube;                  // the cell template
     engine::Handle centerObject;
     engine::Template colorPlane;
     float createTimer = 0.01f;

@@ -5,37 +5,18 @@
 #include <glm/trigonometric.hpp>
 
 #include "engine/camera.h"
-#include "engine/class_wide.h"
 #include "engine/engine.h"
-#include "engine/time.h"
 #include "game/camera/h_camera.h"
 #include "game/core/names.h"
 
 namespace camera_link {
 
 namespace {
-engine::ClassWide<bool> flipped{false};
-engine::ClassWide<bool> steered{false};
-engine::ClassWide<int64_t> backTakenAt{-1};
-
 H_camera* orbitOfMainCamera() {
     engine::Camera* cam = engine::Camera::main();
     return cam ? cam->getComponent<H_camera>() : nullptr;
 }
 }  // namespace
-
-void setPieceSteered(bool on) {
-    steered = on;
-}
-bool pieceSteered() {
-    return steered;
-}
-void noteBackTaken() {
-    backTakenAt = engine::time().frameCount;
-}
-bool backTakenThisFrame() {
-    return backTakenAt.get() == engine::time().frameCount;
-}
 
 void setOrbitEnabled(bool enabled) {
     if (H_camera* c = orbitOfMainCamera()) c->setEnabled(enabled);
@@ -74,13 +55,6 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
     // Closer than this the near corner comes within two cells of the eye and swells.
     c->Zoom_min = std::max(c->Zoom_min, 0.75f * c->Zoom);
     c->Zoom_max = std::max(c->Zoom_max, 1.6f * c->Zoom);
-}
-
-bool upsideDown() {
-    return flipped;
-}
-void setUpsideDown(bool f) {
-    flipped = f;
 }
 
 glm::vec3 holderAngles() {

@@ -7,11 +7,11 @@
 #include "engine/pointer.h"
 #include "engine/random.h"
 #include "engine/time.h"
-#include "game/camera/camera_link.h"
 #include "game/camera/h_gamepad.h"
 #include "game/camera/h_input.h"
 #include "game/camera/h_math.h"
 #include "game/camera/off_axis.h"
+#include "game/camera/orbit_flags.h"
 #include "game/core/names.h"
 #include "game/core/settings.h"
 
@@ -389,31 +389,39 @@ void H_camera::zoomInput() {
 }
 
 void H_camera::lateUpdate() {
-    if (CurCamera.get().get() == this && !LockCameraControl) {
-        const H_input::ZoomAsked& z = H_input::Zoom_Asked;
-        const float wheel = z.wheel * Zoom_speed;
-        Zoom += H_input::Invert_Zoom ? wheel : -wheel;
-        if (z.pinching) Zoom -= z.pinch * (H_input::Invert_Zoom ? -1.5f : 1.5f) * Zoom_speed;
-    }
+    if (CurCamera.get().get() == this && !LockCameraControl) pointerZoom();
     // While a piece is in hand the whole view holds still, so the cell under the finger stays
     // where the player sees it.
     if (engine::pointer().holding(engine::PointerOwner::Hand)) return;
     engine::GameObject* h = CamHolder.get();
     if (!h) return;
-    engine::Transform& hold = h->transform();
     engine::Transform& cam = transform();
-    const bool local = h->parent() != nullptr;
     const float dt = engine::time().deltaTime;
     untilt();
+    swayShakeAndFieldOfView(cam, dt);
+    panStep(*h, dt);
+    followTarget(*h);
+    rotationStep(*h);
+    zoomStep(cam);
+    tilt();
+}
 
-    // 1-3: sway, shake, field of view
+void H_camera::pointerZoom() {
+    const H_input::ZoomAsked& z = H_input::Zoom_Asked;
+    const float wheel = z.wheel * Zoom_speed;
+    Zoom += H_input::Invert_Zoom ? wheel : -wheel;
+    if (z.pinching) Zoom -= z.pinch * (H_input::Invert_Zoom ? -1.5f : 1.5f) * Zoom_speed;
+}
+
+void H_camera::swayShakeAndFieldOfView(engine::Transform& cam, float dt) {
     if (InHand_Mode) handHeldSway(cam, dt);
     shake(cam, dt);
     H_math::Fade(linearFOV, FOV, FOV_change_speed);
     flow(targFOV, linearFOV, FOV_change_smooh_min0);
     if (engine::Camera* c = camera()) c->fieldOfView = targFOV;
+}
 
-    // 4-6: pan
+void H_camera::panStep(engine::GameObject& h, float dt) {
     if (!LockCameraControl) panInput();
     if (Pan_Limit) {
         H_math::Limit(PaningX, Pan_Limit_X_min_max.x, Pan_Limit_X_min_max.y);
@@ -443,26 +451,28 @@ void H_camera::lateUpdate() {
         PaningZ_targ = PaningZ_adv = PaningZ;
     }
     const glm::vec3 holderAt(PaningX_targ, PaningY_targ, PaningZ_targ);
-    if (local)
-        hold.setLocalPosition(holderAt);
+    if (h.parent())
+        h.transform().setLocalPosition(holderAt);
     else
-        hold.setPosition(holderAt);
+        h.transform().setPosition(holderAt);
+}
 
-    // 7: follow. Facing the point the holder sits on has no direction: keep the angles.
-    if (engine::GameObject* target = Rot_As_Fallow_object.get(); target && Rot_As_Fallow_Active) {
-        const glm::vec3 dir = target->transform().position() - hold.position();
-        const float len = glm::length(dir);
-        if (len > 1e-6f) {
-            const float pitch = glm::degrees(std::asin(glm::clamp(-dir.y / len, -1.0f, 1.0f)));
-            const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
-            const glm::vec3 look = engine::eulerFromQuat(engine::quatFromEuler({pitch, yaw, 0}));
-            const float parentYaw = local ? h->parent()->transform().eulerAngles().y : 0.0f;
-            Rot_X = look.x;
-            Rot_Z = look.y - parentYaw;
-        }
-    }
+void H_camera::followTarget(engine::GameObject& h) {
+    // Facing the point the holder sits on has no direction: keep the angles.
+    engine::GameObject* target = Rot_As_Fallow_object.get();
+    if (!target || !Rot_As_Fallow_Active) return;
+    const glm::vec3 dir = target->transform().position() - h.transform().position();
+    const float len = glm::length(dir);
+    if (len <= 1e-6f) return;
+    const float pitch = glm::degrees(std::asin(glm::clamp(-dir.y / len, -1.0f, 1.0f)));
+    const float yaw = glm::degrees(std::atan2(dir.x, dir.z));
+    const glm::vec3 look = engine::eulerFromQuat(engine::quatFromEuler({pitch, yaw, 0}));
+    const float parentYaw = h.parent() ? h.parent()->transform().eulerAngles().y : 0.0f;
+    Rot_X = look.x;
+    Rot_Z = look.y - parentYaw;
+}
 
-    // 8-10: rotation
+void H_camera::rotationStep(engine::GameObject& h) {
     if (!LockCameraControl) rotationInput();
     limitRotation();
     // Reduced motion: the cube turns as the input says, with no glide after it.
@@ -483,12 +493,13 @@ void H_camera::lateUpdate() {
         Targ_Rot_X = Rot_X;
     }
     const glm::quat turn = engine::quatFromEuler({Targ_Rot_X, Targ_Rot_Z, Rot_Y});
-    if (local)
-        hold.setLocalRotation(turn);
+    if (h.parent())
+        h.transform().setLocalRotation(turn);
     else
-        hold.setRotation(turn);
+        h.transform().setRotation(turn);
+}
 
-    // 11-13: zoom
+void H_camera::zoomStep(engine::Transform& cam) {
     if (!LockCameraControl) zoomInput();
     if (Zoom < Zoom_min)
         Zoom = Zoom_min;
@@ -497,7 +508,6 @@ void H_camera::lateUpdate() {
     for (int pass = 0; pass < 2; ++pass) flow(Zoom_targ, Zoom, SmoothPowerPanMin0);
     const glm::vec3 at = cam.localPosition();
     cam.setLocalPosition({at.x, at.y, posOfsZ - Zoom_targ});
-    tilt();
 }
 
 void H_camera::untilt() {

@@ -134,6 +134,13 @@ class H_camera : public engine::Behaviour<H_camera> {
     void lateUpdate() override;
 
   private:
+    // lateUpdate's steps, in their order.
+    void pointerZoom();
+    void swayShakeAndFieldOfView(engine::Transform& cam, float dt);
+    void panStep(engine::GameObject& holder, float dt);
+    void followTarget(engine::GameObject& holder);
+    void rotationStep(engine::GameObject& holder);
+    void zoomStep(engine::Transform& cam);
     void handHeldSway(engine::Transform& cam, float dt);
     void shake(engine::Transform& cam, float dt);
     void panInput();

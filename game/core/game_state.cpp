@@ -56,8 +56,29 @@ model::EventQueue& events() {
     return queue().get();
 }
 
+Context& context() {
+    static Context c{session(), events()};
+    return c;
+}
+
 void raiseAnalytics(const std::string& name) {
     events().push({model::EventType::Analytics, 0, 0, name});
+}
+
+void askPlay(bool colourMode) {
+    events().push(model::EventType::PlayAsked, 0, colourMode ? 1 : 0);
+}
+void askPlaySequence(bool colourSequence) {
+    events().push(model::EventType::PlaySequenceAsked, 0, colourSequence ? 1 : 0);
+}
+void askScreen(model::Screen screen) {
+    events().push(model::EventType::ScreenAsked, static_cast<int>(screen));
+}
+void tell(const std::string& title, const std::string& text) {
+    events().push({model::EventType::TellAsked, 0, 0, title, text});
+}
+void untell(const std::string& title) {
+    events().push({model::EventType::UntellAsked, 0, 0, title});
 }
 
 void listen(const engine::Component& owner, std::function<void(const model::Event&)> fn) {

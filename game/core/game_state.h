@@ -19,8 +19,26 @@ model::Session& session();
 void newScene();
 
 model::EventQueue& events();
+
+// What the game's components play on: the session and its event queue. The run owns the one
+// context and it outlives every scene; the scene hands it to the components it builds (their
+// `ctx`), and one made outside a scene, as in a test, starts with the run's.
+struct Context {
+    model::Session& session;
+    model::EventQueue& events;
+};
+Context& context();
 // Raises an analytics event: it is delivered with the others, in order, none lost.
 void raiseAnalytics(const std::string& name);
+
+// Requests to whoever owns the screens (the scene), delivered with the other events: what sits
+// below the scene asks, and never calls it.
+void askPlay(bool colourMode);
+void askPlaySequence(bool colourSequence);
+void askScreen(model::Screen screen);
+// Tells the player something on screen; untell takes it back if it still shows under the title.
+void tell(const std::string& title, const std::string& text);
+void untell(const std::string& title);
 
 // Calls fn for every event delivered while the owner's object exists.
 void listen(const engine::Component& owner, std::function<void(const model::Event&)> fn);

@@ -42,17 +42,17 @@ void DailyPuzzleControl::update() {
     if (engine::GameObject* bar = powerupsBar_.get())
         if (playing && bar->activeSelf()) bar->setActive(false);
     std::string tag;
-    if (playing && !game::session().gameover)
+    if (playing && !ctx->session.gameover)
         tag = "DAILY " + model::dayText(daily->day) +
               (daily->scored ? "" : " - PRACTICE, NOT SCORED");
     setText(lblDailyTag_, tag);
     std::string line;
-    if (playing && game::session().gameover && !game::dailyResultLine().empty())
+    if (playing && ctx->session.gameover && !game::dailyResultLine().empty())
         line = game::dailyResultLine() + (daily->scored ? "" : " (practice)");
     setText(lblDailyLine_, line);
 }
 
 void DailyPuzzleControl::startToday() {
     game::prepareDaily();
-    if (MainButtons::startPlay) MainButtons::startPlay(false);
+    game::askPlay(false);
 }

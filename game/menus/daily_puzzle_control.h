@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class DailyPuzzleControl : public engine::Behaviour<DailyPuzzleControl> {
   public:
@@ -11,6 +12,8 @@ class DailyPuzzleControl : public engine::Behaviour<DailyPuzzleControl> {
 
     // The main menu's DAILY: the day's puzzle, a scored try or practice.
     static void startToday();
+
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
 
   private:
     engine::Handle powerupsBar_;   // hidden while a daily game runs

@@ -20,7 +20,6 @@
 #include "game/play/save_game_system.h"
 #include "game/reports/analytics_event_control.h"
 #include "game/rewards/main_singleton.h"
-#include "game/rewards/powerups.h"
 #include "game/roll/daily_panel.h"
 
 namespace {
@@ -30,7 +29,7 @@ engine::GameObject* script() {
 }
 // The size the next game's slots deal for, before its board is built.
 void nextGameSize(int n) {
-    game::session().board = model::Board(n);
+    model::emptyBoard(game::session(), n);
 }
 void setShown(const engine::Handle& h, bool shown) {
     if (engine::GameObject* o = h.get()) o->setActive(shown);
@@ -80,7 +79,7 @@ void MainButtons::awake() {
             game::setProfile(model::ProfileKey::StartVornMode, 0);
         }
         ThemeColorControl::toggleBG = true;
-        if (startPlaySequence) startPlaySequence(false);
+        game::askPlaySequence(false);
     }
     if (n == "btnDifficulty") showMode();
     struct Tint {
@@ -116,13 +115,13 @@ MainButtons::Action MainButtons::raising(std::string event) {
 }
 
 void MainButtons::play() {
-    if (startPlay) startPlay(MainSingleton::colorGameMode());
+    game::askPlay(MainSingleton::colorGameMode());
 }
 
 void MainButtons::playColour() {
     MainSingleton::setColorGameMode(true);
     ThemeColorControl::toggleBG = true;  // play shows the blurred backdrop, as from Play
-    if (startPlaySequence) startPlaySequence(true);
+    game::askPlaySequence(true);
 }
 
 void MainButtons::playAgain() {
@@ -210,20 +209,20 @@ void MainButtons::toggleLight() {
 }
 
 void MainButtons::toggleHammer() {
-    Powerups::useHammer() = !Powerups::useHammer();
+    model::toggleHammer(ctx->session);
 }
 void MainButtons::requestChange() {
-    Powerups::useChange() = true;
+    model::askChange(ctx->session);
 }
 void MainButtons::requestDouble() {
-    Powerups::useDouble() = true;
+    model::askDouble(ctx->session);
 }
 
 void MainButtons::daily() {
     AnalyticsEventControl::Raise("button_daily_clicked");
     // An unfinished roll is the player's already: the button finishes it.
     if (!MainSingleton::canGetDaily && !daily::openRoll()) {
-        if (tell) tell("Daily roll", "Your next roll is not ready yet.");
+        game::tell("Daily roll", "Your next roll is not ready yet.");
         return;
     }
     engine::loadScene(names::kRollScene);
@@ -243,7 +242,7 @@ void MainButtons::openLink(const std::string& url, std::function<void()> onOpene
         // The player can still get there: the link is on the clipboard.
         engine::setClipboardText(url);
         engine::log("LINK NOT OPENED");
-        if (tell) tell("Link did not open", "It is copied: paste it into a browser.");
+        game::tell("Link did not open", "It is copied: paste it into a browser.");
     });
 }
 
@@ -261,7 +260,7 @@ void MainButtons::openFollowPage() {
 }
 void MainButtons::leaderboard() {
     AnalyticsEventControl::Raise("button_leaderboard_clicked");
-    if (openScreen) openScreen("LEADERBOARD");
+    game::askScreen(model::Screen::Leaderboard);
 }
 
 void MainButtons::rate() {

@@ -8,11 +8,13 @@
 
 #include "engine/class_wide.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class MainButtons : public engine::Behaviour<MainButtons> {
   public:
-    engine::Handle colorBars;     // shown while colour mode is selected
-    engine::Handle lblDificulty;  // caption of the mode button
+    game::Context* ctx = &game::context();  // the session its power-up buttons ask on
+    engine::Handle colorBars;               // shown while colour mode is selected
+    engine::Handle lblDificulty;            // caption of the mode button
     engine::Handle soundIcon;
     engine::Handle soundIcon2;
     bool thisIsLabel = false;
@@ -83,16 +85,6 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     static inline std::string followPage = "https://zentrel.games/follow";
     // Empty would open nothing from a button the player can see: the store page it is.
     static inline std::string rateUsAddress = storePage;
-
-    // The start-play sequence, bound by the scene that enables the game's components.
-    static inline std::function<void(bool colourSequence)> startPlaySequence;
-    static inline std::function<void(bool colourMode)> startPlay;
-    // Opens a screen by its name ("LEADERBOARD", "THEMEMENU"), bound by the scene that builds it.
-    static inline std::function<void(const std::string& screen)> openScreen;
-    // Tells the player something on screen (a link that did not open, what comes later).
-    static inline std::function<void(const std::string& title, const std::string& text)> tell;
-    // Takes back what was told under this title, if it still shows (it no longer holds).
-    static inline std::function<void(const std::string& title)> untell;
 
   private:
     void showMode();

@@ -20,19 +20,35 @@ enum class EventType {
     Finished,         // the game-over screen shows a game's end (value: its score, extra: 1 colour)
     Saved,            // the game in progress was stored
     Analytics,        // an analytics event raised by a screen or control (name)
+    // Requests from below to whoever owns the screens: a button or a reward never calls up.
+    PlayAsked,          // start a game from the menu (extra: 1 colour mode)
+    PlaySequenceAsked,  // the start-play sequence alone, the mode already set (extra: 1 colour)
+    ScreenAsked,        // open a screen (value: a Screen)
+    TellAsked,          // tell the player something (name: the title, text: what to say)
+    UntellAsked,        // take back what was told under a title (name), if it still shows
+    VideoEnded,         // the service answered a video request (value: its id, extra: the answer)
+    RewardGranted,  // a video's reward is on disk (value: the power-up, 0..2; extra: 1 the gift)
 };
+
+// The screens a request may open.
+enum class Screen { Leaderboard, Themes };
 
 // A name kept for the whole run, so that events stay plain values: a pass that clears every
 // line of a 5-board raises 75 of them. The names are the game's small, fixed vocabulary.
 std::string_view keptName(std::string_view name);
 
 struct Event {
-    Event(EventType t, int v = 0, int x = 0, std::string_view n = {})
-        : type(t), value(v), extra(x), name(n.empty() ? n : keptName(n)) {}
+    Event(EventType t, int v = 0, int x = 0, std::string_view n = {}, std::string_view txt = {})
+        : type(t),
+          value(v),
+          extra(x),
+          name(n.empty() ? n : keptName(n)),
+          text(txt.empty() ? txt : keptName(txt)) {}
     EventType type;
     int value;
     int extra;
     std::string_view name;
+    std::string_view text;
 };
 
 class EventQueue {

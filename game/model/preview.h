@@ -32,10 +32,6 @@ struct DropPreview {
 DropPreview previewDrop(const Session& s, const std::vector<glm::ivec3>& positions, int colour,
                         int face);
 
-// Faces 1..6 as bits (face f is bit f - 1) on which the shape fits in a footprint a drop
-// really leaves there; in colour mode only its own face counts. Not zero exactly when
-// shapeFits is true.
-unsigned fitFaces(const Board& b, int shapeIndex, int colorId, bool colourMode);
 // fitFaces of each slot's offer; 0 for a slot with nothing on offer.
 std::array<unsigned, 3> fitMap(const Session& s);
 

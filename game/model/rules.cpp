@@ -6,7 +6,6 @@
 #include <mutex>
 
 #include "game/model/footprints.h"
-#include "game/model/preview.h"
 
 namespace model {
 

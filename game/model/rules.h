@@ -64,6 +64,10 @@ bool hasPattern(const shapes::Grid& array, const shapes::Grid& pattern);
 // The shape fits some face a drop can reach (its own face in colour mode), in the footprints
 // a spawn really leaves there.
 bool shapeFits(const Board& b, int shapeIndex, int colorId, bool colourMode);
+// Faces 1..6 as bits (face f is bit f - 1) on which the shape fits in a footprint a drop
+// really leaves there; in colour mode only its own face counts. Not zero exactly when
+// shapeFits is true.
+unsigned fitFaces(const Board& b, int shapeIndex, int colorId, bool colourMode);
 bool patternFits(const Board& b, const std::string& pattern, int colorId, bool colourMode);
 // Some offered shape still fits: the game goes on.
 bool anyOfferFits(const Session& s);

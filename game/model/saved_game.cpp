@@ -357,4 +357,18 @@ void discardGame(Mode mode, KeyValues& keys) {
     markNoGame(mode, keys);
 }
 
+void takeBegunGame(Session& s, const Begun& b) {
+    Session next = b.session;
+    next.powerups = s.powerups;
+    next.powerups.doublePointCounter = b.session.powerups.doublePointCounter;
+    if (s.colour()) {
+        next.sessionTime = s.sessionTime;
+        next.scoreLog = s.scoreLog;
+        next.logSessionControl = s.logSessionControl;
+    } else if (!b.resumed) {
+        next.logSessionControl = s.logSessionControl;
+    }
+    s = next;
+}
+
 }  // namespace model

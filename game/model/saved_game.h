@@ -50,6 +50,11 @@ struct Begun {
 // `newSize` (3, or 5 in colour mode). A new normal game also zeroes its play time and marks.
 Begun beginGame(KeyValues& keys, Mode mode, int newSize);
 
+// The session takes a begun game. Run-wide counters carry over unless the game sets them;
+// power-up requests carry over, the doubled lines are the game's own (a resumed double or none),
+// and so are the slots (restored, or dealt from the game's own stream before it is taken).
+void takeBegunGame(Session& s, const Begun& b);
+
 // Writes the session's game (or, once it is over, its absence). The caller flushes.
 void storeGame(const Session& s, KeyValues& keys);
 // Only the size key of this mode's saved game, which alone says one is kept, goes to 0.

@@ -45,4 +45,76 @@ struct Session {
     float modeScore() const { return colour() ? scoreRubic : score; }
 };
 
+// Every change of a session outside the rules goes through these.
+
+// The mode the menus select; the next game is of it.
+inline void setMode(Session& s, Mode m) {
+    s.mode = m;
+}
+// The size the next game's slots deal for, before its board is built: an empty board of it.
+inline void emptyBoard(Session& s, int size) {
+    s.board = Board(size);
+}
+inline void addPlayTime(Session& s, float seconds) {
+    s.sessionTime += seconds;
+}
+inline void restartPlayTime(Session& s) {
+    s.sessionTime = 0.0f;
+}
+// The game is over; true when it was already.
+inline bool endGame(Session& s) {
+    const bool already = s.gameover;
+    s.gameover = true;
+    return already;
+}
+// The next play-time mark reached, one step a call (the 600 s mark counts twice); true when a
+// mark was passed.
+inline bool passPlayTimeMark(Session& s) {
+    static const float marks[7] = {300, 600, 600, 1200, 3600, 10800, 18000};
+    const int m = s.logSessionControl;
+    if (m < 0 || m >= 7 || s.sessionTime < marks[m]) return false;
+    s.logSessionControl = m + 1;
+    return true;
+}
+
+// The power-up requests a button or key raises; the power-up controller serves them.
+inline void toggleHammer(Session& s) {
+    s.powerups.useHammer = !s.powerups.useHammer;
+}
+inline void disarmHammer(Session& s) {
+    s.powerups.useHammer = false;
+}
+inline void askChange(Session& s) {
+    s.powerups.useChange = true;
+}
+inline void dropChangeRequest(Session& s) {
+    s.powerups.useChange = false;
+}
+inline void askDouble(Session& s) {
+    s.powerups.useDouble = true;
+}
+inline void dropDoubleRequest(Session& s) {
+    s.powerups.useDouble = false;
+}
+// A double bought: the next `lines` cleared lines score twice.
+inline void startDouble(Session& s, int lines) {
+    s.powerups.scoreDoubler = 2;
+    s.powerups.doublePointCounter += lines;
+}
+// The doubler follows the lines left of a double; true while one runs.
+inline bool settleDouble(Session& s) {
+    PowerupState& p = s.powerups;
+    if (p.doublePointCounter <= 0) {
+        p.doublePointCounter = 0;
+        p.scoreDoubler = 1;
+        return false;
+    }
+    p.scoreDoubler = 2;
+    return true;
+}
+// A scene's power-ups start undoubled.
+inline void resetDoubler(Session& s) {
+    s.powerups.scoreDoubler = 1;
+}
+
 }  // namespace model

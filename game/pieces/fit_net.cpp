@@ -96,7 +96,7 @@ void FitNet::start() {
 void FitNet::update() {
     engine::GameObject* net = net_.get();
     if (!net) return;
-    const model::Session& s = game::session();
+    const model::Session& s = ctx->session;
     const model::Offer& offer = s.offers[static_cast<size_t>(slotIndex)];
     if (engine::GameObject* sym = symbol_.get()) {
         const bool show =

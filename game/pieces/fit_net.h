@@ -7,12 +7,14 @@
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 #include "game/model/board.h"
 #include "game/model/session.h"
 
 class FitNet : public engine::Behaviour<FitNet> {
   public:
-    int slotIndex = 0;  // 0..2, the slot's place in the session's offers
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    int slotIndex = 0;                      // 0..2, the slot's place in the session's offers
 
     void start() override;
     void update() override;

@@ -52,10 +52,14 @@ bool MainControl::flipTheShape() {
     return camera_link::upsideDown();
 }
 
+bool MainControl::matchCheckDue() const {
+    return checkForMatchNow && checkAskedAt_ != engine::time().frameCount;
+}
+
 void MainControl::start() {
     const model::Profile& profile = game::profile();
     if (!profile.mark(model::ProfileKey::FirstTime)) {
-        game::events().push({model::EventType::TutorialStarted});
+        ctx->events.push({model::EventType::TutorialStarted});
         if (engine::GameObject* f = tutorialFinger.get()) f->setActive(true);
         game::changeProfile(
             [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime); });
@@ -71,19 +75,35 @@ void MainControl::start() {
 
 void MainControl::update() {
     const auto& in = engine::input();
-    // 1. keyboard
-    if (in.getKeyDown(engine::Key::C)) game::session().powerups.useChange = true;
+    if (in.getKeyDown(engine::Key::C)) model::askChange(ctx->session);
     if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())
         engine::reloadScene();
-
-    // 2. the line check asked for by the last drop
-    if (checkForMatchNow) {
-        if (CheckForMatch) CheckForMatch();
-        checkForMatchNow = false;
+    holdPressWhileBoardBusy();
+    showFingerOnlyOverOpenSlots();
+    takeSlotPress(keyPickedSlot());
+    spawnAskedPiece();
+    if (keyHand_) {
+        keyInput();
+        camera_link::setPieceSteered(steeredByKeys());
+        refreshPreview();
+        return;
     }
+    camera_link::setPieceSteered(false);
+    dragAlongPointer();
+    // What a release now would do, shown before it is done.
+    refreshPreview();
+    // The release, and a release the edge test missed.
+    const engine::Gesture& p = engine::pointer().slot(0);
+    if (p.released) MouseButtonUpEvent();
+    if (!p.held && !mousebuttonupfix) {
+        MouseButtonUpEvent();
+        mousebuttonupfix = true;
+    }
+}
 
-    // 2b. a press on a slot while the board is built or grown: kept from the camera, which it
-    // would turn, and served once the board stands if still held
+void MainControl::holdPressWhileBoardBusy() {
+    // A press on a slot while the board is built or grown is kept from the camera, which it
+    // would turn, and served once the board stands if still held.
     const engine::Gesture& g = engine::pointer().slot(0);
     if (waitForLeveling() && g.pressed && (heldSlot_ = slotUnder(g.position)) >= 0)
         engine::pointer().capture(0, engine::PointerOwner::Ui);
@@ -93,15 +113,18 @@ void MainControl::update() {
             if (auto* sb = o->getComponent<SwipeButton>()) sb->servePress();
         heldSlot_ = -1;
     }
+}
 
-    showFingerOnlyOverOpenSlots();
-
-    // 3. spawn the piece of a pressed slot, or of a slot picked by key
+int MainControl::keyPickedSlot() const {
+    const auto& in = engine::input();
     int picked = 0;
     if (in.getKeyDown(engine::Key::Alpha1) || H_Gamepad::L1_KeyDown) picked = 1;
     if (in.getKeyDown(engine::Key::Alpha2) || H_Gamepad::R_Up_KeyDown) picked = 2;
     if (in.getKeyDown(engine::Key::Alpha3) || H_Gamepad::R1_KeyDown) picked = 3;
-    if (picked && !slotOpenToKeys(picked)) picked = 0;
+    return picked && slotOpenToKeys(picked) ? picked : 0;
+}
+
+void MainControl::takeSlotPress(int picked) {
     for (size_t i = 0; i < swipeButtons.size(); ++i) {
         const engine::Handle& h = swipeButtons[i];
         engine::GameObject* o = h.get();
@@ -118,70 +141,52 @@ void MainControl::update() {
         instantiateNow = true;
         startRay = true;
     }
+}
+
+void MainControl::spawnAskedPiece() {
     engine::GameObject* slotObj = currentButton.get();
     auto* slot = slotObj ? slotObj->getComponent<SwipeButton>() : nullptr;
-    if (instantiateNow && slot && !slot->didUsed() && gameCube) {
-        engine::GameObject& piece =
-            engine::instantiate(gameCube, {50, 50, 50}, glm::quat(1, 0, 0, 0));
-        playOnMainCamera(instnaceSound);
-        auto* root = piece.getComponent<GameCube>();
-        if (root) {
-            for (auto& h : root->gameCubes) {
-                engine::GameObject* unit = h.get();
-                if (!unit) continue;
-                if (game::session().colour()) {
-                    if (auto* gc = unit->getComponent<GameCube>())
-                        gc->colorNumber = randomColorNumber;
-                    if (auto* r = unit->getComponent<engine::MeshRenderer>())
-                        colors::dress(*r, randomColorNumber);
-                } else {
-                    tintUnit(*unit, shapeColor);
-                }
-                setSeeThrough(*unit, true);
+    if (!instantiateNow || !slot || slot->didUsed() || !gameCube) return;
+    engine::GameObject& piece = engine::instantiate(gameCube, {50, 50, 50}, glm::quat(1, 0, 0, 0));
+    playOnMainCamera(instnaceSound);
+    if (auto* root = piece.getComponent<GameCube>()) {
+        for (auto& h : root->gameCubes) {
+            engine::GameObject* unit = h.get();
+            if (!unit) continue;
+            if (ctx->session.colour()) {
+                if (auto* gc = unit->getComponent<GameCube>()) gc->colorNumber = randomColorNumber;
+                if (auto* r = unit->getComponent<engine::MeshRenderer>())
+                    colors::dress(*r, randomColorNumber);
+            } else {
+                tintUnit(*unit, shapeColor);
             }
+            setSeeThrough(*unit, true);
         }
-        orientPiece(piece);
-        instanceCube = piece.handle();
-        instantiateNow = false;
-        if (keyHand_) standAtStart();
     }
-    if (keyHand_) {
-        keyInput();
-        camera_link::setPieceSteered(steeredByKeys());
-        refreshPreview();
-        return;
-    }
-    camera_link::setPieceSteered(false);
+    orientPiece(piece);
+    instanceCube = piece.handle();
+    instantiateNow = false;
+    if (keyHand_) standAtStart();
+}
 
-    // 4. drag: the piece holds the gesture its slot was pressed with
+void MainControl::dragAlongPointer() {
+    // The piece holds the gesture its slot was pressed with.
+    if (!startRay || !instanceCube || waitForLeveling()) return;
     const engine::Gesture& p = engine::pointer().slot(0);
-    if (startRay && instanceCube && !waitForLeveling()) {
-        mousebuttonupfix = false;
-        engine::pointer().capture(0, engine::PointerOwner::Hand);
-        hit = engine::RaycastHit{};
-        engine::Ray ray;
-        engine::Camera* cam = engine::Camera::main();
-        if (cam) {
-            ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
-            hit = engine::raycast(ray, 500.0f);
-        }
-        engine::GameObject* piece = instanceCube.get();
-        if (engine::GameObject* target = hit.object.get()) {
-            if (target->tag == tags::kMainCube)
-                piece->transform().setPosition(target->transform().position());
-            else
-                piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
-        }
+    mousebuttonupfix = false;
+    engine::pointer().capture(0, engine::PointerOwner::Hand);
+    hit = engine::RaycastHit{};
+    engine::Ray ray;
+    if (engine::Camera* cam = engine::Camera::main()) {
+        ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
+        hit = engine::raycast(ray, 500.0f);
     }
-
-    // What a release now would do, shown before it is done.
-    refreshPreview();
-
-    // 5. and 6. the release, and a release the edge test missed
-    if (p.released) MouseButtonUpEvent();
-    if (!p.held && !mousebuttonupfix) {
-        MouseButtonUpEvent();
-        mousebuttonupfix = true;
+    engine::GameObject* piece = instanceCube.get();
+    if (engine::GameObject* target = hit.object.get()) {
+        if (target->tag == tags::kMainCube)
+            piece->transform().setPosition(target->transform().position());
+        else
+            piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
     }
 }
 
@@ -208,7 +213,7 @@ float MainControl::hoverDistance(glm::vec3 eye) const {
     const auto* builder = getComponent<MainCubeCreate>();
     const engine::GameObject* centre = builder ? builder->centerObject.get() : nullptr;
     if (!centre) return 8.0f;
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     const float radius = 0.5f * std::sqrt(3.0f) * static_cast<float>(n) + 0.5f;
     return std::max(1.5f, glm::distance(eye, centre->transform().position()) - radius);
 }
@@ -227,7 +232,7 @@ void MainControl::orientPiece(engine::GameObject& piece) {
 }
 
 bool MainControl::slotOpenToKeys(int slot) const {
-    if (waitForLeveling() || game::session().gameover) return false;
+    if (waitForLeveling() || ctx->session.gameover) return false;
     engine::GameObject* o = swipeButtons[static_cast<size_t>(slot - 1)].get();
     auto* sb = o ? o->getComponent<SwipeButton>() : nullptr;
     if (!sb || sb->didUsed() || !sb->currentObject()) return false;
@@ -241,7 +246,7 @@ void MainControl::showFingerOnlyOverOpenSlots() {
     auto* sp = f->getComponent<engine::Sprite>();
     engine::GameObject* middle = swipeButtons[1].get();
     if (!sp || !middle) return;
-    bool open = !game::session().gameover && !instanceCube;
+    bool open = !ctx->session.gameover && !instanceCube;
     if (open) open = engine::ui().reachesOwnButton(*middle);  // a hit test: not while dragging
     if (sp->enabled() != open) sp->setEnabled(open);
 }
@@ -249,7 +254,7 @@ void MainControl::showFingerOnlyOverOpenSlots() {
 bool MainControl::standOn(glm::ivec3 cell) {
     auto* builder = getComponent<MainCubeCreate>();
     engine::GameObject* piece = instanceCube.get();
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     if (!builder || !piece || !model::insideBoard(n, cell)) return false;
     const size_t k = static_cast<size_t>(model::cellIndex(n, cell));
     engine::GameObject* target =
@@ -265,7 +270,7 @@ bool MainControl::standOn(glm::ivec3 cell) {
 }
 
 void MainControl::standAtStart() {
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     steeredFace_ = currentColorPlane_;
     std::vector<engine::GameObject*> units;
     std::vector<glm::ivec3> positions;
@@ -276,7 +281,7 @@ void MainControl::standAtStart() {
             if (k < 0) continue;
             if (first < 0) first = k;
             if (!standOn(model::cellPosition(n, k)) || !dropPositions(units, positions)) continue;
-            if (model::checkDrop(game::session(), positions, randomColorNumber, currentColorPlane_)
+            if (model::checkDrop(ctx->session, positions, randomColorNumber, currentColorPlane_)
                     .refusal == model::Refusal::None)
                 return;
         }
@@ -327,7 +332,7 @@ void MainControl::keyInput() {
     engine::Camera* cam = engine::Camera::main();
     if (step == glm::vec2(0.0f) || !cam) return;
     const glm::vec3 want = cam->transform().right() * step.x + cam->transform().up() * step.y;
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     glm::ivec3 best{0};
     float bestDot = 0.0f;
     for (const glm::ivec3 d : {glm::ivec3(1, 0, 0), glm::ivec3(-1, 0, 0), glm::ivec3(0, 1, 0),
@@ -371,7 +376,7 @@ bool MainControl::dropPositions(std::vector<engine::GameObject*>& units,
 }
 
 void MainControl::refreshPreview() {
-    const model::Session& session = game::session();
+    const model::Session& session = ctx->session;
     if (!instanceCube || !dropPositions(heldUnits_, heldAt_)) {
         preview_ = {};
         preview_.refusal = model::Refusal::Outside;
@@ -404,14 +409,14 @@ void MainControl::MouseButtonUpEvent() {
         throwAway(nullptr);
         return;
     }
-    model::Session& session = game::session();
+    model::Session& session = ctx->session;
     const model::Drop drop =
         model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
     if (drop.refusal != model::Refusal::None) {
-        game::events().push({model::EventType::Refused, 0, 0, model::logLineOf(drop.refusal)});
+        ctx->events.push({model::EventType::Refused, 0, 0, model::logLineOf(drop.refusal)});
         return throwAway(model::logLineOf(drop.refusal));
     }
-    model::place(session, drop, randomColorNumber, game::events());
+    model::place(session, drop, randomColorNumber, ctx->events);
     if (const auto* held =
             currentButton.get() ? currentButton->getComponent<SwipeButton>() : nullptr)
         game::recordMove({model::MoveKind::Drop, held->slotIndex, drop.cells});
@@ -450,6 +455,7 @@ void MainControl::MouseButtonUpEvent() {
     instanceCube = engine::Handle();
     ghost_.hide();
     checkForMatchNow = true;
+    checkAskedAt_ = engine::time().frameCount;
     justRefreshed = false;
 }
 

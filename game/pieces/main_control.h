@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 #include <memory>
@@ -15,13 +14,17 @@
 #include "engine/object.h"
 #include "engine/physics.h"
 #include "engine/render.h"
+#include "game/core/game_state.h"
 #include "game/model/footprints.h"
 #include "game/model/preview.h"
 #include "game/pieces/landing_ghost.h"
 
 class MainControl : public engine::Behaviour<MainControl> {
   public:
-    engine::Template gameCube;  // piece template of the slot being pressed
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    engine::Template gameCube;              // piece template of the slot being pressed
+    // A drop has just placed a piece: the line check runs in the next frame. The rules
+    // controller, above, serves it (matchCheckDue) and clears it.
     bool checkForMatchNow = false;
     static inline engine::ClassWide<bool> instantiateNow{false};
     static inline engine::ClassWide<bool> startRay{false};
@@ -32,8 +35,6 @@ class MainControl : public engine::Behaviour<MainControl> {
     engine::ClipRef instnaceSound, removeSound, placeSound;
     glm::vec4 shapeColor{1.0f};
     engine::Handle tutorialFinger;
-    // The line check of the last drop: the rules above set it (placement knows nothing of them).
-    std::function<void()> CheckForMatch;
 
     // The board is being built or grown: no slot press is accepted and no piece is dragged.
     static bool waitForLeveling();
@@ -50,6 +51,8 @@ class MainControl : public engine::Behaviour<MainControl> {
         return footprints::orientationFor(pitch, yaw);
     }
 
+    // The flag is up and was not raised in this frame.
+    bool matchCheckDue() const;
     engine::GameObject* pieceInHand() const { return instanceCube.get(); }
     // What releasing the piece in hand now would do; empty cells and Outside while it is
     // over no cell of the board (a release there only throws it away).
@@ -59,6 +62,12 @@ class MainControl : public engine::Behaviour<MainControl> {
     int currentColorPlane() const { return currentColorPlane_; }
 
   private:
+    // update's steps, in their order.
+    void holdPressWhileBoardBusy();
+    int keyPickedSlot() const;  // 1..3, 0 for none
+    void takeSlotPress(int pickedByKey);
+    void spawnAskedPiece();
+    void dragAlongPointer();
     void throwAway(const char* message);
     // The slot (0..2) whose picture lies under a screen point, or -1.
     int slotUnder(glm::vec2 screen) const;
@@ -87,6 +96,7 @@ class MainControl : public engine::Behaviour<MainControl> {
     // The first cell of the face in view where the piece fits, else the face's first cell.
     void standAtStart();
     bool keyHand_ = false;
+    int64_t checkAskedAt_ = -1;  // the frame a drop raised checkForMatchNow
     glm::ivec3 anchor_{0};
     int steeredFace_ = 0;
     bool flipped_ = false;  // the piece in hand was turned over for an upside-down camera

@@ -10,10 +10,10 @@
 #include "game/model/shapes.h"
 
 model::Offer& SwipeButton::offerInSession() {
-    return game::session().offers[static_cast<size_t>(slotIndex) % 3];
+    return ctx->session.offers[static_cast<size_t>(slotIndex) % 3];
 }
 const model::Offer& SwipeButton::offer() const {
-    return game::session().offers[static_cast<size_t>(slotIndex) % 3];
+    return ctx->session.offers[static_cast<size_t>(slotIndex) % 3];
 }
 
 // The picture follows in the next update, whichever path changed the offer.
@@ -53,7 +53,7 @@ void SwipeButton::showOffer() {
     DisableAllSprites();
     if (!o.used) showSprite(currentSelected_);
     if (!recolour) return;
-    if (game::session().colour())
+    if (ctx->session.colour())
         GiveColors();
     else
         tintShown(selectedColor);
@@ -61,12 +61,12 @@ void SwipeButton::showOffer() {
 
 void SwipeButton::RefreshObjects() {
     // The shape and its colour come from the game's own stream; only the tint from the run's.
-    offerInSession() = model::dealOffer(game::deal(), game::session().size());
+    offerInSession() = model::dealOffer(game::deal(), ctx->session.size());
     currentSelected_ = offer().shape;
     shown_ = offer();
     DisableAllSprites();
     showSprite(currentSelected_);
-    if (game::session().colour()) {
+    if (ctx->session.colour()) {
         GiveColors();
     } else {
         const int r = engine::random().range(0, 8);

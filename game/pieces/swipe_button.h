@@ -8,11 +8,13 @@
 
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 #include "game/model/session.h"
 
 class SwipeButton : public engine::Behaviour<SwipeButton> {
   public:
-    int slotIndex = 0;  // 0..2: its place in the session's offers
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    int slotIndex = 0;                      // 0..2: its place in the session's offers
     std::vector<engine::Template> level1Objects;
     std::vector<engine::Handle> objectSprites;
     std::vector<glm::vec4> themeColors;

@@ -46,25 +46,19 @@ void playOnMainCamera(const engine::ClipRef& clip) {
 // ---------------------------------------------------------------- the frame
 
 float MatchControl::score() const {
-    return game::session().score;
+    return ctx->session.score;
 }
 float MatchControl::scoreRubic() const {
-    return game::session().scoreRubic;
+    return ctx->session.scoreRubic;
 }
 bool MatchControl::gameover() const {
-    return game::session().gameover;
+    return ctx->session.gameover;
 }
 int MatchControl::neededLineForNextLevel() const {
-    return game::session().neededLineForNextLevel;
+    return ctx->session.neededLineForNextLevel;
 }
 int MatchControl::linesTowardsLevel() const {
-    return game::session().successCounter;
-}
-
-void MatchControl::awake() {
-    // The placement controller below knows nothing of the rules: they tell it what to run.
-    if (auto* control = getComponent<MainControl>())
-        control->CheckForMatch = [this] { CheckForMatch(); };
+    return ctx->session.successCounter;
 }
 
 void MatchControl::start() {
@@ -73,14 +67,14 @@ void MatchControl::start() {
     if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed())
         resumeAfterLoadGame = true;
     // The best only moves at the game's end, when the bar is gone.
-    bestAtStart_ = game::profile().best(game::session().colour());
+    bestAtStart_ = game::profile().best(ctx->session.colour());
     if (engine::GameObject* o = lblBestTop.get())
         if (auto* l = o->getComponent<engine::Label>()) l->text = formatN0(bestAtStart_);
     linesShown_ = -1;
 }
 
 void MatchControl::showTopBarNumbers() {
-    const model::Session& s = game::session();
+    const model::Session& s = ctx->session;
     // At the last size there is no next growth to count down to.
     const int left = s.size() >= 5 ? 0 : std::max(0, s.neededLineForNextLevel - s.successCounter);
     if (left == linesShown_) return;
@@ -92,6 +86,11 @@ void MatchControl::showTopBarNumbers() {
 }
 
 void MatchControl::update() {
+    // The line check a drop asked for; the placement controller, below, only raises the flag.
+    if (auto* control = getComponent<MainControl>(); control && control->matchCheckDue()) {
+        CheckForMatch();
+        control->checkForMatchNow = false;
+    }
     // A developer's shortcut: a player's build must not end a game on a stray key.
     if (engine::input().getKeyDown(engine::Key::G) && engine::Engine::current().developerKeys())
         endGame(true);
@@ -101,7 +100,7 @@ void MatchControl::update() {
     else
         levelingUp = false;
 
-    const model::Session& s = game::session();
+    const model::Session& s = ctx->session;
     if (s.gameover) {
         GameOverPresentation();
         return;
@@ -117,7 +116,7 @@ void MatchControl::update() {
 void MatchControl::countUp(float& shown, float& lastCup, float target, float fastSpeedPerSize) {
     if (shown < target) {
         if (!levelingUp) {
-            const float n = static_cast<float>(game::session().size());
+            const float n = static_cast<float>(ctx->session.size());
             const float speed = (resumeAfterLoadGame ? fastSpeedPerSize : kCountUpPerSize) * n;
             shown += engine::time().deltaTime * speed;
             showScore(shown);
@@ -174,7 +173,7 @@ void MatchControl::GameOverPresentation() {
     const float best = game::profile().highScore();
     const float bestColour = game::profile().highscoreRubic();
     text("lblHighGameOver", plain(best));
-    const model::Session& s = game::session();
+    const model::Session& s = ctx->session;
     text("lblCurrentGameOver", plain(s.score));
     text("lblPoints", "");
     for (const char* n : {"Cup_Score", "Cup_Score2", "btnPause", "btnGift"}) hideSprite(n);
@@ -188,16 +187,15 @@ void MatchControl::GameOverPresentation() {
     if (s.score > best) {
         text("lblGameOverVsHighScore", "New Highscore");
         game::changeProfile([&s](model::Profile& p) { return p.offerBest(false, s.score); });
-        game::events().push({model::EventType::NewBest, static_cast<int>(s.score), 0});
+        ctx->events.push({model::EventType::NewBest, static_cast<int>(s.score), 0});
     }
     if (s.scoreRubic > bestColour) {
         text("lblGameOverVsHighScore", "New Highscore");
         game::changeProfile([&s](model::Profile& p) { return p.offerBest(true, s.scoreRubic); });
-        game::events().push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
+        ctx->events.push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
     }
-    game::events().push({model::EventType::Finished,
-                         static_cast<int>(s.colour() ? s.scoreRubic : s.score),
-                         s.colour() ? 1 : 0});
+    ctx->events.push({model::EventType::Finished,
+                      static_cast<int>(s.colour() ? s.scoreRubic : s.score), s.colour() ? 1 : 0});
     int n = 0;
     game::changeProfile([&n](model::Profile& p) { return p.countGameOver(n); });
     if (n == 4)
@@ -219,7 +217,7 @@ void MatchControl::LaunchCup() {
         // Reduced motion: the cup is not seen flying (its draws stay, so seeded games agree).
         if (settings::reducedMotion())
             if (auto* s = cup.getComponent<engine::Sprite>()) s->color.w = 0.0f;
-        if (game::session().powerups.scoreDoubler > 1)
+        if (ctx->session.powerups.scoreDoubler > 1)
             if (auto* spin = cup.getComponent<engine::TweenRotation>()) spin->playForward();
     }
     if (!cupSounds.empty())
@@ -235,7 +233,7 @@ void MatchControl::hidePlayControls() {
 // ---------------------------------------------------------------- line clearing
 
 void MatchControl::CheckForMatch() {
-    const model::Pass pass = model::clearingPass(game::session(), game::events());
+    const model::Pass pass = model::clearingPass(ctx->session, ctx->events);
     game::recordLines(static_cast<int>(pass.lines.size()));
     for (int k : pass.clearedCells()) showClearedCell(k);
     for (const model::ClearedLine& line : pass.lines) {
@@ -283,19 +281,18 @@ engine::Routine MatchControl::CheckEndTimer(float timer) {
 }
 
 void MatchControl::CheckEnd() {
-    if (model::anyOfferFits(game::session())) {
-        game::events().push({model::EventType::EndCheckPassed});
+    if (model::anyOfferFits(ctx->session)) {
+        ctx->events.push({model::EventType::EndCheckPassed});
         return;
     }
     endGame(false);
 }
 
 void MatchControl::endGame(bool byKey) {
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     // A second check of the same end (two drops within the delay) must not report it twice.
-    const bool alreadyOver = s.gameover;
-    s.gameover = true;
+    const bool alreadyOver = model::endGame(s);
     hidePlayControls();
     game::finishRecord(byKey ? model::GameEnd::Quit : model::GameEnd::Over, s.modeScore());
-    if (!alreadyOver || byKey) game::events().push({model::EventType::GameOver, 0, byKey ? 1 : 0});
+    if (!alreadyOver || byKey) ctx->events.push({model::EventType::GameOver, 0, byKey ? 1 : 0});
 }

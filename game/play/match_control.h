@@ -10,10 +10,12 @@
 #include "engine/class_wide.h"
 #include "engine/engine.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 #include "game/model/shapes.h"
 
 class MatchControl : public engine::Behaviour<MatchControl> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     using Grid = shapes::Grid;
     int neededLineForNextLevel() const;
     engine::Handle lblScore;  // object with an engine::Label
@@ -33,7 +35,6 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     float scoreRubic() const;
     bool gameover() const;
 
-    void awake() override;
     void start() override;
     void update() override;
 

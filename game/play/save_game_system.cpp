@@ -19,10 +19,10 @@ void SaveGameSystem::awake() {
 void SaveGameSystem::SaveNow() {
     // A daily game is one try: it is not kept, and the saved normal game stays.
     if (game::dailyGame()) return;
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     if (s.gameover) {
         engine::log("ALLREADY GAMEOVER");
-        if (!s.colour()) s.sessionTime = 0.0f;
+        if (!s.colour()) model::restartPlayTime(s);
         model::storeGame(s, game::storedKeys());
         game::storeRecord(s.mode, game::storedKeys());
         game::flushStore();
@@ -37,16 +37,16 @@ void SaveGameSystem::SaveNow() {
     game::storeRecord(s.mode, game::storedKeys());
     game::flushStore();
     engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
-    game::events().push({model::EventType::Saved});
+    ctx->events.push({model::EventType::Saved});
 }
 
 void SaveGameSystem::ResetNow() {
     if (game::dailyGame()) return;
     // The running play time restarts with any reset; the stored one is the normal game's and
     // goes only with it.
-    game::session().sessionTime = 0.0f;
-    model::discardGame(game::session().mode, game::storedKeys());
-    game::storeRecord(game::session().mode, game::storedKeys());
+    model::restartPlayTime(ctx->session);
+    model::discardGame(ctx->session.mode, game::storedKeys());
+    game::storeRecord(ctx->session.mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
     game::flushStore();
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class SaveGameSystem : public engine::Behaviour<SaveGameSystem> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     void awake() override;
     void SaveNow();
     void ResetNow();

@@ -17,7 +17,7 @@ void AnalyticsEventControl::Raise(const std::string& name) {
 
 void AnalyticsEventControl::LogEvent(const std::string& eventNameText) {
     consumed->push_back(eventNameText);
-    analytics::record(eventNameText, game::session().colour() ? "colour" : "normal");
+    analytics::record(eventNameText, ctx->session.colour() ? "colour" : "normal");
 }
 
 std::string AnalyticsEventControl::nameOf(const model::Event& e, bool colourMode) {
@@ -44,11 +44,11 @@ void AnalyticsEventControl::awake() {
     static engine::ClassWide<bool> opened{false};
     if (!opened) {
         opened = true;
-        analytics::record("AppOpened", game::session().colour() ? "colour" : "normal");
+        analytics::record("AppOpened", ctx->session.colour() ? "colour" : "normal");
     }
     lastFlush_ = engine::time().realtimeSinceStartup;
     game::listen(*this, [this](const model::Event& e) {
-        const std::string name = nameOf(e, game::session().colour());
+        const std::string name = nameOf(e, ctx->session.colour());
         if (!name.empty()) LogEvent(name);
     });
 }
@@ -73,21 +73,5 @@ void AnalyticsEventControl::update() {
         analytics::flush(false);
     }
     // One milestone step a frame; the 600 s mark is meant to count twice.
-    model::Session& s = game::session();
-    const float t = s.sessionTime;
-    int& m = s.logSessionControl;
-    if (t >= 300 && m == 0)
-        m = 1;
-    else if (t >= 600 && m == 1)
-        m = 2;
-    else if (t >= 600 && m == 2)
-        m = 3;
-    else if (t >= 1200 && m == 3)
-        m = 4;
-    else if (t >= 3600 && m == 4)
-        m = 5;
-    else if (t >= 10800 && m == 5)
-        m = 6;
-    else if (t >= 18000 && m == 6)
-        m = 7;
+    model::passPlayTimeMark(ctx->session);
 }

@@ -8,10 +8,12 @@
 
 #include "engine/class_wide.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 #include "game/model/events.h"
 
 class AnalyticsEventControl : public engine::Behaviour<AnalyticsEventControl> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     // Every event delivered so far, oldest first; the script dump and tests read and clear it.
     static inline engine::ClassWide<std::vector<std::string>> consumed{};
 

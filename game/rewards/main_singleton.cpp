@@ -11,9 +11,8 @@
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
-#include "game/menus/main_buttons.h"
 #include "game/reports/analytics_event_control.h"
-#include "game/rewards/powerups.h"
+#include "game/rewards/powerup_kinds.h"
 
 namespace {
 
@@ -64,6 +63,10 @@ void MainSingleton::awake() {
     openRequest = Request{};
     engine::Engine::current().videoAds().cancel();
     engine::Engine::current().videoAds().initialize(gameId);
+    game::listen(*this, [this](const model::Event& e) {
+        if (e.type == model::EventType::VideoEnded)
+            HandleShowResult(static_cast<uint64_t>(e.value), engine::VideoResult(e.extra));
+    });
     if (engine::GameObject* g = byName("btnGift")) {
         giftButton = g->handle();
         giftTimer = static_cast<float>(secondsToNextGift());
@@ -96,7 +99,7 @@ void MainSingleton::ShowRewardedAd() {
     if (openRequest->id != 0 && ads.showing()) return;
     if (!ads.isReady(kPlacement)) {
         // Dropped: the player may press again, and is told why nothing came.
-        if (MainButtons::tell) MainButtons::tell(kNoVideo, "No video is ready. Try again soon.");
+        game::tell(kNoVideo, "No video is ready. Try again soon.");
         return;
     }
     Request r;
@@ -107,20 +110,19 @@ void MainSingleton::ShowRewardedAd() {
     const engine::Handle self = gameObject().handle();
     openRequest = r;
     const bool shown = ads.show(kPlacement, [id, self](engine::VideoResult result) {
-        engine::GameObject* o = self.get();
-        auto* ms = o ? o->getComponent<MainSingleton>() : nullptr;
-        if (ms) {
-            ms->HandleShowResult(id, result);
-        } else if (openRequest->id == id) {
+        // Its scene gone, the answer pays nothing; else it is served with the frame's events.
+        if (self.get())
+            game::events().push(model::EventType::VideoEnded, static_cast<int>(id),
+                                static_cast<int>(result));
+        else if (openRequest->id == id)
             openRequest = Request{};
-        }
     });
     if (!shown) {
         openRequest = Request{};
         return;
     }
     // A video came after all: that notice no longer holds, nor may it cover what the video wins.
-    if (MainButtons::untell) MainButtons::untell(kNoVideo);
+    game::untell(kNoVideo);
 }
 
 void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
@@ -145,38 +147,34 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
         static const char* names[3] = {"hammer", "change", "double"};
         reward = names[engine::random().range(0, 3)];
         currentPow = reward;
-        game::setProfile(model::ProfileKey::NextGiftAt,
-                         std::to_string(engine::trustedNow() + kGiftWait));
-        // The time seen goes with the grant's flush: a calendar turned back before the next
-        // launch cannot stretch this wait.
-        engine::rememberTrustedNow();
-        if (engine::GameObject* g = byName("btnGift")) {
-            giftButton = g->handle();
-            g->setActive(false);
-        }
+        if (engine::GameObject* g = giftButton.get()) g->setActive(false);
         giftTimer = static_cast<float>(kGiftWait);
     }
     const powerups::Kind* k = powerups::byName(reward);
-    if (k) {
-        game::changeProfile([k](model::Profile& p) { return p.grant(k->countKey, 1); });
-        // On disk before the panel says so: a crash now keeps the reward.
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool flushed = game::flushStore();
-        const double ms =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
-                .count();
-        grants->push_back({r.id, reward, ms, flushed});
-        if (engine::GameObject* o = byName("receivedIcon"))
-            if (auto* s = o->getComponent<engine::Sprite>()) s->spriteName = k->icon;
-        if (engine::GameObject* o = byName("lblReceivedCount"))
-            if (auto* l = o->getComponent<engine::Label>()) l->text = "x1";
-        if (engine::GameObject* o = byName("MENU_BUYPOWER")) o->setActive(false);
-        if (MainButtons::untell) MainButtons::untell(kNoVideo);
-        if (engine::GameObject* o = byName("MENU_RECEIVED")) o->setActive(true);
-        AnalyticsEventControl::Raise(k->rewardEvent);
-    } else if (r.random) {
-        game::flushStore();
+    // What the video bought in one change of the profile: the power-up and, for the gift, the
+    // time of the next one.
+    const int64_t nextGift = engine::trustedNow() + kGiftWait;
+    game::changeProfile([&](model::Profile& p) {
+        model::ProfileChanges c;
+        if (k) c |= p.grant(k->countKey, 1);
+        if (r.random) c |= p.set(model::ProfileKey::NextGiftAt, std::to_string(nextGift));
+        return c;
+    });
+    // The time seen goes with the grant's flush: a calendar turned back before the next launch
+    // cannot stretch the gift's wait.
+    if (r.random) engine::rememberTrustedNow();
+    if (!k) {
+        if (r.random) game::flushStore();
+        return;
     }
-    if (engine::GameObject* s = engine::find(names::kScript))
-        if (auto* p = s->getComponent<Powerups>()) p->UpdateStats();
+    // On disk before the panel says so: a crash now keeps the reward.
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool flushed = game::flushStore();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    grants->push_back({r.id, reward, ms, flushed});
+    game::untell(kNoVideo);
+    game::events().push(model::EventType::RewardGranted,
+                        static_cast<int>(k - powerups::kinds().data()), r.random ? 1 : 0);
+    AnalyticsEventControl::Raise(k->rewardEvent);
 }

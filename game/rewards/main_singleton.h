@@ -17,7 +17,7 @@ class MainSingleton : public engine::Behaviour<MainSingleton> {
     // false: normal mode; true: colour mode. The menus set it; the session holds it.
     static bool colorGameMode() { return game::session().colour(); }
     static void setColorGameMode(bool colour) {
-        game::session().mode = colour ? model::Mode::Colour : model::Mode::Normal;
+        model::setMode(game::session(), colour ? model::Mode::Colour : model::Mode::Normal);
     }
     static inline engine::ClassWide<bool> canGetDaily{false};
     static inline engine::ClassWide<bool> showRewarded{false};        // request: play a video

@@ -14,48 +14,16 @@
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/h_gamepad.h"
+#include "game/content/themes.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
-#include "game/menus/main_buttons.h"
-#include "game/menus/theme_color_control.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/play/match_control.h"
 #include "game/play/save_game_system.h"
 #include "game/reports/analytics_event_control.h"
 #include "game/rewards/main_singleton.h"
-
-namespace powerups {
-
-const std::array<Kind, 3>& kinds() {
-    static const std::array<Kind, 3> k = {{
-        {"hammer", model::ProfileKey::HammerUse, "lblHammerLeft", "Powerup-Destroy",
-         "Destroy a single cube", 0, "powerup_hammer_used", "ad_rewarded_hammer"},
-        {"change", model::ProfileKey::ChangeUse, "lblChangeLeft", "Powerup-Shapes",
-         "Change current shapes", 2, "powerup_change_used", "ad_rewarded_change"},
-        // It lasts 10 cleared lines, whatever older texts said.
-        {"double", model::ProfileKey::DoubleUse, "lblDoubleLeft", "Powerup-DoubleCoin",
-         "Double points for 10 lines", 4, "powerup_double_used", "ad_rewarded_double"},
-    }};
-    return k;
-}
-
-const Kind* byName(const std::string& name) {
-    for (const Kind& k : kinds())
-        if (name == k.name) return &k;
-    return nullptr;
-}
-
-int storedCount(const Kind& k) {
-    return game::profile().powerups(k.countKey);
-}
-
-void storeCount(const Kind& k, int count) {
-    game::setProfile(k.countKey, count);
-}
-
-}  // namespace powerups
 
 namespace {
 
@@ -88,28 +56,15 @@ int& Powerups::countOf(const powerups::Kind& k) {
 }
 
 void Powerups::awake() {
-    scoreDoubler() = 1;
+    model::resetDoubler(ctx->session);
     UpdateStats();
+    // A video's grant lands after this frame's update: the counts show it at once all the same.
+    game::listen(*this, [this](const model::Event& e) {
+        if (e.type == model::EventType::RewardGranted) UpdateStats();
+    });
     if (engine::GameObject* o = byName("BestScoreMain")) bestScoreMain_ = o->handle();
     showBestScore();
 }
-
-namespace powerups {
-
-std::string scoreText(float v) {
-    // Scores are whole points: "1234", never "1234.0" nor "1.234e+03".
-    if (std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e15f)
-        return std::to_string(static_cast<long long>(v));
-    // Otherwise the fewest digits that read back as the same float.
-    char buf[32];
-    for (int digits = 1; digits <= 9; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(v));
-        if (std::strtof(buf, nullptr) == v) break;
-    }
-    return buf;
-}
-
-}  // namespace powerups
 
 void Powerups::showBestScore() {
     // Read each time: a game over or a reset may have changed them since the scene began.
@@ -153,21 +108,16 @@ void Powerups::update() {
     serveHammer();
     serveChange();
     serveDouble();
-    if (doublePointCounter() <= 0) {
-        doublePointCounter() = 0;
-        scoreDoubler() = 1;
-        setShown(doublePointText, false);
-    } else {
-        scoreDoubler() = 2;
-        setShown(doublePointText, true);
-    }
+    setShown(doublePointText, model::settleDouble(ctx->session));
 }
 
 namespace {
 void clickIfShown(const char* name) {
     engine::GameObject* o = engine::Engine::current().findIncludingInactive(name);
     if (!o || !o->activeInHierarchy()) return;
-    if (auto* b = o->getComponent<MainButtons>()) b->OnClick();
+    // As a click on it: every component of the button hears it.
+    const auto& comps = o->components();
+    for (size_t i = 0; i < comps.size(); ++i) comps[i]->onClick();
 }
 }  // namespace
 
@@ -227,12 +177,13 @@ void Powerups::keys() {
         return;
     }
     if (over.other || !runningGame(gameObject())) return;
-    if (in.getKeyDown(engine::Key::H) || H_Gamepad::R_Left_KeyDown) useHammer() = !useHammer();
-    if (H_Gamepad::Select_KeyDown) useChange() = true;
+    model::Session& s = ctx->session;
+    if (in.getKeyDown(engine::Key::H) || H_Gamepad::R_Left_KeyDown) model::toggleHammer(s);
+    if (H_Gamepad::Select_KeyDown) model::askChange(s);
     if (in.getKeyDown(engine::Key::B) || (H_Gamepad::L2_KeyDown && !useHammer())) {
         engine::GameObject* b = doubleButton.get();
         auto* button = b ? b->getComponent<engine::Button>() : nullptr;
-        if (!button || button->enabled()) useDouble() = true;  // the button's own once a game
+        if (!button || button->enabled()) model::askDouble(s);  // the button's own once a game
     }
     if (!useHammer()) {
         hammerTarget_ = -1;
@@ -240,7 +191,7 @@ void Powerups::keys() {
         return;
     }
     if (in.getKeyDown(engine::Key::Tab) || H_Gamepad::R2_KeyDown) moveHammerTarget();
-    if (hammerTarget_ >= 0 && !game::session().board.occupied(hammerTarget_)) hammerTarget_ = -1;
+    if (hammerTarget_ >= 0 && !ctx->session.board.occupied(hammerTarget_)) hammerTarget_ = -1;
     if ((in.getKeyDown(engine::Key::Space) || H_Gamepad::R_Down_KeyDown) && hammerTarget_ >= 0 &&
         hammerUse > 0) {
         const int k = hammerTarget_;
@@ -252,7 +203,7 @@ void Powerups::keys() {
 
 // The next cube after the current target that the camera can see, by cell index.
 void Powerups::moveHammerTarget() {
-    const model::Board& b = game::session().board;
+    const model::Board& b = ctx->session.board;
     engine::Camera* cam = engine::Camera::main();
     auto* builder = getComponent<MainCubeCreate>();
     if (!cam || !builder || !builder->allCubes) return;
@@ -305,7 +256,7 @@ void Powerups::pulseHammer(bool on) {
 }
 
 bool Powerups::hammerCell(int k) {
-    model::Session& s = game::session();
+    model::Session& s = ctx->session;
     if (!s.board.occupied(k)) return false;
     auto* builder = getComponent<MainCubeCreate>();
     if (!builder || !builder->allCubes || k >= static_cast<int>(builder->allCubes->size()))
@@ -315,7 +266,7 @@ bool Powerups::hammerCell(int k) {
     if (!cell->children().empty()) engine::destroy(cell->children().front());
     s.board.clear(k);
     if (auto* mc = cell->getComponent<MainCube>()) mc->setFree();
-    useHammer() = false;
+    model::disarmHammer(s);
     game::recordMove({model::MoveKind::Hammer, 0, {k}});
     spend(kHammer);
     // The freed cell and the spent hammer go into one commit: a kill can lose both or neither.
@@ -335,7 +286,7 @@ void Powerups::serveHammer() {
     }
     if (hammerUse <= 0) {
         setShown(destroyCubeText, false);
-        useHammer() = false;
+        model::disarmHammer(ctx->session);
         MainSingleton::currentPow = kHammer.name;
         SummonBuyScreen(kHammer.name);
         return;
@@ -357,7 +308,7 @@ void Powerups::serveHammer() {
     if (!o || o->tag != tags::kMainCube) return;
     auto* cell = o->getComponent<MainCube>();
     if (!cell) return;
-    const int n = game::session().size();
+    const int n = ctx->session.size();
     if (!model::validSize(n)) return;
     hammerCell(model::cellIndex(n, cell->position()));
 }
@@ -367,13 +318,13 @@ void Powerups::serveChange() {
     engine::GameObject& script = gameObject();
     MatchControl* match = runningGame(script);
     if (!match) {
-        useChange() = false;
+        model::dropChangeRequest(ctx->session);
         return;
     }
     // The shape under the piece in hand must not change: the change waits for its release.
     auto* control = script.getComponent<MainControl>();
     if (control && (control->pieceInHand() || MainControl::startRay)) return;
-    useChange() = false;
+    model::dropChangeRequest(ctx->session);
     if (changeUse <= 0) {
         MainSingleton::currentPow = kChange.name;
         SummonBuyScreen(kChange.name);
@@ -400,7 +351,7 @@ void Powerups::serveChange() {
 
 void Powerups::serveDouble() {
     if (!useDouble()) return;
-    useDouble() = false;
+    model::dropDoubleRequest(ctx->session);
     if (!runningGame(gameObject())) return;
     if (doubleUse <= 0) {
         setShown(doublePointText, false);
@@ -408,9 +359,8 @@ void Powerups::serveDouble() {
         SummonBuyScreen(kDouble.name);
         return;
     }
-    scoreDoubler() = 2;
+    model::startDouble(ctx->session, 10);
     setShown(doublePointText, true);
-    doublePointCounter() += 10;
     if (engine::GameObject* b = doubleButton.get())
         if (auto* button = b->getComponent<engine::Button>()) button->setEnabled(false);
     game::recordMove({model::MoveKind::Double, 0, {}});
@@ -423,7 +373,9 @@ void Powerups::serveDouble() {
 void Powerups::SummonBuyScreen(const std::string& buySku) {
     engine::GameObject* screen = byName("MENU_BUYPOWER");
     if (const powerups::Kind* k = powerups::byName(buySku)) {
-        const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
+        // The theme in use: the one the profile selects.
+        const std::vector<glm::vec4>& theme =
+            themes::colors(themes::fromStored(game::profile().selectedTheme()));
         const glm::vec4 colour = static_cast<size_t>(k->themeEntry) < theme.size()
                                      ? theme[static_cast<size_t>(k->themeEntry)]
                                      : glm::vec4(1);

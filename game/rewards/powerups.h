@@ -9,37 +9,11 @@
 #include "engine/object.h"
 #include "game/core/game_state.h"
 #include "game/model/profile.h"
-
-namespace powerups {
-
-// Counts are kept within this, whatever the store holds.
-constexpr int kMaxCount = model::kMaxPowerupCount;
-
-struct Kind {
-    const char* name;            // as MainSingleton::currentPow names it
-    model::ProfileKey countKey;  // its count in the profile
-    const char* countLabel;      // the label with the count on its button
-    const char* icon;            // sprite
-    const char* offerText;       // on the offer screen
-    int themeEntry;              // its colour in the theme
-    const char* usedEvent;       // raised after a use
-    const char* rewardEvent;     // raised when a video grants one
-};
-const std::array<Kind, 3>& kinds();
-// nullptr for a name that is no power-up.
-const Kind* byName(const std::string& name);
-
-// The stored count, clamped to 0..kMaxCount; written back clamped. Neither flushes.
-int storedCount(const Kind& k);
-void storeCount(const Kind& k, int count);
-
-// A best score as the main menu shows it: whole points as a plain integer.
-std::string scoreText(float v);
-
-}  // namespace powerups
+#include "game/rewards/powerup_kinds.h"
 
 class Powerups : public engine::Behaviour<Powerups> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     // Class-wide: the requests and what scoring reads, kept in the session.
     static int& scoreDoubler() { return game::session().powerups.scoreDoubler; }
     static int& doublePointCounter() { return game::session().powerups.doublePointCounter; }
@@ -63,7 +37,7 @@ class Powerups : public engine::Behaviour<Powerups> {
     void SummonBuyScreen(const std::string& buySku);
     // Reads the counts again and shows them.
     void UpdateStats();
-    void ResetBools() { useHammer() = false; }
+    void ResetBools() { model::disarmHammer(game::session()); }
 
     // The hammer's blow on cell k of the board; false when that cell holds no cube.
     bool hammerCell(int k);

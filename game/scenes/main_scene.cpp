@@ -8,7 +8,7 @@
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/ui.h"
-#include "game/board/face_frame.h"
+#include "game/board/face_marker.h"
 #include "game/board/main_cube_create.h"
 #include "game/content/pictures.h"
 #include "game/content/sounds.h"
@@ -39,6 +39,7 @@
 #include "game/scenes/main_menu.h"
 #include "game/scenes/notice_screen.h"
 #include "game/scenes/play_screen.h"
+#include "game/scenes/play_start.h"
 #include "game/scenes/powerup_offer.h"
 #include "game/scenes/quit_dialog.h"
 #include "game/scenes/rate_dialog.h"
@@ -71,11 +72,29 @@ struct Dialogs {
     engine::GameObject* rate;
 };
 
+// The power-ups' controller, handed their buttons, counts and notes on the play screen.
+void addPowerups(engine::GameObject& script, const PlayScreen& play, game::Context& ctx) {
+    auto& pw = script.addComponent<Powerups>();
+    for (int s = 0; s < 3; ++s) pw.buttons[static_cast<size_t>(s)] = play.slots[s]->handle();
+    pw.hammerButton = play.powerupButtons[0]->handle();
+    pw.doubleButton = play.powerupButtons[2]->handle();
+    pw.lblHammerLeft = play.powerupCounts[0]->handle();
+    pw.lblChangeLeft = play.powerupCounts[1]->handle();
+    pw.lblDoubleLeft = play.powerupCounts[2]->handle();
+    pw.destroyCubeText = play.destroyCubeText->handle();
+    pw.shapesChangedText = play.shapesChangedText->handle();
+    pw.doublePointText = play.doublePointText->handle();
+    pw.targetMarker = play.hammerTarget->handle();
+    pw.ctx = &ctx;
+}
+
 // "Script": the game's controllers, handed the screens they show the game on. They wait for
 // the start-play sequence.
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
                       const PlayScreen& play, const Dialogs& dialogs) {
     engine::GameObject& script = *engine::find(names::kScript);
+    // What they play on: the run's session and events, handed to each.
+    game::Context& ctx = game::context();
     auto& catalogue = script.addComponent<ShapeControl>();
     catalogue.shapes.assign(shapes::patterns().begin(), shapes::patterns().end());
 
@@ -91,9 +110,12 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     builder.cubeSize = 3;
     builder.gameCube = templates::unitCube();
     builder.themeColors = theme;
+    builder.ctx = &ctx;
     glm::vec4 mark = theme[9];
     mark.w = 0.9f;
-    script.addComponent<FaceMarker>().color = mark;
+    auto& marker = script.addComponent<FaceMarker>();
+    marker.color = mark;
+    marker.ctx = &ctx;
 
     auto& control = script.addComponent<MainControl>();
     control.mainCubeMaterial = cellMaterial;
@@ -103,6 +125,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     control.placeSound = sounds::place();
     control.removeSound = sounds::throwAway();
     control.tutorialFinger = play.finger->handle();
+    control.ctx = &ctx;
 
     auto& match = script.addComponent<MatchControl>();
     match.lblScore = play.scoreLabel->handle();
@@ -119,25 +142,19 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     match.button3 = play.slots[2]->handle();
     match.gameOverMenu = dialogs.gameOver->handle();
     match.rateMenu = dialogs.rate->handle();
+    match.ctx = &ctx;
 
     auto& saver = script.addComponent<SaveGameSystem>();
-    auto& pw = script.addComponent<Powerups>();
-    for (int s = 0; s < 3; ++s) pw.buttons[static_cast<size_t>(s)] = play.slots[s]->handle();
-    pw.hammerButton = play.powerupButtons[0]->handle();
-    pw.doubleButton = play.powerupButtons[2]->handle();
-    pw.lblHammerLeft = play.powerupCounts[0]->handle();
-    pw.lblChangeLeft = play.powerupCounts[1]->handle();
-    pw.lblDoubleLeft = play.powerupCounts[2]->handle();
-    pw.destroyCubeText = play.destroyCubeText->handle();
-    pw.shapesChangedText = play.shapesChangedText->handle();
-    pw.doublePointText = play.doublePointText->handle();
-    pw.targetMarker = play.hammerTarget->handle();
+    saver.ctx = &ctx;
+    addPowerups(script, play, ctx);
     script.addComponent<MainSingleton>();
     script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
-    script.addComponent<DailyPuzzleControl>();
+    script.addComponent<DailyPuzzleControl>().ctx = &ctx;
     auto& analytics = script.addComponent<AnalyticsEventControl>();
+    analytics.ctx = &ctx;
     script.addComponent<game::EventPump>();
+    script.addComponent<SceneRequests>();
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
@@ -178,55 +195,15 @@ void buildMainScene() {
     const Dialogs dialogs{&buildGameOverDialog(uiRoot, theme), &buildRateDialog(uiRoot, theme)};
     buildQuitDialog(uiRoot, theme);
     buildLoadingCover(uiRoot);
-    powerup_offer::build(uiRoot, theme);
-    reward_panel::build(uiRoot, theme);
+    engine::GameObject& offer = powerup_offer::build(uiRoot, theme);
+    reward_panel::build(uiRoot, theme, offer);
     video_screen::build(uiRoot);
     notice_screen::build(uiRoot);
     buildControllers(theme, centre, play, dialogs);
     applyComfort();
 }
 
-void startPlaySequence(bool colourSequence) {
-    engine::GameObject* script = engine::find(names::kScript);
-    if (!script) return;
-    if (auto* c = script->getComponent<MainCubeCreate>()) c->setEnabled(true);
-    if (auto* c = script->getComponent<MainControl>()) c->setEnabled(true);
-    if (auto* c = script->getComponent<MatchControl>()) c->setEnabled(true);
-    if (auto* c = script->getComponent<SaveGameSystem>()) c->setEnabled(true);
-    if (engine::GameObject* m = engine::find(names::kMainMenu))
-        if (auto* t = m->getComponent<engine::TweenScale>()) t->playForward();
-    if (engine::GameObject* g = engine::find(names::kGameplay))
-        if (auto* t = g->getComponent<engine::TweenScale>()) t->playReverse();
-    // The board takes the menu cube's place.
-    if (engine::GameObject* cube = engine::find("MenuCubeTilt")) cube->setActive(false);
-    if (colourSequence && !settings::colourHelpOffered() && !settings::colourHelp())
-        if (engine::GameObject* o =
-                engine::Engine::current().findIncludingInactive("btnColourHelpOffer"))
-            o->setActive(true);
-    if (colourSequence)
-        for (engine::GameObject* o : engine::findWithTag(tags::kSwipeButton))
-            if (auto* sb = o->getComponent<SwipeButton>()) sb->GiveColors();
-}
-
-void startPlay(bool colourMode) {
-    engine::GameObject* script = engine::find(names::kScript);
-    if (!script) return;
-    // As the Play button does it, with the mode chosen first.
-    MainSingleton::setColorGameMode(colourMode);
-    ThemeColorControl::toggleBG = true;
-    startPlaySequence(colourMode);
-    AnalyticsEventControl::Raise(colourMode ? "button_playRubik_clicked" : "button_play_clicked");
-}
-
 void registerScenes(engine::Engine& engine) {
-    MainButtons::startPlaySequence = startPlaySequence;
-    MainButtons::startPlay = startPlay;
-    MainButtons::openScreen = [](const std::string& name) {
-        if (name == "THEMEMENU") theme_menu::open();
-        if (name == "LEADERBOARD") leaderboard_menu::open();
-    };
-    MainButtons::tell = later_screens::notice;
-    MainButtons::untell = later_screens::dismissNotice;
     engine.registerScene(names::kSplash, [] { buildSplashScene(); });
     engine.registerScene(names::kScene1, [] { buildMainScene(); });
     engine.registerScene(names::kRollScene, [] { buildRollScene(); });

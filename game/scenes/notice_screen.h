@@ -13,9 +13,3 @@ void show(const std::string& title, const std::string& text);
 // Hides the notice if it shows under this title.
 void dismiss(const std::string& title);
 }  // namespace notice_screen
-
-// The names the menus' tell and untell slots are filled with.
-namespace later_screens {
-inline constexpr auto& notice = notice_screen::show;
-inline constexpr auto& dismissNotice = notice_screen::dismiss;
-}  // namespace later_screens

@@ -7,6 +7,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/content/themes.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/settings.h"
 #include "game/menus/main_buttons.h"
@@ -197,7 +198,10 @@ void addSlots(engine::GameObject& gameplay, const std::vector<glm::vec4>& theme,
         slot.addComponent<engine::Button>();
         auto& sb = slot.addComponent<SwipeButton>();
         sb.slotIndex = s;
-        slot.addComponent<FitNet>().slotIndex = s;
+        sb.ctx = &game::context();
+        auto& net = slot.addComponent<FitNet>();
+        net.slotIndex = s;
+        net.ctx = &game::context();
         sb.themeColors = theme;
         sb.level1Objects = pieceTemplates;
         for (int i = 0; i < shapes::kCount; ++i) {

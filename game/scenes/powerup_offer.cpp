@@ -7,7 +7,7 @@ namespace powerup_offer {
 
 using namespace kit;
 
-void build(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
+engine::GameObject& build(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
     engine::GameObject& buy = dialog("MENU_BUYPOWER", &uiRoot, 1000, "Out of power-ups");
     engine::GameObject& iconBg = uiObject("icon_powerup_bg", &buy, {0, 250});
     sprite(iconBg, "disc", 190, 190, 22).color = theme[0];
@@ -26,6 +26,7 @@ void build(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
                  &MainButtons::closeDialog);
     raise(buy, 10);
     buy.setActive(false);
+    return buy;
 }
 
 }  // namespace powerup_offer

@@ -8,5 +8,6 @@
 
 namespace powerup_offer {
 // Built hidden.
-void build(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme);
+// Built hidden; the offer's screen.
+engine::GameObject& build(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme);
 }  // namespace powerup_offer

@@ -7,6 +7,7 @@
 #include "game/board/color_plane.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
+#include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/model/shapes.h"
 #include "game/pieces/shape_control.h"
@@ -44,7 +45,7 @@ engine::Template cell(std::shared_ptr<engine::Material> shared) {
         r.mesh = engine::MeshRenderer::Mesh::Cube;
         r.translucent = true;
         r.setSharedMaterial(shared);
-        root.addComponent<MainCube>();
+        root.addComponent<MainCube>().ctx = &game::context();  // copies keep it
     });
 }
 

@@ -20,6 +20,7 @@
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/face_frame.h"
+#include "game/board/face_marker.h"
 #include "game/camera/camera_link.h"
 #include "game/content/themes.h"
 #include "game/core/colors.h"

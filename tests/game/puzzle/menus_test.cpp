@@ -44,6 +44,38 @@ TEST_F(Menus, ReplayAfterAColourGameOverStartsAColourGameAtOnce) {
     EXPECT_TRUE(raised("button_gameoverRubik_clicked"));
 }
 
+// What sits below the scene asks it on the event queue; the scene serves each request in the
+// frame it was raised, and a notice is taken back only under its own title.
+TEST_F(Menus, RequestsFromBelowAreServedByTheSceneInTheirFrame) {
+    auto shown = [&](const char* name) {
+        engine::GameObject* o = h.engine.findIncludingInactive(name);
+        return o && o->activeInHierarchy();
+    };
+    auto title = [&] { return h.component<engine::Label>("NOTICE_title").text; };
+    game::askScreen(model::Screen::Leaderboard);
+    EXPECT_FALSE(shown("LEADERBOARD")) << "a request, not a call";
+    h.frames(1);
+    EXPECT_TRUE(shown("LEADERBOARD"));
+
+    game::tell("Daily roll", "Your next roll is not ready yet.");
+    h.frames(1);
+    ASSERT_TRUE(shown("NOTICE"));
+    EXPECT_EQ(title(), "Daily roll");
+    game::untell("No video");
+    h.frames(1);
+    EXPECT_TRUE(shown("NOTICE")) << "another title takes back nothing";
+    game::untell("Daily roll");
+    h.frames(1);
+    EXPECT_FALSE(shown("NOTICE"));
+
+    game::askPlay(true);
+    h.frames(1);
+    EXPECT_TRUE(MainSingleton::colorGameMode());
+    EXPECT_TRUE(raised("button_playRubik_clicked"));
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 10.0));
+    EXPECT_EQ(builder().allCubes->size(), 125u);
+}
+
 // The rate prompt comes over the game-over screen at the fifth game over: it is drawn above it,
 // and the game-over buttons under its dim take no taps until it is closed.
 TEST_F(Menus, TheRatePromptCoversTheGameOverScreen) {

@@ -472,7 +472,7 @@ TEST_F(PowerupsTest, NoVideoNoticeNeverOutlivesAVideo) {
     click("confirmReceived");
 
     // Any other notice is the player's to close.
-    MainButtons::tell("Link did not open", "It is copied: paste it into a browser.");
+    game::tell("Link did not open", "It is copied: paste it into a browser.");
     ads_->setNext(VideoResult::Finished);
     MainSingleton::currentPow = std::string("change");
     MainSingleton::showRewarded = true;
