@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/app.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
@@ -669,6 +670,13 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
+    });
+    // A landing and a cleared line are felt as well as heard, where the device can buzz.
+    game::listen(analytics, [](const model::Event& e) {
+        constexpr int kPlacedMs = 12, kClearedMs = 35;
+        if (e.type != model::EventType::Placed && e.type != model::EventType::LineCleared) return;
+        if (!settings::haptics() || settings::reducedMotion()) return;
+        engine::vibrate(e.type == model::EventType::Placed ? kPlacedMs : kClearedMs);
     });
     script.addComponent<GameCenterControl>();
 
