@@ -36,6 +36,9 @@ EM_JS(void, pageVibrate, (int ms), {
 EM_JS(bool, pageCanVibrate, (), {
     return typeof navigator === "object" && typeof navigator.vibrate === "function";
 });
+EM_JS(void, pageGameSaved, (), {
+    if (typeof Module.zentrelGameSaved === "function") Module.zentrelGameSaved();
+});
 // clang-format on
 }  // namespace
 #endif
@@ -158,6 +161,12 @@ bool canVibrate() {
     return pageCanVibrate();
 #else
     return false;
+#endif
+}
+
+void gameSaved() {
+#ifdef __EMSCRIPTEN__
+    pageGameSaved();
 #endif
 }
 

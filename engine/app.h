@@ -66,6 +66,8 @@ const std::string& clipboardText();
 void vibrate(int milliseconds);
 // Whether vibrate can be felt at all here: the settings offer it only then.
 bool canVibrate();
+// A game in progress was stored: a browser is then asked to keep the site's storage for good.
+void gameSaved();
 
 // Only http, https and mailto links, without control characters, are ever opened.
 bool isOpenableUrl(const std::string& url);

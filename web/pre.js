@@ -121,7 +121,7 @@ Module.preRun.push(function () {
     FS.syncfs(false, function (err) {
       running = false;
       if (err) console.warn('zentrel: a save could not reach IndexedDB: ' + err);
-      else if (++Module.syncCount === 1 && Module.zentrelSaved) Module.zentrelSaved();
+      else Module.syncCount++;
       if (again) {
         again = false;
         Module.zentrelFilesChanged();

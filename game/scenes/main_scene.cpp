@@ -671,6 +671,9 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
     });
+    game::listen(analytics, [](const model::Event& e) {
+        if (e.type == model::EventType::Saved) engine::gameSaved();
+    });
     // A landing and a cleared line are felt as well as heard, where the device can buzz.
     game::listen(analytics, [](const model::Event& e) {
         constexpr int kPlacedMs = 12, kClearedMs = 35;
