@@ -13,8 +13,9 @@ const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
 const kit = require('./page_kit');
 
 const siteDir = path.resolve(process.argv[2] || 'build-web/site');
-// The menu at rest may cost at most this share of one core, all the browser's processes.
-const MENU_CPU_LIMIT = 0.25;
+// The menu at rest may cost at most this share of one core, all the browser's processes
+// (ZENTREL_WEB_MENU_CPU, for a slower machine).
+const MENU_CPU_LIMIT = +(process.env.ZENTREL_WEB_MENU_CPU || 0.25);
 
 const cases = [];
 function test(name, fn) {
