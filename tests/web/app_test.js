@@ -219,8 +219,13 @@ test('the menu at rest is paced: few frames, little CPU', async (browser, server
   await context.close();
 });
 
-test('a drop buzzes where the browser vibrates, never with reduced motion', async (browser, server) => {
-  for (const reducedMotion of ['no-preference', 'reduce']) {
+test('a drop buzzes where the browser vibrates, never with reduced motion or the setting off', async (browser, server) => {
+  const cases = [
+    { reducedMotion: 'no-preference', buzz: true },
+    { reducedMotion: 'reduce', buzz: false },
+    { reducedMotion: 'no-preference', settingOff: true, buzz: false },
+  ];
+  for (const { reducedMotion, settingOff, buzz } of cases) {
     const { context, page } = await fresh(browser, server, { reducedMotion, serviceWorkers: 'block' });
     await page.addInitScript(() => {
       window.buzzed = [];
@@ -228,11 +233,18 @@ test('a drop buzzes where the browser vibrates, never with reduced motion', asyn
     });
     await page.goto(server.url + '?seed=5');
     await kit.menu(page);
+    if (settingOff) {
+      await kit.click(page, 'btnSettings');
+      await kit.click(page, 'btnHaptics');
+      await kit.until(page, 'the setting off', 'Module.state().prefs.haptics === 0', 5000);
+      await kit.click(page, 'btnSettingsBack');
+      await kit.menu(page);
+    }
     await kit.play(page);
     await kit.dropOne(page);
     await page.waitForTimeout(300);
     const buzzed = await page.evaluate('window.buzzed');
-    if (reducedMotion === 'reduce') assert.deepStrictEqual(buzzed, [], 'no buzz with reduced motion');
+    if (!buzz) assert.deepStrictEqual(buzzed, [], `no buzz (${reducedMotion}${settingOff ? ', setting off' : ''})`);
     else assert.ok(buzzed.length >= 1 && buzzed.every((ms) => ms > 0 && ms < 100), 'a short buzz: ' + buzzed);
     await context.close();
   }
