@@ -58,7 +58,8 @@ EMSCRIPTEN_KEEPALIVE const char* zentrel_rect_of(const char* name) {
     const glm::vec2 half = w->canvasSize() * 0.5f;
     const glm::vec2 a = flipScreenY(engine::ui().canvasToScreen(w->canvasCenter() - half));
     const glm::vec2 b = flipScreenY(engine::ui().canvasToScreen(w->canvasCenter() + half));
-    const float sw = static_cast<float>(in.screenWidth()), sh = static_cast<float>(in.screenHeight());
+    const float sw = static_cast<float>(in.screenWidth()),
+                sh = static_cast<float>(in.screenHeight());
     char buf[160];
     std::snprintf(buf, sizeof buf, "{\"x\":%.5f,\"y\":%.5f,\"w\":%.5f,\"h\":%.5f}",
                   std::min(a.x, b.x) / sw, std::min(a.y, b.y) / sh, std::abs(b.x - a.x) / sw,

@@ -69,8 +69,7 @@ std::vector<Row> makeRows() {
                           settings::setReducedMotion));
     // Offered only where a buzz can be felt.
     if (engine::canVibrate())
-        r.push_back(
-            switchRow("btnHaptics", "VIBRATION", settings::haptics, settings::setHaptics));
+        r.push_back(switchRow("btnHaptics", "VIBRATION", settings::haptics, settings::setHaptics));
     r.push_back(switchRow("btnLeftHanded", "LEFT-HANDED", settings::leftHanded, [](bool on) {
         settings::setLeftHanded(on);
         applyComfort();
