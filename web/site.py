@@ -11,6 +11,7 @@ import gzip
 import hashlib
 import json
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -122,6 +123,19 @@ def main(argv):
 
     for name in GAME_FILES:
         shutil.copyfile(os.path.join(build, name), os.path.join(work, name))
+    # The toolchain names its data package with a fresh random id at every link, which would
+    # make each rebuild of the same sources a new version to download: the data's own hash
+    # stands in for it.
+    with open(os.path.join(work, 'zentrel.data'), 'rb') as f:
+        data_id = hashlib.sha256(f.read()).hexdigest()
+    data_id = '-'.join((data_id[:8], data_id[8:12], data_id[12:16], data_id[16:20], data_id[20:32]))
+    with open(os.path.join(work, 'zentrel.js'), encoding='utf-8') as f:
+        script = f.read()
+    script, n = re.subn(r'"package_uuid":"[0-9a-fA-F-]+"', '"package_uuid":"%s"' % data_id, script)
+    if n != 1:
+        sys.stderr.write('site.py: zentrel.js names its data package %d times, not once\n' % n)
+        return 1
+    write(os.path.join(work, 'zentrel.js'), script.encode('utf-8'))
     icons = {}
     for size in (180, 192, 512):
         icons[size] = draw_icon(build, size, os.path.join(work, 'icons', 'icon-%d.png' % size))
