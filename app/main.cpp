@@ -170,9 +170,10 @@ EM_JS(void, pageGameEnded, (), {
 });
 // clang-format on
 // The browser drives the frames; this runs one.
-std::function<bool()> g_webFrame;
+std::function<bool()> g_webFrame, g_webFrameDue;
 std::function<void()> g_webFinish;
 void webFrame() {
+    if (!g_webFrameDue()) return;
     if (!g_webFrame()) {
         emscripten_cancel_main_loop();
         g_webFinish();
@@ -488,6 +489,9 @@ class FrameLoop {
         dragStats.what = "while a piece is dragged";
     }
     bool frame();  // false once the app must stop
+#ifdef __EMSCRIPTEN__
+    bool webFrameDue();
+#endif
 
     std::optional<double> scriptDt;  // a replay's own frame time
     FrameStats stats, dragStats;
@@ -495,7 +499,11 @@ class FrameLoop {
 
   private:
     void shown(std::chrono::steady_clock::time_point start, double cpuStart);
+    // Waits for the next frame; in the browser, which must never block, notes when it is due.
     void pace(std::chrono::steady_clock::time_point start, bool steadyChange, bool drawn);
+    // How long after a frame the next may wait when nothing asks for one sooner: 0 while
+    // anything moves or the player acts.
+    double restAfter(std::chrono::steady_clock::time_point now, bool steadyChange, bool drawn);
 
     engine::Engine& engine_;
     engine::platform::SdlPlatform& window_;
@@ -509,6 +517,9 @@ class FrameLoop {
     std::chrono::steady_clock::time_point last_ = g_processStart;
     std::chrono::steady_clock::time_point lastLively_ = g_processStart;
     bool launched_ = false;
+#ifdef __EMSCRIPTEN__
+    std::chrono::steady_clock::time_point webDue_ = g_processStart;
+#endif
 };
 
 bool FrameLoop::frame() {
@@ -568,29 +579,49 @@ void FrameLoop::shown(std::chrono::steady_clock::time_point start, double cpuSta
         trace_.menuFrameMs = std::chrono::duration<double, std::milli>(done - start).count();
         trace_.menuRenderMs = r ? r->stats().wallMs : 0.0;
     }
-    // The browser paces its own frames, and a page must never block.
-    if (!fixedTime_ && engine::kHasThreads) pace(start, r && r->stats().steadyChange, drawn);
+    if (!fixedTime_) pace(start, r && r->stats().steadyChange, drawn);
 }
 
 void FrameLoop::pace(std::chrono::steady_clock::time_point start, bool steadyChange, bool drawn) {
     using namespace std::chrono;
-    const int fps = engine::time().targetFrameRate;
     const auto now = steady_clock::now();
+#ifdef __EMSCRIPTEN__
+    // The browser calls for a frame at every refresh; those before this one are skipped.
+    webDue_ = start + duration_cast<steady_clock::duration>(
+                          duration<double>(restAfter(now, steadyChange, drawn)));
+#else
+    const int fps = engine::time().targetFrameRate;
     if (fps > 0) {
         // Without vsync, keep to the frame rate the game asked for.
         const auto next = start + duration<double>(1.0 / fps);
         if (now < next) std::this_thread::sleep_until(next);
     }
+    const double rest = restAfter(now, steadyChange, drawn);
+    if (rest <= 0.0) return;
+    const double left =
+        duration<double>(start + duration<double>(rest) - steady_clock::now()).count();
+    if (left > 0.0) window_.waitForEvents(left);
+#endif
+}
+
+double FrameLoop::restAfter(std::chrono::steady_clock::time_point now, bool steadyChange,
+                            bool drawn) {
     if (steadyChange || window_.hadEvents() || engine_.sceneLoadPending()) lastLively_ = now;
     // A moment at the full rate after the last change, for what starts right after it.
-    if (now - lastLively_ < kLivelyGrace) return;
+    if (now - lastLively_ < kLivelyGrace) return 0.0;
     double gap = drawn ? kDecorativeFrame : kIdleTick;
     const float scale = engine::time().timeScale;
     if (scale > 0.0f) gap = std::min(gap, engine_.secondsToNextRoutine() / scale);
-    const double left =
-        duration<double>(start + duration<double>(gap) - steady_clock::now()).count();
-    if (left > 0.0) window_.waitForEvents(left);
+    return gap;
 }
+
+#ifdef __EMSCRIPTEN__
+bool FrameLoop::webFrameDue() {
+    if (g_stop || engine_.quitRequested() || fixedTime_) return true;
+    // An event wakes the loop at once, as the desktop's wait does.
+    return std::chrono::steady_clock::now() >= webDue_ || window_.waitForEvents(0.0);
+}
+#endif
 
 // With --frame-stats, the frame times and start-up milestones when main ends.
 struct PrintStats {
@@ -642,6 +673,7 @@ void runFrames(FrameLoop& loop, engine::Engine& engine, const Options& o) {
 #ifdef __EMSCRIPTEN__
     // Never returns: main's locals stay alive for the frames the browser asks for.
     g_webFrame = [&loop] { return loop.frame(); };
+    g_webFrameDue = [&loop] { return loop.webFrameDue(); };
     g_webFinish = [&engine, &o] { finish(engine, o); };
     emscripten_set_main_loop(webFrame, 0, 1);
 #else

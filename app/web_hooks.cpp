@@ -3,12 +3,16 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/script_runner.h"
 #include "app/state_dump.h"
+#include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/ui.h"
 #include "game/scenes/play_driver.h"
 
 namespace {
@@ -39,6 +43,28 @@ EMSCRIPTEN_KEEPALIVE const char* zentrel_state() {
 EMSCRIPTEN_KEEPALIVE const char* zentrel_click_point(const char* name) {
     const auto p = clickPointOf(name ? name : "");
     g_answer = p ? point(*p) : "null";
+    return g_answer.c_str();
+}
+
+// The screen rectangle of a shown widget of this name, as fractions of the canvas (x and y its
+// top-left corner), or null: where the page may put its own buttons without covering it.
+EMSCRIPTEN_KEEPALIVE const char* zentrel_rect_of(const char* name) {
+    g_answer = "null";
+    if (!name || !clickPointOf(name)) return g_answer.c_str();
+    engine::GameObject* o = engine::Engine::current().findIncludingInactive(name);
+    const auto* w = o ? o->getComponent<engine::Widget>() : nullptr;
+    if (!w) return g_answer.c_str();
+    const auto& in = engine::input();
+    const glm::vec2 half = w->canvasSize() * 0.5f;
+    const glm::vec2 a = flipScreenY(engine::ui().canvasToScreen(w->canvasCenter() - half));
+    const glm::vec2 b = flipScreenY(engine::ui().canvasToScreen(w->canvasCenter() + half));
+    const float sw = static_cast<float>(in.screenWidth()),
+                sh = static_cast<float>(in.screenHeight());
+    char buf[160];
+    std::snprintf(buf, sizeof buf, "{\"x\":%.5f,\"y\":%.5f,\"w\":%.5f,\"h\":%.5f}",
+                  std::min(a.x, b.x) / sw, std::min(a.y, b.y) / sh, std::abs(b.x - a.x) / sw,
+                  std::abs(b.y - a.y) / sh);
+    g_answer = buf;
     return g_answer.c_str();
 }
 

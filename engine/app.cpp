@@ -29,6 +29,16 @@ EM_JS(bool, openInBrowser, (const char* url), {
     window.open(UTF8ToString(url), "_blank", "noopener");
     return true;
 });
+// The page decides whether the buzz is felt (the browser's support, reduced motion).
+EM_JS(void, pageVibrate, (int ms), {
+    if (typeof Module.zentrelVibrate === "function") Module.zentrelVibrate(ms);
+});
+EM_JS(bool, pageCanVibrate, (), {
+    return typeof navigator === "object" && typeof navigator.vibrate === "function";
+});
+EM_JS(void, pageGameSaved, (), {
+    if (typeof Module.zentrelGameSaved === "function") Module.zentrelGameSaved();
+});
 // clang-format on
 }  // namespace
 #endif
@@ -137,6 +147,28 @@ std::string firstLineWith(const char* path, const char* key) {
     return {};
 }
 }  // namespace
+
+void vibrate(int milliseconds) {
+#ifdef __EMSCRIPTEN__
+    pageVibrate(milliseconds);
+#else
+    (void)milliseconds;
+#endif
+}
+
+bool canVibrate() {
+#ifdef __EMSCRIPTEN__
+    return pageCanVibrate();
+#else
+    return false;
+#endif
+}
+
+void gameSaved() {
+#ifdef __EMSCRIPTEN__
+    pageGameSaved();
+#endif
+}
 
 void setGraphicsDevice(const std::string& name, int memoryMB) {
     g_gpuName = name;

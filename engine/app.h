@@ -62,6 +62,13 @@ void setClipboardBackend(std::function<void(const std::string&)> backend);
 void setClipboardText(const std::string& text);
 const std::string& clipboardText();
 
+// A short buzz of the device where it has one (the browser's vibration); nothing elsewhere.
+void vibrate(int milliseconds);
+// Whether vibrate can be felt at all here: the settings offer it only then.
+bool canVibrate();
+// A game in progress was stored: a browser is then asked to keep the site's storage for good.
+void gameSaved();
+
 // Only http, https and mailto links, without control characters, are ever opened.
 bool isOpenableUrl(const std::string& url);
 

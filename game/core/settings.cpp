@@ -98,6 +98,12 @@ bool reducedMotion() {
 void setReducedMotion(bool on) {
     store(ProfileKey::ReducedMotion, on);
 }
+bool haptics() {
+    return flag(ProfileKey::Haptics);
+}
+void setHaptics(bool on) {
+    store(ProfileKey::Haptics, on);
+}
 bool leftHanded() {
     return flag(ProfileKey::LeftHanded);
 }

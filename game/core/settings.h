@@ -30,6 +30,10 @@ void setColourHelpOffered();
 // No camera glide, no flying cups, no pulses.
 bool reducedMotion();
 void setReducedMotion(bool on);
+// A buzz when a piece lands or a line clears, where the device has one; never with reduced
+// motion.
+bool haptics();
+void setHaptics(bool on);
 // The slots and the top bar mirrored for the left hand.
 bool leftHanded();
 void setLeftHanded(bool on);

@@ -29,6 +29,7 @@ const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
         {K::Acceler, "Acceler", 0},
         {K::DayOrNight, "dayornight", 0},
         {K::AnalyticsOptOut, "analyticsOptOut", 0},
+        {K::Haptics, "haptics", 1},
         {K::SelectedTheme, "selectedTheme", 0},
         {K::HammerUse, "hammerUse", 0, R::Clamp, 0, kMaxPowerupCount},
         {K::ChangeUse, "changeUse", 0, R::Clamp, 0, kMaxPowerupCount},

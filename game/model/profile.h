@@ -32,6 +32,7 @@ enum class ProfileKey {
     Acceler,
     DayOrNight,
     AnalyticsOptOut,
+    Haptics,
     // theme, power-ups, scores
     SelectedTheme,
     HammerUse,

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/engine.h"
 #include "engine/physics.h"
 #include "engine/render.h"
@@ -158,6 +159,16 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     // What the meta-game keeps of the game's events.
     game::listen(analytics, [](const model::Event& e) {
         if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
+    });
+    game::listen(analytics, [](const model::Event& e) {
+        if (e.type == model::EventType::Saved) engine::gameSaved();
+    });
+    // A landing and a cleared line are felt as well as heard, where the device can buzz.
+    game::listen(analytics, [](const model::Event& e) {
+        constexpr int kPlacedMs = 12, kClearedMs = 35;
+        if (e.type != model::EventType::Placed && e.type != model::EventType::LineCleared) return;
+        if (!settings::haptics() || settings::reducedMotion()) return;
+        engine::vibrate(e.type == model::EventType::Placed ? kPlacedMs : kClearedMs);
     });
     script.addComponent<GameCenterControl>();
 

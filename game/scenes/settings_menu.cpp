@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/app.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
@@ -66,6 +67,9 @@ std::vector<Row> makeRows() {
     }));
     r.push_back(switchRow("btnReducedMotion", "REDUCED MOTION", settings::reducedMotion,
                           settings::setReducedMotion));
+    // Offered only where a buzz can be felt.
+    if (engine::canVibrate())
+        r.push_back(switchRow("btnHaptics", "VIBRATION", settings::haptics, settings::setHaptics));
     r.push_back(switchRow("btnLeftHanded", "LEFT-HANDED", settings::leftHanded, [](bool on) {
         settings::setLeftHanded(on);
         applyComfort();

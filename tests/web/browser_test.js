@@ -2,72 +2,20 @@
 // it with a mouse. Loads the page, presses Play, drags a piece onto the cube, reads the score,
 // reloads and expects the same board back; a second tab on the same store says it keeps nothing
 // and leaves that board as it was.
-//   node browser_test.js BUILD_DIR SHOTS_DIR
+//   node browser_test.js SITE_DIR SHOTS_DIR
 // PLAYWRIGHT_CORE: the playwright-core package folder; CHROMIUM: the browser to drive.
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
 
-const buildDir = path.resolve(process.argv[2] || 'build-web');
-const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
+const siteDir = path.resolve(process.argv[2] || 'build-web/site');
+const shotsDir = path.resolve(process.argv[3] || path.join(siteDir, '..', 'shots'));
 const IN_USE_NOTICE = 'Zentrel is already open: this copy plays without saving.';
 fs.mkdirSync(shotsDir, { recursive: true });
 
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
-
-// Plain static files, no special headers: what any host gives the page.
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    const file = path.join(buildDir, name);
-    if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, {
-      'Content-Type': types[path.extname(file)] || 'application/octet-stream',
-      'Content-Length': fs.statSync(file).size,
-    });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function chromiumPath() {
-  for (const p of [process.env.CHROMIUM, '/usr/lib/chromium/chromium', '/usr/bin/chromium']) {
-    if (p && fs.existsSync(p)) return p;
-  }
-  throw new Error('no Chromium found (set CHROMIUM)');
-}
-
-async function until(page, what, test, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const got = await page.evaluate(test).catch(() => null);
-    if (got) return got;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await page.waitForTimeout(50);
-  }
-}
-
-// A fraction of the canvas to page pixels.
-async function onCanvas(page, p) {
-  const box = await page.locator('#canvas').boundingBox();
-  return { x: box.x + p.x * box.width, y: box.y + p.y * box.height };
-}
-
-async function click(page, name) {
-  const p = await until(page, 'a shown ' + name, `Module.clickPoint(${JSON.stringify(name)})`);
-  const at = await onCanvas(page, p);
-  await page.mouse.click(at.x, at.y);
-}
+const { serve, chromiumPath, chromiumArgs, until, onCanvas, click } = require('./page_kit');
 
 async function shot(page, name) {
   const file = path.join(shotsDir, name + '.png');
@@ -99,12 +47,9 @@ function median(values) {
 }
 
 async function main() {
-  const server = await serve();
-  const url = `http://127.0.0.1:${server.address().port}/zentrel.html?seed=5`;
-  const browser = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
-  });
+  const server = await serve(siteDir);
+  const url = server.url + '?seed=5';
+  const browser = await chromium.launch({ executablePath: chromiumPath(), args: chromiumArgs });
   const failures = [];
   try {
     const context = await browser.newContext({ viewport: { width: 540, height: 960 } });

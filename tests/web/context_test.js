@@ -10,7 +10,7 @@ const http = require('http');
 const path = require('path');
 const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
 
-const buildDir = path.resolve(process.argv[2] || 'build-web');
+const buildDir = path.resolve(process.argv[2] || 'build-web/site');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
 fs.mkdirSync(shotsDir, { recursive: true });
 
@@ -87,7 +87,7 @@ async function apart(page, fileA, fileB, tolerance = 24) {
 
 async function main() {
   const server = await serve();
-  const url = `http://127.0.0.1:${server.address().port}/zentrel.html?seed=5`;
+  const url = `http://127.0.0.1:${server.address().port}/index.html?seed=5`;
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
     args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
