@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <pqxx/pqxx>
+
 #include "tests/temp_dir.h"
 
 namespace {
@@ -15,9 +18,24 @@ constexpr int64_t kDayMs = 86400000;
 // 2027-01-04T12:00:00Z
 constexpr int64_t kNoon = 1799064000000;
 
+// SQLite in a folder of the test's own, or, with ZENTREL_TEST_POSTGRES set (tests/server/
+// pg_cluster.py sets it), that database emptied first: every test runs on either backend.
+std::unique_ptr<server::GameStore> openTestStore(const testing_support::TempDir& dir,
+                                                 bool empty = true) {
+    const char* pg = std::getenv("ZENTREL_TEST_POSTGRES");
+    if (!pg) return server::openSqliteStore((dir.path() / "games.db").string());
+    if (empty) {
+        pqxx::connection c(pg);
+        pqxx::work w(c);
+        w.exec("DROP TABLE IF EXISTS games, schema_version");
+        w.commit();
+    }
+    return server::openStore(pg, 4);
+}
+
 struct Fixture {
     explicit Fixture(server::Limits limits = {}) {
-        store = server::openSqliteStore((dir.path() / "games.db").string());
+        store = openTestStore(dir);
         service = std::make_unique<server::Service>(
             server::ServiceDeps{
                 store.get(),
@@ -274,10 +292,9 @@ TEST(ServerStore, ANameHoldingSqlIsStoredAndShownAsGiven) {
 
 TEST(ServerStore, GamesOutliveTheServerAndTheSchemaIsLeftAsItIs) {
     testing_support::TempDir dir;
-    auto path = (dir.path() / "g.db").string();
     int64_t id = 0;
     {
-        auto store = server::openSqliteStore(path);
+        auto store = openTestStore(dir);
         server::NewGame g;
         g.player = "p";
         g.name = "Ann";
@@ -285,11 +302,13 @@ TEST(ServerStore, GamesOutliveTheServerAndTheSchemaIsLeftAsItIs) {
         g.score = 7;
         id = store->add(g).id;
     }
-    auto store = server::openSqliteStore(path);
+    auto store = openTestStore(dir, false);
     auto g = store->find(id);
     ASSERT_TRUE(g);
     EXPECT_EQ(g->score, 7);
+    EXPECT_FALSE(store->find(id + 1));
     EXPECT_THROW(server::openStore("mysql://x", 1), server::StoreError);
+    EXPECT_THROW(server::openStore("postgresql://nobody@127.0.0.1:1/none", 1), server::StoreError);
     EXPECT_THROW(server::openStore("sqlite:", 1), server::StoreError);
     EXPECT_THROW(server::openStore("sqlite:" + (dir.path() / "no" / "such.db").string(), 1),
                  server::StoreError);
