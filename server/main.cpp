@@ -1,6 +1,7 @@
 // zentrel-server: stores games whose scores it proved by replaying them, and serves the boards.
 #include <httplib.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -277,6 +278,7 @@ int main(int argc, char** argv) {
              {"event", "listening"},
              {"host", o.host},
              {"port", port},
+             {"pid", static_cast<int>(getpid())},
              {"threads", o.threads},
              {"player_limit", o.limits.gamesPerPlayerMinute},
              {"address_limit", o.limits.requestsPerAddressMinute}});

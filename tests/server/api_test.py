@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""zentrel-server over HTTP, on SQLite and, where it is installed, on a throwaway PostgreSQL
+cluster: the same tests on both. Real records come from headless games.
+
+usage: api_test.py SERVER GAME"""
+
+import concurrent.futures
+import datetime
+import json
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+import uuid
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness  # noqa: E402
+import pg_cluster  # noqa: E402
+from harness import request, submission  # noqa: E402
+
+SERVER, GAME = sys.argv[1], sys.argv[2]
+WORK = tempfile.mkdtemp(prefix="zentrel-api-")
+RECORDS = []  # filled once, for every backend
+
+
+def fresh_db(base):
+    """An empty database of the backend: a new file, or a new database in the cluster."""
+    if base is None:
+        return "sqlite:" + os.path.join(WORK, f"{uuid.uuid4().hex}.db")
+    name = "t" + uuid.uuid4().hex[:12]
+    subprocess.run(["psql", "-q", base, "-c", f"CREATE DATABASE {name}"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return base.rsplit("/", 1)[0] + "/" + name
+
+
+def send_all(url, bodies, jobs):
+    """Posts every body from `jobs` clients at once: [(body, status, reply)]."""
+    def one(body):
+        try:
+            status, reply, _ = request(url + "/v1/games", "POST", body)
+        except OSError as e:
+            return body, None, str(e)
+        return body, status, reply
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        return list(pool.map(one, bodies))
+
+
+class ApiBase:
+    PG = None  # the cluster's base URL, or None for SQLite
+
+    def setUp(self):
+        self.servers = []
+        self.server = self.start()
+
+    def tearDown(self):
+        for s in self.servers:
+            s.close()
+
+    def start(self, *args, db=None):
+        s = harness.Server(SERVER, db or fresh_db(self.PG), *args)
+        self.servers.append(s)
+        return s
+
+    def post(self, body, server=None):
+        status, reply, _ = request((server or self.server).url + "/v1/games", "POST", body)
+        return status, reply
+
+    def get(self, path, server=None):
+        status, reply, _ = request((server or self.server).url + path)
+        return status, reply
+
+    def test_health_daily_and_cors(self):
+        self.assertEqual(self.get("/v1/health"), (200, {"ok": True}))
+        status, daily = self.get("/v1/daily")
+        today = datetime.datetime.now(datetime.timezone.utc).date().isoformat()
+        self.assertEqual(status, 200)
+        self.assertIn(daily["day"], (today, (datetime.date.fromisoformat(today) +
+                                             datetime.timedelta(days=1)).isoformat()))
+        self.assertEqual(daily["seed"], harness.daily_seed(daily["day"]))
+        self.assertEqual(daily["mode"], "normal")
+        status, _, headers = request(self.server.url + "/v1/games", "OPTIONS",
+                                     headers={"Origin": "http://example.org",
+                                              "Access-Control-Request-Method": "POST"})
+        self.assertEqual(status, 204)
+        self.assertEqual(headers["Access-Control-Allow-Origin"], "*")
+        self.assertIn("POST", headers["Access-Control-Allow-Methods"])
+        self.assertIn("Content-Type", headers["Access-Control-Allow-Headers"])
+        self.assertEqual(self.get("/v1/nothing")[0], 404)
+
+    def test_real_records_are_accepted_with_their_score_and_rank(self):
+        self.assertGreater(len(RECORDS), 10)
+        results = [(b, *self.post(b)) for b in
+                   (submission(r, f"p{i}", f"Player {i}") for i, r in enumerate(RECORDS))]
+        for body, status, reply in results:
+            self.assertEqual(status, 201, reply)
+            self.assertEqual(reply["score"], body["score"])
+        for mode in ("normal", "colour"):
+            mine = sorted(((b["score"], r["id"], b["name"], r["rank"]) for b, s, r in results
+                           if b["mode"] == mode), key=lambda t: (-t[0], t[1]))
+            # Sent one after another: each rank counts the earlier games scoring as much or more.
+            for score, gid, _, rank in mine:
+                ahead = sum(1 for s2, g2, _, _ in mine if g2 < gid and s2 >= score)
+                self.assertEqual(rank, ahead + 1)
+            _, board = self.get(f"/v1/leaderboard?mode={mode}&limit=100")
+            self.assertEqual([(e["rank"], e["name"], e["score"]) for e in board["entries"]],
+                             [(i + 1, n, s) for i, (s, _, n, _) in enumerate(mine[:100])])
+        # The same record from another player is a game of its own.
+        body, _, first = results[0]
+        status, again = self.post(dict(body, player="someone-else"))
+        self.assertEqual(status, 201)
+        self.assertNotEqual(again["id"], first["id"])
+
+    def test_bad_bodies_are_refused_and_nothing_is_stored(self):
+        good = submission(RECORDS[0], "p1")
+        cases = [
+            ("over 256 KiB", json.dumps(dict(good, pad="x" * (256 * 1024))).encode(), 413),
+            ("not JSON", b"{\"player\": ", 400),
+            ("not an object", b"[1, 2]", 400),
+            ("no name", dict(good, name=None), 400),
+            ("a name of 21", dict(good, name="n" * 21), 400),
+            ("a name with a tab", dict(good, name="a\tb"), 400),
+            ("a mode of its own", dict(good, mode="hard"), 400),
+            ("no record", dict(good, record=None), 400),
+            ("a seed as text", dict(good, seed=str(good["seed"])), 400),
+        ]
+        for what, body, expected in cases:
+            with self.subTest(what):
+                status, reply = self.post(body)
+                self.assertEqual(status, expected, reply)
+                self.assertIn("error", reply)
+        _, board = self.get("/v1/leaderboard?mode=normal")
+        self.assertEqual(board["entries"], [])
+        _, board = self.get("/v1/leaderboard?mode=colour")
+        self.assertEqual(board["entries"], [])
+        for query in ("limit=0", "limit=x", "mode=hard", "day=2027-02-30"):
+            with self.subTest(query):
+                self.assertEqual(self.get("/v1/leaderboard?" + query)[0], 400)
+
+    def test_a_name_holding_sql_is_stored_and_shown_as_given(self):
+        names = ["';DROP TABLE games--", "\" OR \"1\"=\"1", "Robert'); --", "Zoë 🧊 $1 ?"]
+        normal = [r for r in RECORDS if r["mode"] == "normal"]
+        for i, name in enumerate(names):
+            status, reply = self.post(submission(normal[i], f"sql{i}", name))
+            self.assertEqual(status, 201, reply)
+            self.assertEqual(self.get(f"/v1/games/{reply['id']}")[1]["name"], name)
+        _, board = self.get("/v1/leaderboard?mode=normal&limit=100")
+        self.assertEqual(sorted(e["name"] for e in board["entries"]), sorted(names))
+
+    def test_limits_answer_429_at_low_settings(self):
+        s = self.start("--player-limit", "2", "--address-limit", "8")
+        normal = [r for r in RECORDS if r["mode"] == "normal"]
+        self.assertEqual([self.post(submission(normal[i], "p1"), s)[0] for i in range(3)],
+                         [201, 201, 429])
+        self.assertEqual(self.post(submission(normal[3], "p2"), s)[0], 201)
+        statuses = [self.get("/v1/health", s)[0] for _ in range(5)]
+        self.assertEqual(statuses, [200, 200, 200, 200, 429])
+        _, _, headers = request(s.url + "/v1/health")
+        self.assertGreaterEqual(int(headers["Retry-After"]), 1)
+
+    def test_a_kill_9_mid_load_loses_no_acknowledged_game(self):
+        db = fresh_db(self.PG)
+        s = self.start(db=db)
+        bodies = [submission(RECORDS[i % len(RECORDS)], f"k{i}") for i in range(600)]
+        acked = []
+        killer = threading.Timer(0.3, lambda: s.proc.send_signal(signal.SIGKILL))
+        killer.start()
+        for body, status, reply in send_all(s.url, bodies, 16):
+            if status == 201:
+                acked.append((reply["id"], body["score"], body["player"]))
+        killer.join()
+        s.proc.wait(10)
+        self.assertGreater(len(acked), 0, "the kill came before any game")
+        self.assertLess(len(acked), len(bodies), "the kill came after the load")
+        s.log.close()
+        s.log = None
+        again = self.start(db=db)
+        for gid, score, _ in acked:
+            status, game = self.get(f"/v1/games/{gid}", again)
+            self.assertEqual((status, game["score"]), (200, score), gid)
+
+    def test_sigterm_answers_what_is_in_flight_and_loses_nothing(self):
+        db = fresh_db(self.PG)
+        s = self.start(db=db)
+        bodies = [submission(RECORDS[i % len(RECORDS)], f"t{i}") for i in range(600)]
+        stopper = threading.Timer(0.3, lambda: s.proc.send_signal(signal.SIGTERM))
+        stopper.start()
+        results = send_all(s.url, bodies, 16)
+        stopper.join()
+        self.assertEqual(s.proc.wait(30), 0)
+        events = [l.get("event") for l in s.lines()]
+        self.assertIn("stopping", events)
+        self.assertEqual(events[-1], "stopped")
+        acked = [(r["id"], b["score"]) for b, st, r in results if st == 201]
+        self.assertGreater(len(acked), 0)
+        # What was answered was answered in full: a 201 or a refused connection, no 500.
+        self.assertEqual({st for _, st, _ in results} - {201, None}, set())
+        s.log.close()
+        s.log = None
+        again = self.start(db=db)
+        for gid, score in acked:
+            self.assertEqual(self.get(f"/v1/games/{gid}", again)[1]["score"], score)
+
+
+class Sqlite(ApiBase, unittest.TestCase):
+    PG = None
+
+
+def main():
+    RECORDS.extend(harness.headless_records(GAME, WORK))
+    print(f"{len(RECORDS)} records from headless games", flush=True)
+    suite = unittest.TestSuite()
+    suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(Sqlite))
+    with pg_cluster.cluster() as pg:
+        if pg is None:
+            print("PostgreSQL is not installed (Debian's postgresql): its API tests are skipped")
+        else:
+            postgres = type("Postgres", (ApiBase, unittest.TestCase), {"PG": pg})
+            suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(postgres))
+        ok = unittest.TextTestRunner(verbosity=2).run(suite).wasSuccessful()
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
