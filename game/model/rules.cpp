@@ -73,6 +73,16 @@ std::vector<CellSet> placementsOf(int n, int face, const shapes::Grid& pattern) 
     return out;
 }
 
+bool fitsAmong(const Board& b, const std::vector<CellSet>& placements) {
+    for (const CellSet& c : placements)
+        if (!c.intersects(b.cells())) return true;
+    return false;
+}
+
+constexpr int kFaceOrder[6] = {1, 4, 3, 5, 6, 2};
+
+}  // namespace
+
 // Placements by size, shape and face, made once: the end check runs after every drop.
 const std::vector<CellSet>& placementsOf(int n, int shape, int face) {
     using Table = std::array<std::array<std::vector<CellSet>, 6>, shapes::kCount>;
@@ -89,16 +99,6 @@ const std::vector<CellSet>& placementsOf(int n, int shape, int face) {
     });
     return tables[at][static_cast<size_t>(shape)][static_cast<size_t>(face - 1)];
 }
-
-bool fitsAmong(const Board& b, const std::vector<CellSet>& placements) {
-    for (const CellSet& c : placements)
-        if (!c.intersects(b.cells())) return true;
-    return false;
-}
-
-constexpr int kFaceOrder[6] = {1, 4, 3, 5, 6, 2};
-
-}  // namespace
 
 const std::vector<Line>& linesOf(int n) {
     return tablesOf(n).lines;

@@ -54,6 +54,9 @@ struct Pass {
 // at the size of its moment, and grows the board after the pass when the level rose.
 Pass clearingPass(Session& s, EventQueue& events);
 
+// Every set of cells a drop of the shape can fill on a face (1..6) of a board of size n (3..5).
+const std::vector<CellSet>& placementsOf(int n, int shape, int face);
+
 // The end check's reading of a face: 1 for a free cell, 0 for an occupied one.
 shapes::Grid faceGrid(const Board& b, int face);
 // True when some offset puts every 1 of the pattern on a 1 of the array.
