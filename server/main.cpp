@@ -55,15 +55,16 @@ std::string timestamp() {
     std::time_t secs = static_cast<std::time_t>(ms / 1000);
     std::tm tm{};
     gmtime_r(&secs, &tm);
-    char buf[40];
+    char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
                   tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(ms % 1000));
     return buf;
 }
 
-void logLine(json fields) {
-    json line{{"time", timestamp()}};
-    line.update(fields);
+// Time first, then the fields as given: a line reads left to right.
+void logLine(const nlohmann::ordered_json& fields) {
+    nlohmann::ordered_json line{{"time", timestamp()}};
+    for (const auto& [k, v] : fields.items()) line[k] = v;
     std::string text = line.dump(-1, ' ', false, json::error_handler_t::replace);
     std::lock_guard lock(logMutex);
     std::fprintf(stderr, "%s\n", text.c_str());
@@ -204,10 +205,10 @@ void route(httplib::Server& http, server::Service& service) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               requestStart)
                         .count();
-        json line{{"level", "info"},           {"event", "request"},
-                  {"method", req.method},      {"path", req.path},
-                  {"status", res.status},      {"ms", std::round(ms * 100) / 100},
-                  {"address", req.remote_addr}};
+        nlohmann::ordered_json line{{"level", "info"},           {"event", "request"},
+                                    {"method", req.method},      {"path", req.path},
+                                    {"status", res.status},      {"ms", std::round(ms * 100) / 100},
+                                    {"address", req.remote_addr}};
         if (!requestNote.empty()) line["error"] = requestNote;
         logLine(line);
     });

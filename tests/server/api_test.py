@@ -2,7 +2,7 @@
 """zentrel-server over HTTP, on SQLite and, where it is installed, on a throwaway PostgreSQL
 cluster: the same tests on both. Real records come from headless games.
 
-usage: api_test.py SERVER GAME"""
+usage: api_test.py SERVER GAME BOT"""
 
 import concurrent.futures
 import datetime
@@ -21,7 +21,7 @@ import harness  # noqa: E402
 import pg_cluster  # noqa: E402
 from harness import request, submission  # noqa: E402
 
-SERVER, GAME = sys.argv[1], sys.argv[2]
+SERVER, GAME, BOT = sys.argv[1], sys.argv[2], sys.argv[3]
 WORK = tempfile.mkdtemp(prefix="zentrel-api-")
 RECORDS = []  # filled once, for every backend
 
@@ -112,6 +112,107 @@ class ApiBase:
         status, again = self.post(dict(body, player="someone-else"))
         self.assertEqual(status, 201)
         self.assertNotEqual(again["id"], first["id"])
+
+    def test_forged_records_are_refused_with_their_reason(self):
+        real = next(r for r in RECORDS if r["mode"] == "normal" and r["end"] == "over"
+                    and len(r["moves"]) > 6)
+        drops = real["moves"]
+
+        def forged(change, body_change=None):
+            rec = json.loads(json.dumps(real))
+            change(rec)
+            body = submission(rec, "forger")
+            if body_change:
+                body_change(body)
+            return body
+
+        def set_(key, value):
+            return lambda r: r.__setitem__(key, value)
+
+        def moves(f):
+            return lambda r: r.__setitem__("moves", f(r["moves"]))
+
+        taken = drops[0]["cells"][0]
+        cases = [
+            ("a move onto a full cell",
+             moves(lambda m: m[:1] + [dict(m[1], cells=[taken] + m[1]["cells"][1:])] + m[2:]),
+             "taken"),
+            ("a shape never dealt",
+             moves(lambda m: [dict(m[0], cells=m[0]["cells"] + [c for c in range(27)
+                                                              if c not in m[0]["cells"]][:1])]
+                   + m[1:]), "no drop of the shape"),
+            ("a hammer", moves(lambda m: m[:2] + [{"move": "hammer", "cell": taken}] + m[2:]),
+             "power-ups are not ranked"),
+            ("a change", moves(lambda m: [{"move": "change"}] + m), "power-ups are not ranked"),
+            ("a double", moves(lambda m: [{"move": "double"}] + m), "power-ups are not ranked"),
+            ("a score raised in the record and the claim",
+             lambda r: r.__setitem__("score", r["score"] + 10), "score"),
+            ("more lines claimed", lambda r: r.__setitem__("lines", r["lines"] + 1), "lines"),
+            ("moves after the end", moves(lambda m: m + [m[-1]]), "after the end"),
+            ("a game cut short that claims its end", moves(lambda m: m[:-1]), ""),
+            ("a move taken out", moves(lambda m: m[:2] + m[3:]), ""),
+            ("a slot used twice", moves(lambda m: m[:1] + [dict(m[1], slot=m[0]["slot"])] + m[2:]),
+             "nothing is offered"),
+            ("a cell twice", moves(lambda m: [dict(m[0], cells=m[0]["cells"] * 2)] + m[1:]),
+             "twice"),
+            ("a cell off the board", moves(lambda m: [dict(m[0], cells=[100])] + m[1:]), "100"),
+            ("a cell no board has", moves(lambda m: [dict(m[0], cells=[999])] + m[1:]), "cells"),
+            ("no slot 3", moves(lambda m: [dict(m[0], slot=3)] + m[1:]), "slot"),
+            ("another seed's deal", set_("seed", real["seed"] + 1), ""),
+            ("the format of another version", set_("format", 99), "format"),
+            ("moves that are no list", set_("moves", {"0": drops[0]}), "moves"),
+            ("a colour game of a normal one's moves", set_("mode", "colour"), ""),
+            ("a daily game on the wrong seed", set_("day", "2027-01-04"), ""),
+        ]
+        for what, change, reason in cases:
+            with self.subTest(what):
+                status, reply = self.post(forged(change))
+                self.assertEqual(status, 422, reply)
+                self.assertIn(reason, reply["error"])
+        # The body's claims must be the record's own.
+        for what, body_change, reason in [
+                ("a score the body raises", lambda b: b.__setitem__("score", b["score"] + 1),
+                 "score"),
+                ("a seed the body changes", lambda b: b.__setitem__("seed", b["seed"] + 1),
+                 "seed")]:
+            with self.subTest(what):
+                status, reply = self.post(forged(lambda r: None, body_change))
+                self.assertEqual(status, 422, reply)
+                self.assertIn(reason, reply["error"])
+        self.assertEqual(self.get("/v1/leaderboard?mode=normal")[1]["entries"], [])
+
+    def test_the_daily_rule(self):
+        today = self.get("/v1/daily")[1]["day"]
+        day = datetime.date.fromisoformat(today)
+        yesterday = (day - datetime.timedelta(days=1)).isoformat()
+        tomorrow = (day + datetime.timedelta(days=1)).isoformat()
+        older = (day - datetime.timedelta(days=2)).isoformat()
+        ours = harness.bot_records(BOT, 3, seed=7, day=today)
+        self.assertEqual(ours[0]["seed"], harness.daily_seed(today))
+        status, first = self.post(submission(ours[0], "d1", "Day One"))
+        self.assertEqual(status, 201, first)
+        # The player's second try, even a better one, is not ranked; another player's is.
+        status, reply = self.post(submission(ours[1], "d1"))
+        self.assertEqual(status, 422)
+        self.assertIn("first try", reply["error"])
+        self.assertEqual(self.post(submission(ours[0], "d2"))[0], 201)
+        # Yesterday's game is still taken; older ones and tomorrow's are not.
+        for d, expected, reason in [(yesterday, 201, ""), (older, 422, "closed"),
+                                    (tomorrow, 422, "not begun")]:
+            with self.subTest(d):
+                rec = harness.bot_records(BOT, 1, seed=8, day=d)[0]
+                status, reply = self.post(submission(rec, "d3-" + d))
+                self.assertEqual(status, expected, reply)
+                self.assertIn(reason, reply.get("error", ""))
+        # A normal game of the day's seed that says no day is a practice game: it is not the
+        # day's, and the body cannot make it one.
+        practice = dict(ours[2], day=None)
+        status, _ = self.post(dict(submission(practice, "d4"), day=today))
+        self.assertEqual(status, 422)
+        _, board = self.get(f"/v1/leaderboard?day={today}&mode=normal")
+        self.assertEqual([e["name"] for e in board["entries"]][:2].count("Day One"), 1)
+        self.assertEqual(len(board["entries"]), 2)
+        self.assertEqual(board["entries"][0]["rank"], 1)
 
     def test_bad_bodies_are_refused_and_nothing_is_stored(self):
         good = submission(RECORDS[0], "p1")
@@ -211,6 +312,9 @@ class Sqlite(ApiBase, unittest.TestCase):
 def main():
     RECORDS.extend(harness.headless_records(GAME, WORK))
     print(f"{len(RECORDS)} records from headless games", flush=True)
+    # Games played on the rules alone, beside them: longer ones, and both modes for certain.
+    RECORDS.extend(harness.bot_records(BOT, 30, seed=100))
+    RECORDS.extend(harness.bot_records(BOT, 10, seed=200, mode="colour"))
     suite = unittest.TestSuite()
     suite.addTests(unittest.defaultTestLoader.loadTestsFromTestCase(Sqlite))
     with pg_cluster.cluster() as pg:

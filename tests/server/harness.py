@@ -125,6 +125,15 @@ def _play(binary, script, work):
     return out
 
 
+def bot_records(bot, count, seed=1, mode="normal", day=None):
+    """Whole games played on the rules by zentrel_record_bot."""
+    args = [bot, "--count", str(count), "--seed", str(seed), "--mode", mode]
+    if day:
+        args += ["--day", day]
+    out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
+    return [json.loads(l) for l in out.splitlines()]
+
+
 def headless_records(binary, work, jobs=4, only=None):
     """Every record the golden games leave when played again headless."""
     scripts = sorted(glob.glob(os.path.join(GOLDEN, "*.script")))
