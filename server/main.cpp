@@ -138,10 +138,12 @@ int64_t nowMs() {
 // on one thread from its routing to its logging.
 thread_local std::chrono::steady_clock::time_point requestStart;
 thread_local std::string requestNote;
+thread_local double requestReplayMs = 0;
 
 void send(httplib::Response& res, const server::Reply& r) {
     res.status = r.status;
     if (r.retryAfter > 0) res.set_header("Retry-After", std::to_string(r.retryAfter));
+    requestReplayMs = r.replayMs;
     if (r.status >= 400 && r.body.contains("error"))
         requestNote = r.body["error"].get<std::string>();
     res.set_content(r.body.dump(-1, ' ', false, json::error_handler_t::replace),
@@ -157,6 +159,7 @@ void route(httplib::Server& http, server::Service& service) {
     http.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
         requestNote.clear();
+        requestReplayMs = 0;
         if (req.method == "OPTIONS") {
             res.status = 204;
             return httplib::Server::HandlerResponse::Handled;
@@ -209,6 +212,7 @@ void route(httplib::Server& http, server::Service& service) {
                                     {"method", req.method},      {"path", req.path},
                                     {"status", res.status},      {"ms", std::round(ms * 100) / 100},
                                     {"address", req.remote_addr}};
+        if (requestReplayMs > 0) line["replay_ms"] = std::round(requestReplayMs * 1000) / 1000;
         if (!requestNote.empty()) line["error"] = requestNote;
         logLine(line);
     });

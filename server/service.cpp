@@ -173,11 +173,20 @@ Reply Service::submit(const std::string& body, const std::string& address) {
             return error(422, "the seed is not the day's seed");
     }
 
+    auto replayStart = std::chrono::steady_clock::now();
     Replayed played = deps_.replay(record);
-    if (played.error) return error(422, *played.error);
+    double replayMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - replayStart)
+            .count();
+    auto refused = [&](std::string why) {
+        Reply r = error(422, std::move(why));
+        r.replayMs = replayMs;
+        return r;
+    };
+    if (played.error) return refused(*played.error);
     if (played.score != score.get<int64_t>())
-        return error(422, "the score does not match the record: replayed, it scores " +
-                              std::to_string(played.score));
+        return refused("the score does not match the record: replayed, it scores " +
+                       std::to_string(played.score));
 
     NewGame g;
     g.player = *player;
@@ -191,8 +200,10 @@ Reply Service::submit(const std::string& body, const std::string& address) {
     g.address = address;
     g.receivedMs = now;
     AddResult r = deps_.store->add(g);
-    if (!r.stored) return error(422, "not the player's first try of the day");
-    return {201, json{{"id", r.id}, {"score", played.score}, {"rank", r.rank}}};
+    if (!r.stored) return refused("not the player's first try of the day");
+    Reply ok{201, json{{"id", r.id}, {"score", played.score}, {"rank", r.rank}}};
+    ok.replayMs = replayMs;
+    return ok;
 }
 
 Reply Service::leaderboard(const std::optional<std::string>& day,

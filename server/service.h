@@ -38,7 +38,8 @@ struct Limits {
 struct Reply {
     int status = 200;
     nlohmann::json body;
-    int retryAfter = 0;  // seconds, for a 429
+    int retryAfter = 0;   // seconds, for a 429
+    double replayMs = 0;  // what proving the score took, for the log
 };
 
 class Service {
