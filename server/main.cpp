@@ -26,7 +26,7 @@ Stores Zentrel games after replaying each one to prove its score, and serves lea
   --listen HOST:PORT     where to take requests (default 127.0.0.1:8080; port 0: any free one,
                          said in the "listening" log line)
   --db URL               sqlite:PATH (default sqlite:zentrel-server.db) or postgresql://...
-  --threads N            requests handled at once (default 64)
+  --threads N            requests handled at once (default 128)
   --db-connections N     PostgreSQL connections kept open (default 8)
   --player-limit N       games a player may send a minute (default 6000, 0: no limit)
   --address-limit N      requests an address may make a minute (default 20000, 0: no limit)
@@ -41,7 +41,7 @@ struct Options {
     std::string host = "127.0.0.1";
     int port = 8080;
     std::string db = "sqlite:zentrel-server.db";
-    int threads = 64;
+    int threads = 128;
     int dbConnections = 8;
     server::Limits limits;
 };

@@ -41,7 +41,7 @@ std::optional<std::string> playerOf(const json& v) {
     if (v.is_number_unsigned()) return std::to_string(v.get<uint64_t>());
     if (!v.is_string()) return std::nullopt;
     auto s = v.get<std::string>();
-    if (s.empty() || s.size() > 64) return std::nullopt;
+    if (s.empty() || s.size() > 128) return std::nullopt;
     for (char c : s)
         if (c < 0x21 || c > 0x7e) return std::nullopt;
     return s;
@@ -129,7 +129,7 @@ Reply Service::submit(const std::string& body, const std::string& address) {
     if (!in.is_object()) return error(400, "the body is not a JSON object");
 
     auto player = playerOf(in.value("player", json()));
-    if (!player) return error(400, "\"player\" must be an id: 1-64 printable ASCII characters");
+    if (!player) return error(400, "\"player\" must be an id: 1-128 printable ASCII characters");
     const json& name = in.value("name", json());
     if (!name.is_string() || !isName(name.get<std::string>()))
         return error(400, "\"name\" must be 1-20 printable characters");
@@ -144,7 +144,9 @@ Reply Service::submit(const std::string& body, const std::string& address) {
     const json& score = in.value("score", json());
     if (!score.is_number_integer() || score.get<int64_t>() < 0)
         return error(400, "\"score\" must be a whole number");
-    const json& record = in.value("record", json());
+    json record = in.value("record", json());
+    // A client may send the record as the text it wrote.
+    if (record.is_string()) record = json::parse(record.get<std::string>(), nullptr, false);
     if (!record.is_object()) return error(400, "\"record\" must be a game's record");
 
     int64_t now = deps_.nowMs();

@@ -105,6 +105,8 @@ TEST(ServerSubmit, BodiesThatAreRefusedAndWhy) {
         {"a fractional score", [](json& b) { b["score"] = 1.5; }, 400, "score"},
         {"no record", [](json& b) { b.erase("record"); }, 400, "record"},
         {"a record that is text", [](json& b) { b["record"] = "moves"; }, 400, "record"},
+        {"a record sent as its JSON text", [](json& b) { b["record"] = b["record"].dump(); }, 201,
+         ""},
         {"a claimed score the record does not give", [](json& b) { b["score"] = 41; }, 422,
          "scores 40"},
         {"the record of another seed", [](json& b) { b["record"]["seed"] = 1; }, 422, "seed"},
