@@ -34,6 +34,7 @@
 #include "engine/clock.h"
 #include "engine/data_lock.h"
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/program_cache.h"
@@ -431,6 +432,8 @@ void chooseServices(engine::Engine& engine, const Options& o) {
         engine.setVideoAds(std::make_unique<engine::ScriptedVideoAds>());
     else if (!o.headless)
         engine.setVideoAds(std::make_unique<engine::SimulatedVideoAds>());
+    // Every run may reach a leaderboard server, headless ones too: none is asked until one is set.
+    engine.setHttp(engine::makeDeviceHttp());
 }
 
 // The store, opened beside the window (a first start creates the file); nothing reads it

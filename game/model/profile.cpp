@@ -48,6 +48,11 @@ const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
         {K::DailyTimer, "dailyTimer", 0.0f},
         {K::DailyOpenRoll, "dailyOpenRoll", std::string()},
         {K::NextGiftAt, "nextGiftAt", std::string()},
+        {K::LeaderboardServer, "leaderboardServer", std::string()},
+        {K::LeaderboardConsent, "leaderboardConsent", 0, R::Default, 0, 2, 1},
+        {K::PlayerName, "playerName", std::string()},
+        {K::PlayerId, "playerId", std::string()},
+        {K::LeaderboardOutbox, "leaderboardOutbox", std::string()},
     }};
     return table;
 }

@@ -53,6 +53,12 @@ enum class ProfileKey {
     DailyTimer,
     DailyOpenRoll,
     NextGiftAt,
+    // the leaderboard server
+    LeaderboardServer,   // its address; empty: everything stays on this device
+    LeaderboardConsent,  // 0 not asked yet, 1 games are sent, 2 they are not
+    PlayerName,          // the name the boards show
+    PlayerId,            // made once, the player's id on every server
+    LeaderboardOutbox,   // games not sent yet, one body a line
     Count
 };
 inline constexpr size_t kProfileKeys = static_cast<size_t>(ProfileKey::Count);

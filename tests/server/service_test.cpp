@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <pqxx/pqxx>
 
+#include "game/model/online.h"
+#include "game/model/rules.h"
+#include "server/verify.h"
 #include "tests/temp_dir.h"
 
 namespace {
@@ -344,6 +347,59 @@ TEST(ServerDays, CalendarDays) {
     for (const char* bad : {"2027-02-29", "1900-02-29", "2027-13-01", "2027-1-04", "2027-01-04x",
                             "20270104", "2027-00-10", "2027-01-00"})
         EXPECT_FALSE(server::isDay(bad)) << bad;
+}
+
+}  // namespace
+
+namespace {
+
+// The body the game sends, of a game played on the rules, taken by the server's real replay.
+TEST(ServerAndGame, TheGamesBodyOfARealGameIsTaken) {
+    model::GameRecord r;
+    r.seed = 77;
+    model::Start st = model::startOf(r.seed, r.mode, r.size);
+    model::Owned owned;
+    bool doubled = false;
+    // A few legal drops: the first free placement of the first offered slot each time.
+    for (int move = 0; move < 6; ++move) {
+        bool dropped = false;
+        for (int slot = 0; slot < 3 && !dropped; ++slot) {
+            const model::Offer& o = st.session.offers[size_t(slot)];
+            if (!o.offered()) continue;
+            for (int face = 1; face <= 6 && !dropped; ++face) {
+                for (const model::CellSet& p : model::placementsOf(3, o.shape, face)) {
+                    if (p.intersects(st.session.board.cells())) continue;
+                    model::Move m;
+                    m.slot = slot;
+                    p.forEach([&](int k) { m.cells.push_back(k); });
+                    int lines = 0;
+                    ASSERT_EQ(model::playMove(st.session, st.deal, owned, doubled, m, &lines), "");
+                    r.moves.push_back(m);
+                    dropped = true;
+                    break;
+                }
+            }
+        }
+        ASSERT_TRUE(dropped);
+    }
+    model::Replayed played = model::replay(r);
+    r.score = played.score;
+    r.lines = played.lines;
+    r.end = played.over ? model::GameEnd::Over : model::GameEnd::Quit;
+
+    Fixture f;
+    server::Service real(
+        {f.store.get(), server::replayRecord, server::seedOfDay, [] { return kNoon; }}, {});
+    Reply ok = real.submit(model::submissionBody(r, "p1", "Zoë \"Z\""), "a");
+    ASSERT_EQ(ok.status, 201) << ok.body.dump();
+    EXPECT_EQ(ok.body["score"], r.score);
+    EXPECT_EQ(f.store->find(ok.body["id"])->name, "Zoë \"Z\"");
+
+    r.moves.insert(r.moves.begin() + 2, model::Move{model::MoveKind::Change, 0, {}});
+    r.owned.change = 1;
+    Reply refused = real.submit(model::submissionBody(r, "p1", "Z"), "a");
+    EXPECT_EQ(refused.status, 422);
+    EXPECT_EQ(errorOf(refused), "power-ups are not ranked");
 }
 
 }  // namespace
