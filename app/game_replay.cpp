@@ -1,5 +1,8 @@
 #include "app/game_replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include "engine/time.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/profile_store.h"
+#include "game/model/game_record.h"
 
 namespace {
 
@@ -181,4 +185,81 @@ std::optional<int64_t> replayClock(const std::string& file) {
         if (std::sscanf(line.c_str(), "# clock %lld", &clock) == 1) return clock;
     }
     return {};
+}
+
+namespace {
+
+// The real time, to the microsecond: a scripted run's calendar stands still, and names must not.
+std::string stampNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
+    const auto micros =
+        std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() %
+        1000000;
+    char out[48];
+    std::snprintf(out, sizeof out, "%s-%06lld", stamp, static_cast<long long>(micros));
+    return out;
+}
+
+bool writeSynced(const std::filesystem::path& file, const std::string& text) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool ok = done == text.size() && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+void pruneRecords(const std::filesystem::path& dir, int keep) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".json" && e.path().filename().string().rfind("game-", 0) == 0)
+            files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (size_t i = 0; i + static_cast<size_t>(std::max(keep, 0)) < files.size(); ++i)
+        std::filesystem::remove(files[i], ec);
+}
+
+}  // namespace
+
+std::filesystem::path writeGameRecord(const std::filesystem::path& dataDir,
+                                      const model::GameRecord& r) {
+    if (dataDir.empty()) return {};
+    const std::filesystem::path dir = dataDir / "replays";
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    const std::string stamp = stampNow();
+    std::filesystem::path file;
+    for (int n = 0; n < 1000; ++n) {
+        file = dir / ("game-" + stamp + (n ? "-" + std::to_string(n) : "") + ".json");
+        if (!std::filesystem::exists(file, ec)) break;
+    }
+    const std::filesystem::path part = dir / ("." + file.filename().string() + ".part");
+    if (ec || !writeSynced(part, model::recordToJson(r) + "\n")) {
+        engine::log("GAME RECORD NOT WRITTEN: " + file.string());
+        std::filesystem::remove(part, ec);
+        return {};
+    }
+    std::filesystem::rename(part, file, ec);
+    if (ec) {
+        engine::log("GAME RECORD NOT WRITTEN: " + file.string() + ": " + ec.message());
+        std::filesystem::remove(part, ec);
+        return {};
+    }
+    // The rename itself is kept only once the folder is synced.
+    if (const int d = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
+        ::fsync(d);
+        ::close(d);
+    }
+    pruneRecords(dir, kRecordsKept);
+    return file;
 }

@@ -44,3 +44,13 @@ std::optional<int64_t> replayClock(const std::string& file);
 
 // The oldest recordings in the folder beyond the newest `keep` are removed.
 void pruneReplays(const std::filesystem::path& replayDir, int keep);
+
+namespace model {
+struct GameRecord;
+}
+// A finished game's record, as dataDir/replays/game-TIME-N.json: written whole or not at all
+// (a temporary file, synced, then renamed); the last kRecordsKept stay. A failure is one log
+// line. Returns the file, empty on failure.
+constexpr int kRecordsKept = 500;
+std::filesystem::path writeGameRecord(const std::filesystem::path& dataDir,
+                                      const model::GameRecord& r);

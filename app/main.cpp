@@ -48,6 +48,7 @@
 #include "engine/worker.h"
 #include "game/content/pictures.h"
 #include "game/content/themes.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
 #include "game/core/version.h"
@@ -719,6 +720,11 @@ int main(int argc, char** argv) {
     trace.mark("splash");
 
     const auto recorder = recorderFor(o, dataInUse ? std::filesystem::path() : dir, cfg.seed);
+    // Every run keeps its finished games, headless and scripted ones too; the first game is
+    // dealt from the run's own seed.
+    game::setNextGameSeed(cfg.seed);
+    if (!dataInUse && !dir.empty())
+        game::setRecordSink([dir](const model::GameRecord& r) { writeGameRecord(dir, r); });
 
     FrameLoop loop(engine, window, o, cfg, fixedTime, recorder.get(), trace);
     PrintStats printStats{loop, o.frameStats, trace, window};

@@ -1,4 +1,5 @@
-// The one seedable random source; every draw of the game goes through it so a seed replays a game.
+// The run's seedable random source: cube colours, videos, the roll and every other draw but the
+// deal, which each game draws from a stream of its own (model::DealStream).
 #pragma once
 
 #include <cstdint>

@@ -16,6 +16,7 @@
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
 #include "game/core/colors.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/profile_store.h"
 #include "game/model/saved_game.h"
@@ -56,7 +57,12 @@ void MainCubeCreate::start() {
     const int doubled = b.session.powerups.doublePointCounter;
     b.session.powerups = s.powerups;
     b.session.powerups.doublePointCounter = doubled;
-    if (!b.offersRestored) b.session.offers = s.offers;
+    const model::Profile& profile = game::profile();
+    game::beginRecord(b.session, b.resumed, b.offersRestored,
+                      {profile.powerups(model::ProfileKey::HammerUse),
+                       profile.powerups(model::ProfileKey::ChangeUse),
+                       profile.powerups(model::ProfileKey::DoubleUse)},
+                      game::storedKeys());
     if (s.colour() || b.resumed) {
         if (s.colour()) {
             b.session.sessionTime = s.sessionTime;

@@ -14,6 +14,7 @@
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/h_gamepad.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
 #include "game/meta/analytics_event_control.h"
@@ -313,6 +314,7 @@ bool Powerups::hammerCell(int k) {
     s.board.clear(k);
     if (auto* mc = cell->getComponent<MainCube>()) mc->setFree();
     useHammer() = false;
+    game::recordMove({model::MoveKind::Hammer, 0, {k}});
     spend(kHammer);
     // The freed cell and the spent hammer go into one commit: a kill can lose both or neither.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
@@ -385,6 +387,7 @@ void Powerups::serveChange() {
     for (const engine::Handle& h : buttons)
         if (engine::GameObject* o = h.get())
             if (auto* sb = o->getComponent<SwipeButton>()) sb->RefreshObjects();
+    game::recordMove({model::MoveKind::Change, 0, {}});
     spend(kChange);
     // The spent change and the shapes it dealt go into one commit: a kill can lose both or
     // neither. New shapes may fit nowhere: the end check decides, and ends the game then.
@@ -408,6 +411,7 @@ void Powerups::serveDouble() {
     doublePointCounter() += 10;
     if (engine::GameObject* b = doubleButton.get())
         if (auto* button = b->getComponent<engine::Button>()) button->setEnabled(false);
+    game::recordMove({model::MoveKind::Double, 0, {}});
     spend(kDouble);
     // The lines paid for go with the game.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();

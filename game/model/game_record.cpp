@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 
 #include "game/model/rules.h"
 #include "game/model/sha256.h"
@@ -192,6 +193,85 @@ std::string recordToJson(const GameRecord& r) {
     return o;
 }
 
+std::string recordToLine(const GameRecord& r) {
+    std::string o = std::to_string(GameRecord::kFormat) + " " + std::to_string(r.seed) +
+                    (r.mode == Mode::Colour ? " colour " : " normal ") +
+                    (r.day ? dayText(*r.day) : "-") + " " + std::to_string(r.size) + " " +
+                    std::to_string(r.owned.hammer) + " " + std::to_string(r.owned.change) + " " +
+                    std::to_string(r.owned.doubles);
+    for (const Move& m : r.moves) {
+        switch (m.kind) {
+            case MoveKind::Drop:
+                o += " d" + std::to_string(m.slot) + ":";
+                for (size_t i = 0; i < m.cells.size(); ++i)
+                    o += (i ? "," : "") + std::to_string(m.cells[i]);
+                break;
+            case MoveKind::Hammer:
+                o += " h" + std::to_string(m.cells.empty() ? -1 : m.cells.front());
+                break;
+            case MoveKind::Change:
+                o += " c";
+                break;
+            case MoveKind::Double:
+                o += " b";
+                break;
+        }
+    }
+    return o;
+}
+
+std::optional<GameRecord> recordFromLine(std::string_view line) {
+    std::istringstream in{std::string(line)};
+    int format = 0;
+    std::string mode, day;
+    GameRecord r;
+    if (!(in >> format >> r.seed >> mode >> day >> r.size >> r.owned.hammer >> r.owned.change >>
+          r.owned.doubles) ||
+        format != GameRecord::kFormat || r.seed > kMaxSeed || !validSize(r.size))
+        return std::nullopt;
+    if (mode != "normal" && mode != "colour") return std::nullopt;
+    r.mode = mode == "colour" ? Mode::Colour : Mode::Normal;
+    if (day != "-") {
+        r.day = parseDay(day);
+        if (!r.day) return std::nullopt;
+    }
+    auto number = [](std::string_view t, int& out) {
+        if (t.empty() || t.size() > 6) return false;
+        out = 0;
+        for (char c : t) {
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
+        }
+        return true;
+    };
+    std::string word;
+    while (in >> word) {
+        Move m;
+        const std::string_view w = word;
+        int v = 0;
+        if (w == "c") {
+            m.kind = MoveKind::Change;
+        } else if (w == "b") {
+            m.kind = MoveKind::Double;
+        } else if (w[0] == 'h' && number(w.substr(1), v)) {
+            m.kind = MoveKind::Hammer;
+            m.cells = {v};
+        } else if (w[0] == 'd' && w.size() > 3 && w[2] == ':' && number(w.substr(1, 1), m.slot)) {
+            for (std::string_view rest = w.substr(3);;) {
+                const size_t comma = rest.find(',');
+                if (!number(rest.substr(0, comma), v) || m.cells.size() >= 25) return std::nullopt;
+                m.cells.push_back(v);
+                if (comma == std::string_view::npos) break;
+                rest = rest.substr(comma + 1);
+            }
+        } else {
+            return std::nullopt;
+        }
+        r.moves.push_back(std::move(m));
+    }
+    return r;
+}
+
 // ---------------------------------------------------------------- replay
 
 Start startOf(uint64_t seed, Mode mode, int size) {
@@ -318,6 +398,24 @@ Replayed replay(const GameRecord& r) {
     if ((r.end == GameEnd::Over) != over)
         return fail(-1, over ? "the game is over, not quit" : "the game is not over");
     return out;
+}
+
+std::optional<Resumed> resumeOf(const GameRecord& r, const Session& saved) {
+    if (r.mode != saved.mode || r.seed > kMaxSeed || !validSize(r.size)) return std::nullopt;
+    Start st = startOf(r.seed, r.mode, r.size);
+    Owned owned = r.owned;
+    bool doubled = false;
+    int lines = 0;
+    for (const Move& m : r.moves)
+        if (!playMove(st.session, st.deal, owned, doubled, m, &lines).empty()) return std::nullopt;
+    const Session& s = st.session;
+    if (!(s.board == saved.board) || s.modeScore() != saved.modeScore()) return std::nullopt;
+    for (size_t i = 0; i < 3; ++i)
+        if (s.offers[i].shape != saved.offers[i].shape ||
+            s.offers[i].colorId != saved.offers[i].colorId ||
+            s.offers[i].used != saved.offers[i].used)
+            return std::nullopt;
+    return Resumed{st.deal, lines};
 }
 
 }  // namespace model

@@ -36,7 +36,8 @@ uint64_t dailySeed(const Day& d);
 // shapes are dealt, so a seed deals the same shapes whatever else the game draws.
 class DealStream {
   public:
-    explicit DealStream(uint64_t seed = 1) { reseed(seed); }
+    DealStream() { reseed(1); }
+    explicit DealStream(uint64_t seed) { reseed(seed); }
     void reseed(uint64_t seed);
     uint64_t seed() const { return seed_; }
     // How many numbers were drawn since the seed: the stream is the seed and this count.
@@ -98,6 +99,11 @@ struct GameRecord {
 // "score", "lines", "end".
 std::string recordToJson(const GameRecord& r);
 
+// The record so far as one line of text, kept with the saved game (the model reads no JSON),
+// and back; nothing for a line that is not one.
+std::string recordToLine(const GameRecord& r);
+std::optional<GameRecord> recordFromLine(std::string_view line);
+
 // A new game of a record's seed: its board and first three offers.
 struct Start {
     Session session;
@@ -122,5 +128,13 @@ std::string playMove(Session& s, DealStream& deal, Owned& owned, bool& doubled, 
 
 // Plays the record from its start and checks its claims: the score, the lines and the end.
 Replayed replay(const GameRecord& r);
+
+// A resumed game's deal and lines so far: the record's moves replayed, when they lead to the
+// saved game (board, offers, score); nothing when they do not, and the record is no proof.
+struct Resumed {
+    DealStream deal;
+    int lines = 0;
+};
+std::optional<Resumed> resumeOf(const GameRecord& r, const Session& saved);
 
 }  // namespace model

@@ -17,6 +17,7 @@
 #include "game/camera/camera_link.h"
 #include "game/camera/h_gamepad.h"
 #include "game/core/colors.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
@@ -411,6 +412,9 @@ void MainControl::MouseButtonUpEvent() {
         return throwAway(model::logLineOf(drop.refusal));
     }
     model::place(session, drop, randomColorNumber, game::events());
+    if (const auto* held =
+            currentButton.get() ? currentButton->getComponent<SwipeButton>() : nullptr)
+        game::recordMove({model::MoveKind::Drop, held->slotIndex, drop.cells});
     auto* builder = getComponent<MainCubeCreate>();
     std::vector<engine::GameObject*> cells;
     for (int k : drop.cells)

@@ -4,6 +4,7 @@
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
 #include "game/core/colors.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/model/shapes.h"
@@ -33,9 +34,6 @@ engine::Template SwipeButton::currentObject() const {
 }
 
 void SwipeButton::start() {
-    currentSelected_ = engine::random().range(0, 4);
-    offerInSession() = {currentSelected_, 0, false};
-    showSprite(currentSelected_);
     RefreshObjects();
 }
 
@@ -62,12 +60,9 @@ void SwipeButton::showOffer() {
 }
 
 void SwipeButton::RefreshObjects() {
-    const auto pool = shapes::poolFor(game::session().size());
-    if (!pool.empty())
-        currentSelected_ =
-            pool[static_cast<size_t>(engine::random().range(0, static_cast<int>(pool.size())))];
-    const int colorId = engine::random().range(1, 7);
-    offerInSession() = {currentSelected_, colorId, false};
+    // The shape and its colour come from the game's own stream; only the tint from the run's.
+    offerInSession() = model::dealOffer(game::deal(), game::session().size());
+    currentSelected_ = offer().shape;
     shown_ = offer();
     DisableAllSprites();
     showSprite(currentSelected_);

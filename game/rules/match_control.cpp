@@ -16,6 +16,7 @@
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
@@ -235,6 +236,7 @@ void MatchControl::hidePlayControls() {
 
 void MatchControl::CheckForMatch() {
     const model::Pass pass = model::clearingPass(game::session(), game::events());
+    game::recordLines(static_cast<int>(pass.lines.size()));
     for (int k : pass.clearedCells()) showClearedCell(k);
     for (const model::ClearedLine& line : pass.lines) {
         if (!game::profile().mark(model::ProfileKey::FirstTime3)) {
@@ -294,5 +296,6 @@ void MatchControl::endGame(bool byKey) {
     const bool alreadyOver = s.gameover;
     s.gameover = true;
     hidePlayControls();
+    game::finishRecord(byKey ? model::GameEnd::Quit : model::GameEnd::Over, s.modeScore());
     if (!alreadyOver || byKey) game::events().push({model::EventType::GameOver, 0, byKey ? 1 : 0});
 }

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/log.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/profile_store.h"
 #include "game/model/saved_game.h"
@@ -21,6 +22,7 @@ void SaveGameSystem::SaveNow() {
         engine::log("ALLREADY GAMEOVER");
         if (!s.colour()) s.sessionTime = 0.0f;
         model::storeGame(s, game::storedKeys());
+        game::storeRecord(s.mode, game::storedKeys());
         game::flushStore();
         return;
     }
@@ -30,6 +32,7 @@ void SaveGameSystem::SaveNow() {
     if (!model::validSize(s.size()) || !builder || !builder->allCubes || builder->allCubes->empty())
         return;
     model::storeGame(s, game::storedKeys());
+    game::storeRecord(s.mode, game::storedKeys());
     game::flushStore();
     engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
     game::events().push({model::EventType::Saved});
@@ -40,6 +43,7 @@ void SaveGameSystem::ResetNow() {
     // goes only with it.
     game::session().sessionTime = 0.0f;
     model::discardGame(game::session().mode, game::storedKeys());
+    game::storeRecord(game::session().mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
     game::flushStore();
 }

@@ -179,7 +179,7 @@ class NoPointerPlay(unittest.TestCase):
     # Seeds whose games the player can finish: it never turns the cube over the pole, so a game
     # whose last fit is only in an upside-down view would be left unfinished.
     def test_keys_alone(self):
-        self.play(KEYS, 5)
+        self.play(KEYS, 6)
 
     def test_gamepad_alone(self):
         self.play(PAD, 7)

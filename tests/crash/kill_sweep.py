@@ -38,7 +38,7 @@ from concurrent.futures import ThreadPoolExecutor
 HERE = os.path.dirname(os.path.abspath(__file__))
 STORE = "zentrel.db"
 STORE_FILES = {STORE, STORE + "-wal", STORE + "-shm", STORE + "-journal"}
-KEPT = STORE_FILES | {"analytics", "zentrel.lock"}  # anything else in the folder was set aside
+KEPT = STORE_FILES | {"analytics", "zentrel.lock", "replays"}  # anything else in the folder was set aside
 COUNTS = ("hammerUse", "changeUse", "doubleUse")
 # The counts a die's prize raises.
 PRIZES = {"hammer": {"hammerUse"}, "shape": {"changeUse"}, "doubleCoin": {"doubleUse"},

@@ -109,6 +109,8 @@ TEST_F(PowerupsTest, KeysAndGamepadReachEveryPowerupAndTheHammersTarget) {
     for (const Keys& k : sets) {
         SCOPED_TRACE(k.what);
         startGame();
+        game::session().offers[0] = {0, 1, false};  // one cube lands on any free cell
+        h.frames(1);
         ASSERT_TRUE(play::dragSlot(h, 1, 0));
         h.seconds(0.5);
         const int placed = occupiedCount();

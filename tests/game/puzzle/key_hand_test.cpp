@@ -42,6 +42,9 @@ TEST_F(KeyHand, EscapePutsThePieceBackWithoutOpeningTheQuitDialog) {
 
 TEST_F(KeyHand, PickingAnotherSlotPutsTheFirstBackAndEnterDropsWhatThePreviewShows) {
     startGame();
+    // A row of three: pushed along a 3-board it soon sticks out.
+    game::session().offers[1] = {3, 1, false};
+    h.frames(1);
     key(engine::Key::Alpha1);
     key(engine::Key::Alpha2);
     ASSERT_NE(control().pieceInHand(), nullptr);

@@ -285,6 +285,9 @@ TEST_F(Slots, APictureFollowsItsOfferOnEveryPath) {
 // A resumed game whose saved slot holds, used, the very shape and colour the slot dealt at
 // start: only `used` differs, and the picture must still go.
 TEST_F(Slots, AResumedUsedSlotShowsNothingEvenAsItsFreshShape) {
+    // The slot shows a shape before the game, as a slot of the last game would.
+    game::session().offers[0] = {5, 2, false};
+    h.frames(1);
     const model::Offer dealt = game::session().offers[0];
     ASSERT_GE(dealt.shape, 0);
     ASSERT_LE(dealt.shape, 7);
