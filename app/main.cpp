@@ -53,6 +53,7 @@
 #include "game/core/profile_store.h"
 #include "game/core/version.h"
 #include "game/meta/analytics_sink.h"
+#include "game/meta/online_scores.h"
 #include "game/pieces/main_control.h"
 #include "game/scenes/main_scene.h"
 
@@ -724,7 +725,10 @@ int main(int argc, char** argv) {
     // dealt from the run's own seed.
     game::setNextGameSeed(cfg.seed);
     if (!dataInUse && !dir.empty())
-        game::setRecordSink([dir](const model::GameRecord& r) { writeGameRecord(dir, r); });
+        game::setRecordSink([dir](const model::GameRecord& r) {
+            writeGameRecord(dir, r);
+            online::gameEnded(r);  // to the player's leaderboard server, if there is one
+        });
 
     FrameLoop loop(engine, window, o, cfg, fixedTime, recorder.get(), trace);
     PrintStats printStats{loop, o.frameStats, trace, window};

@@ -251,6 +251,12 @@ int main(int argc, char** argv) {
     httplib::Server http;
     http.new_task_queue = [n = o.threads] { return new httplib::ThreadPool(size_t(n)); };
     route(http, service);
+    // httplib's default also sets SO_REUSEPORT, which lets a second server take a port in use
+    // and share its requests; a port in use must fail to start instead.
+    http.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 
     int port = o.port;
     if (port == 0)

@@ -46,6 +46,7 @@
 #include "game/scenes/camera_rig.h"
 #include "game/scenes/later_screens.h"
 #include "game/scenes/leaderboard_menu.h"
+#include "game/scenes/online_board.h"
 #include "game/scenes/pause_menu.h"
 #include "game/scenes/roll_scene.h"
 #include "game/scenes/settings_menu.h"
@@ -566,6 +567,7 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     sprite(like, "icon:like", 84, 84, 25);
     like.addComponent<engine::Button>();
     bind(like, &MainButtons::openSocialPage);
+    online_board::build(over);
     over.setActive(false);
 
     engine::GameObject& rate = dialog("RATEMENU", &uiRoot, 760, "Enjoying Zentrel?");

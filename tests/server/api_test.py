@@ -89,6 +89,11 @@ class ApiBase:
         self.assertIn("POST", headers["Access-Control-Allow-Methods"])
         self.assertIn("Content-Type", headers["Access-Control-Allow-Headers"])
         self.assertEqual(self.get("/v1/nothing")[0], 404)
+        # A second server on a port in use does not start beside the first.
+        second = subprocess.run([SERVER, "--listen", f"127.0.0.1:{self.server.port}", "--db",
+                                 fresh_db(self.PG)], capture_output=True, text=True, timeout=30)
+        self.assertEqual(second.returncode, 1)
+        self.assertIn("listen_failed", second.stderr)
 
     def test_real_records_are_accepted_with_their_score_and_rank(self):
         self.assertGreater(len(RECORDS), 10)
