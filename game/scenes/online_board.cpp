@@ -44,9 +44,13 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
             case online::Shown::Off:
                 return;
             case online::Shown::Asking:
-                head = "Send your games to " + online::serverAddress() + " as \"" +
-                       online::playerName() + "\"?";
-                break;
+                // Three short lines: a label does not wrap.
+                setText(*p, "lblOnlineHead", "Send your scores to");
+                setText(*p, "lblOnlineBoard", online::serverAddress());
+                setText(*p, "lblOnlineRow1", "as \"" + online::playerName() + "\"?");
+                for (int i = 1; i < kRows; ++i)
+                    setText(*p, "lblOnlineRow" + std::to_string(i + 1), "");
+                return;
             case online::Shown::Sending:
                 head = "Sending your game...";
                 break;
@@ -54,15 +58,18 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
                 head = "#" + std::to_string(s.rank) + (s.day ? " today" : " of " + board(s));
                 break;
             case online::Shown::Waiting:
-                head = "No answer from the leaderboard: it goes later";
+                head = "No answer: your score goes later";
                 break;
             case online::Shown::Refused:
-                head = "Not ranked: " + s.note;
+                head = "Not ranked:";
                 break;
         }
         setText(*p, "lblOnlineHead", head);
         const bool rows = s.state == online::Shown::Ranked;
-        setText(*p, "lblOnlineBoard", rows && !s.top.empty() ? "TOP 10 - " + board(s) : "");
+        setText(*p, "lblOnlineBoard",
+                s.state == online::Shown::Refused ? s.note
+                : rows && !s.top.empty()          ? "TOP 10 - " + board(s)
+                                                  : "");
         for (int i = 0; i < kRows; ++i) {
             const bool has = rows && size_t(i) < s.top.size();
             setText(*p, "lblOnlineRow" + std::to_string(i + 1),

@@ -9,7 +9,6 @@
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "game/meta/analytics_sink.h"
-#include "game/meta/online_scores.h"
 #include "game/meta/theme_color_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/ui_kit.h"
@@ -81,23 +80,6 @@ std::vector<Row> makeRows() {
     r.push_back(switchRow(
         "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
         [](bool on) { analytics::setOptedOut(!on); }));
-    // The server is set where addresses are typed (the command line, a script's pref); here a
-    // press says whether games go to it.
-    Row online = switchRow("btnLeaderboardServer", "LEADERBOARD", nullptr, nullptr);
-    online.value = [] {
-        const std::string address = online::serverAddress();
-        if (address.empty()) return std::string("OFF");
-        const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
-        return consent == 2 ? "NOT SENT" : address;
-    };
-    online.action = [](MainButtons&) {
-        if (online::serverAddress().empty()) return;
-        const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
-        game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
-        game::flushStore();
-        online::sendWaiting();
-    };
-    r.push_back(std::move(online));
 
     r.push_back(linkRow("btnSettings_Contact", "CONTACT", [](MainButtons& b) { b.SendEmail(); }));
     r.push_back(linkRow("btnSettings_RateUs", "RATE US", &MainButtons::openRateUs));
