@@ -20,6 +20,7 @@
 #include "engine/ui.h"
 #include "engine/video_ads.h"
 #include "game/board/main_cube_create.h"
+#include "game/core/daily_puzzle.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
@@ -186,6 +187,7 @@ constexpr size_t kAny = SIZE_MAX;
 // Each command is one row; a line's first word picks it.
 const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"start", 1, 1, "start needs \"normal\" or \"colour\"", &ScriptRunner::start},
+    {"daily", 0, 1, "daily takes at most a day YYYY-MM-DD", &ScriptRunner::daily},
     {"frames", 1, 1, "frames needs a count from 0 to 10000000", &ScriptRunner::runFrames},
     {"wait", 1, 1, "wait needs seconds from 0 to 86400", &ScriptRunner::wait},
     {"until-scene", 1, 2, "until-scene needs a scene name and maybe seconds",
@@ -266,6 +268,19 @@ bool ScriptRunner::start(const Words& w, const std::string&) {
         return fail("start needs the scene \"Scene1\" (now \"" + scene +
                     "\"); try until-scene Scene1");
     startPlay(w[1] == "colour");
+    return frames(1);
+}
+
+// The day's puzzle as the menu's DAILY starts it; a day given plays that day's.
+bool ScriptRunner::daily(const Words& w, const std::string&) {
+    std::optional<model::Day> day;
+    if (w.size() > 1 && !(day = model::parseDay(w[1]))) return failUsage();
+    const std::string scene = engine::Engine::current().activeSceneName();
+    if (scene != names::kScene1)
+        return fail("daily needs the scene \"Scene1\" (now \"" + scene +
+                    "\"); try until-scene Scene1");
+    game::prepareDaily(day);
+    startPlay(false);
     return frames(1);
 }
 

@@ -54,6 +54,7 @@ class ScriptRunner {
     std::optional<glm::vec2> boardCell(const std::string& cmd, long cell);
 
     bool start(const Words& w, const std::string& line);
+    bool daily(const Words& w, const std::string& line);
     bool runFrames(const Words& w, const std::string& line);
     bool wait(const Words& w, const std::string& line);
     bool untilLoaded(const Words& w, const std::string& line);

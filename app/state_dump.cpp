@@ -14,6 +14,7 @@
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
+#include "game/core/daily_puzzle.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
@@ -23,6 +24,7 @@
 #include "game/meta/main_buttons.h"
 #include "game/meta/main_singleton.h"
 #include "game/meta/powerups.h"
+#include "game/model/daily.h"
 #include "game/model/preview.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
@@ -222,6 +224,31 @@ void dumpDaily(Json& j, engine::GameObject* script) {
     }
 }
 
+// The daily puzzle, once one was played or is on (other runs dump as before).
+void dumpDailyPuzzle(Json& j) {
+    const model::Profile& p = game::profile();
+    const auto& daily = game::dailyGame();
+    const auto& next = game::nextDaily();
+    if (!daily && !next && !p.stored(model::ProfileKey::DailyPuzzleDay)) return;
+    const model::Day today = game::today();
+    j.key("dailyPuzzle").beginObject();
+    j.key("today").value(model::dayText(today));
+    j.key("seed").value(static_cast<long long>(model::dailySeed(today)));
+    j.key("playing").value(daily.has_value());
+    if (daily) {
+        j.key("day").value(model::dayText(daily->day));
+        j.key("scored").value(daily->scored);
+    }
+    j.key("scoredTryLeft").value(model::dailyScoredTryLeft(p, today));
+    j.key("score").value(p.getString(model::ProfileKey::DailyPuzzleDay) == model::dayText(today)
+                             ? p.getInt(model::ProfileKey::DailyPuzzleScore)
+                             : 0);
+    j.key("best").value(model::dailyBestOf(p, today));
+    j.key("streak").value(model::dailyStreak(p, today));
+    j.key("line").value(game::dailyResultLine());
+    j.endObject();
+}
+
 void dumpPrefs(Json& j) {
     j.key("prefs").beginObject();
     for (const auto& [k, v] : game::storedEntries()) {
@@ -256,6 +283,7 @@ std::string dumpState() {
     dumpRewards(j, session);
     dumpHappenings(j);
     dumpDaily(j, script);
+    dumpDailyPuzzle(j);
     dumpPrefs(j);
     j.endObject();
     return j.str();

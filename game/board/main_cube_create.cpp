@@ -45,7 +45,15 @@ void MainCubeCreate::start() {
     colorPlanes.assign(6, engine::Handle());
 
     model::Session& s = game::session();
-    model::Begun b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
+    // A daily game is always a new one, and leaves the saved normal game as it is.
+    const bool daily = game::nextDaily().has_value();
+    model::Begun b;
+    if (daily) {
+        s.mode = model::Mode::Normal;
+        b.session.board = model::Board(3);
+    } else {
+        b = model::beginGame(game::storedKeys(), s.mode, cubeSize);
+    }
     if (!b.warning.empty()) engine::log(b.warning);
     if (b.setAside)
         game::savedGameNotice() = "Your saved game was damaged and set aside. A new game started.";
@@ -58,11 +66,11 @@ void MainCubeCreate::start() {
     b.session.powerups = s.powerups;
     b.session.powerups.doublePointCounter = doubled;
     const model::Profile& profile = game::profile();
-    game::beginRecord(b.session, b.resumed, b.offersRestored,
-                      {profile.powerups(model::ProfileKey::HammerUse),
-                       profile.powerups(model::ProfileKey::ChangeUse),
-                       profile.powerups(model::ProfileKey::DoubleUse)},
-                      game::storedKeys());
+    const model::Owned owned = daily ? model::Owned{}
+                                     : model::Owned{profile.powerups(model::ProfileKey::HammerUse),
+                                                    profile.powerups(model::ProfileKey::ChangeUse),
+                                                    profile.powerups(model::ProfileKey::DoubleUse)};
+    game::beginRecord(b.session, b.resumed, b.offersRestored, owned, game::storedKeys());
     if (s.colour() || b.resumed) {
         if (s.colour()) {
             b.session.sessionTime = s.sessionTime;
@@ -78,7 +86,7 @@ void MainCubeCreate::start() {
     allCubes = newCellArray(static_cast<size_t>(cubeSize * cubeSize * cubeSize));
     // A new game has no saved game of its mode; a resumed one keeps its own until the next save
     // replaces it, so a kill before the first drop loses nothing.
-    if (!resumed_) model::forgetSavedSize(s.mode, game::storedKeys());
+    if (!resumed_ && !daily) model::forgetSavedSize(s.mode, game::storedKeys());
     startRoutine(CreateMainCube(createTimer, cubeSize));
 }
 

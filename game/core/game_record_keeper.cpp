@@ -1,6 +1,7 @@
 #include "game/core/game_record_keeper.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "engine/class_wide.h"
@@ -14,7 +15,9 @@ namespace {
 struct Keeper {
     model::DealStream deal;
     std::optional<uint64_t> nextSeed;
-    std::optional<model::Day> nextDay;
+    std::optional<DailyGame> nextDaily;
+    std::optional<DailyGame> daily;
+    std::string dailyLine;
     std::optional<model::GameRecord> record;
     bool finished = false;
 };
@@ -50,16 +53,36 @@ void setNextGameSeed(uint64_t seed) {
     keeper()->nextSeed = seed & model::kMaxSeed;
 }
 
-void setNextGameDay(std::optional<model::Day> day) {
-    keeper()->nextDay = day;
+void setNextDaily(std::optional<DailyGame> daily) {
+    keeper()->nextDaily = daily;
+}
+
+const std::optional<DailyGame>& nextDaily() {
+    return keeper()->nextDaily;
+}
+
+const std::optional<DailyGame>& dailyGame() {
+    return keeper()->daily;
+}
+
+void forgetDailyGame() {
+    keeper()->daily.reset();
+    keeper()->dailyLine.clear();
+}
+
+std::string& dailyResultLine() {
+    return keeper()->dailyLine;
 }
 
 void beginRecord(model::Session& s, bool resumed, bool offersRestored, model::Owned owned,
                  model::KeyValues& keys) {
     Keeper& k = keeper().get();
     k.finished = false;
-    const std::optional<model::Day> day = std::exchange(k.nextDay, std::nullopt);
-    if (resumed) {
+    k.daily = std::exchange(k.nextDaily, std::nullopt);
+    k.dailyLine.clear();
+    const std::optional<model::Day> day =
+        k.daily ? std::optional<model::Day>(k.daily->day) : std::nullopt;
+    if (resumed && !k.daily) {
         const std::string line = keys.kind(recordKey(s.mode)) == model::KeyValues::Kind::String
                                      ? keys.getString(recordKey(s.mode))
                                      : std::string();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "game/model/game_record.h"
 #include "game/model/saved_game.h"
@@ -19,8 +20,21 @@ model::DealStream& deal();
 // The seed of the next game that begins, used once (the run's --seed gives the first game its
 // own); later games draw theirs from the run's random source.
 void setNextGameSeed(uint64_t seed);
-// A daily game begins next: its seed is the day's.
-void setNextGameDay(std::optional<model::Day> day);
+// A daily game: its day, and whether it is that day's scored try (or practice).
+struct DailyGame {
+    model::Day day;
+    bool scored = false;
+};
+// The next game that begins is this daily one: a new normal game of the day's seed, beside
+// (never instead of) the saved normal game.
+void setNextDaily(std::optional<DailyGame> daily);
+const std::optional<DailyGame>& nextDaily();
+// The game in progress is a daily one.
+const std::optional<DailyGame>& dailyGame();
+// A new scene: the game that was in progress is over for good (the next daily stays).
+void forgetDailyGame();
+// Its line to share, once it is over; empty before.
+std::string& dailyResultLine();
 
 // The game begins: a new one is dealt from its seed; a resumed one takes its record and deal
 // back from the saved game when they lead to it, and is otherwise not recorded.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "engine/class_wide.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/profile_store.h"
 
 namespace game {
@@ -46,6 +47,7 @@ void newScene() {
     // with that mode's saved game, never into the next game.
     s = fresh;
     queue()->clear();
+    forgetDailyGame();
     // The store may have been written around the profile (a test, another scene's script).
     loadProfile();
 }

@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
+#include "game/core/daily_puzzle.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
@@ -125,6 +126,8 @@ void MainButtons::playColour() {
 }
 
 void MainButtons::playAgain() {
+    // After a daily game, again is the day's puzzle once more: practice.
+    if (const auto& daily = game::dailyGame()) game::prepareDaily(daily->day);
     if (engine::GameObject* s = script())
         if (auto* saver = s->getComponent<SaveGameSystem>()) saver->ResetNow();
     if (MainSingleton::colorGameMode()) {

@@ -1,10 +1,10 @@
 #include "game/meta/online_scores.h"
 
-#include <random>
-
 #include "engine/engine.h"
 #include "engine/http.h"
 #include "engine/log.h"
+#include "game/core/daily_puzzle.h"
+#include "game/core/game_record_keeper.h"
 #include "game/core/profile_store.h"
 
 namespace online {
@@ -23,15 +23,6 @@ void changed() {
 
 std::string server() {
     return model::serverUrl(serverAddress());
-}
-
-const std::string& playerId() {
-    if (game::profile().getString(ProfileKey::PlayerId).empty()) {
-        std::random_device rd;
-        const uint64_t bits = (uint64_t(rd()) << 32) ^ rd();
-        game::setProfile(ProfileKey::PlayerId, model::newPlayerId(bits));
-    }
-    return game::profile().getString(ProfileKey::PlayerId);
 }
 
 model::Outbox outbox() {
@@ -98,7 +89,7 @@ void sent(const std::string& body, const engine::HttpReply& reply) {
 }
 
 void enqueue(const model::GameRecord& r) {
-    const std::string body = model::submissionBody(r, playerId(), playerName());
+    const std::string body = model::submissionBody(r, game::playerId(), playerName());
     model::Outbox o = outbox();
     o.push(body);
     keep(o);
@@ -120,7 +111,7 @@ std::string serverAddress() {
 std::string playerName() {
     const std::string& name = game::profile().getString(ProfileKey::PlayerName);
     if (!name.empty()) return name;
-    return "Player " + playerId().substr(0, 4);
+    return "Player " + game::playerId().substr(0, 4);
 }
 
 void gameEnded(const model::GameRecord& r) {
@@ -129,6 +120,8 @@ void gameEnded(const model::GameRecord& r) {
     // The server takes no game with power-ups: it cannot know what the player owned.
     for (const model::Move& m : r.moves)
         if (m.kind != model::MoveKind::Drop) return;
+    // A daily practice try is the player's own: only the day's scored try is ranked.
+    if (r.day && game::dailyGame() && !game::dailyGame()->scored) return;
     switch (game::profile().getInt(ProfileKey::LeaderboardConsent)) {
         case 0:
             g_asking = r;
@@ -144,7 +137,7 @@ void gameEnded(const model::GameRecord& r) {
 
 void answer(bool yes) {
     game::setProfile(ProfileKey::LeaderboardConsent, yes ? 1 : 2);
-    if (yes) playerId();  // made and kept with the answer
+    if (yes) game::playerId();  // made and kept with the answer
     game::flushStore();
     std::optional<model::GameRecord> r = std::move(g_asking);
     g_asking.reset();

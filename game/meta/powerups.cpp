@@ -148,6 +148,8 @@ void Powerups::update() {
     // The profile owns the counts: a dice prize or a video may have changed them.
     UpdateStats();
     keys();
+    // A daily game's score is the player's skill alone.
+    if (game::dailyGame()) useHammer() = useChange() = useDouble() = false;
     serveHammer();
     serveChange();
     serveDouble();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/core/game_record_keeper.h"
 #include "game/meta/main_buttons.h"
 
 std::string ShareControl::grouped(int64_t points) {
@@ -27,6 +28,10 @@ void ShareControl::Share(const std::string& text, const std::string& url,
 void ShareControl::update() {
     if (!twitShare) return;
     twitShare = false;
+    if (!game::dailyResultLine().empty()) {
+        Share(game::dailyResultLine(), MainButtons::storePage, "", "en");
+        return;
+    }
     const auto points = static_cast<int64_t>(std::llround(static_cast<double>(score())));
     Share("Here is my score on Zentrel : " + grouped(points), MainButtons::storePage, "", "en");
 }

@@ -242,12 +242,6 @@ std::string boardUrl(const std::string& server, const std::optional<Day>& day, M
     return url;
 }
 
-std::string newPlayerId(uint64_t bits) {
-    char buf[24];
-    std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits));
-    return buf;
-}
-
 std::string submissionBody(const GameRecord& r, const std::string& player,
                            const std::string& name) {
     return "{\"player\":" + quote(player) + ",\"name\":" + quote(name) + ",\"mode\":\"" +

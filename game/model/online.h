@@ -20,9 +20,6 @@ std::string gamesUrl(const std::string& server);
 std::string boardUrl(const std::string& server, const std::optional<Day>& day, Mode mode,
                      int limit);
 
-// A new player's id: 16 hex digits of the given random bits.
-std::string newPlayerId(uint64_t bits);
-
 // The body of POST /v1/games for a finished game.
 std::string submissionBody(const GameRecord& r, const std::string& player, const std::string& name);
 

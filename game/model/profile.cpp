@@ -48,10 +48,15 @@ const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
         {K::DailyTimer, "dailyTimer", 0.0f},
         {K::DailyOpenRoll, "dailyOpenRoll", std::string()},
         {K::NextGiftAt, "nextGiftAt", std::string()},
+        {K::DailyPuzzleDay, "dailyPuzzleDay", std::string()},
+        {K::DailyPuzzleScore, "dailyPuzzleScore", 0, R::Clamp, 0, 1e9},
+        {K::DailyPuzzleBest, "dailyPuzzleBest", 0, R::Clamp, 0, 1e9},
+        {K::DailyPuzzleBestDay, "dailyPuzzleBestDay", std::string()},
+        {K::DailyPuzzleStreak, "dailyPuzzleStreak", 0, R::Clamp, 0, 1e7},
+        {K::PlayerId, "playerId", std::string()},
+        {K::PlayerName, "playerName", std::string()},
         {K::LeaderboardServer, "leaderboardServer", std::string()},
         {K::LeaderboardConsent, "leaderboardConsent", 0, R::Default, 0, 2, 1},
-        {K::PlayerName, "playerName", std::string()},
-        {K::PlayerId, "playerId", std::string()},
         {K::LeaderboardOutbox, "leaderboardOutbox", std::string()},
     }};
     return table;

@@ -53,11 +53,17 @@ enum class ProfileKey {
     DailyTimer,
     DailyOpenRoll,
     NextGiftAt,
+    // the daily puzzle and the player
+    DailyPuzzleDay,
+    DailyPuzzleScore,
+    DailyPuzzleBest,
+    DailyPuzzleBestDay,
+    DailyPuzzleStreak,
+    PlayerId,
+    PlayerName,
     // the leaderboard server
     LeaderboardServer,   // its address; empty: everything stays on this device
     LeaderboardConsent,  // 0 not asked yet, 1 games are sent, 2 they are not
-    PlayerName,          // the name the boards show
-    PlayerId,            // made once, the player's id on every server
     LeaderboardOutbox,   // games not sent yet, one body a line
     Count
 };

@@ -17,6 +17,8 @@ void SaveGameSystem::awake() {
 }
 
 void SaveGameSystem::SaveNow() {
+    // A daily game is one try: it is not kept, and the saved normal game stays.
+    if (game::dailyGame()) return;
     model::Session& s = game::session();
     if (s.gameover) {
         engine::log("ALLREADY GAMEOVER");
@@ -39,6 +41,7 @@ void SaveGameSystem::SaveNow() {
 }
 
 void SaveGameSystem::ResetNow() {
+    if (game::dailyGame()) return;
     // The running play time restarts with any reset; the stored one is the normal game's and
     // goes only with it.
     game::session().sessionTime = 0.0f;

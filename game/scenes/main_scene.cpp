@@ -25,6 +25,7 @@
 #include "game/core/settings.h"
 #include "game/meta/analytics_event_control.h"
 #include "game/meta/daily_panel.h"
+#include "game/meta/daily_puzzle_control.h"
 #include "game/meta/fade_when_shown.h"
 #include "game/meta/game_center_control.h"
 #include "game/meta/loading_ad_control.h"
@@ -250,6 +251,9 @@ void buildMainMenu(engine::GameObject& uiRoot, const std::vector<glm::vec4>& the
     best.addComponent<LabelColorControl>();
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
          &MainButtons::play);
+    // The day's puzzle: the same shapes for every player, one scored try a day.
+    bind(menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], "DAILY", 38),
+         [](MainButtons&) { DailyPuzzleControl::startToday(); });
     engine::GameObject& modeBtn =
         menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
@@ -406,6 +410,10 @@ PlayScreen buildPlayScreen(engine::GameObject& uiRoot, const std::vector<glm::ve
     offer.setActive(false);
     // Under the top bar: the space over the slots holds their fit maps.
     engine::GameObject& powerupsBar = uiObject("Powerups", &gameplay, {0, 665});
+    // A daily game's tag stands where the power-ups would.
+    engine::GameObject& dailyTag = uiObject("lblDailyTag", &gameplay, {0, 665});
+    label(dailyTag, "", 40, true, 3).width = 1000;
+    dailyTag.setActive(false);
     sprite(powerupsBar, "panel", 700, 110, 1).color.w = 0.0f;
     // The three power-ups, each on a disc of its theme colour with its count beside it; their
     // icon, colour and count label are the power-ups' own, in the order of powerups::kinds().
@@ -554,6 +562,11 @@ Dialogs buildDialogs(engine::GameObject& uiRoot, const std::vector<glm::vec4>& t
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, 515}), "", 56, true, 22);
     vs.color = theme[2];
     label(uiObject("lblPoints", &over, {0, -470}), "", 40, false, 22);
+    engine::GameObject& dailyLine = uiObject("lblDailyLine", &over, {0, 405});
+    auto& dailyText = label(dailyLine, "", 36, false, 22);
+    dailyText.width = 880;
+    dailyText.color = caption;
+    dailyLine.setActive(false);
     dialogButton("btnGAMEOVER", over, -610, {640, 150}, theme[3], "PLAY AGAIN", 70,
                  &MainButtons::playAgain);
     dialogButton("btnHome", over, -800, {640, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
@@ -666,6 +679,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     script.addComponent<MainSingleton>();
     script.addComponent<DailyPanel>();
     script.addComponent<ShareControl>();
+    script.addComponent<DailyPuzzleControl>();
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     script.addComponent<game::EventPump>();
     // What the meta-game keeps of the game's events.

@@ -19,7 +19,6 @@ TEST(OnlineAddress, AsTypedAndAsUsed) {
               "http://s/v1/leaderboard?mode=normal&limit=10&day=2027-01-04");
     EXPECT_EQ(model::boardUrl("http://s", std::nullopt, model::Mode::Colour, 10),
               "http://s/v1/leaderboard?mode=colour&limit=10");
-    EXPECT_EQ(model::newPlayerId(0xabc), "0000000000000abc");
 }
 
 TEST(OnlineReplies, WhatTheServersAnswersSay) {

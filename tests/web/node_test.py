@@ -5,6 +5,8 @@ restart mid-way give the desktop's dumps exactly.
 
     node_test.py [BUILD_DIR]      (default build-web/)
 """
+import glob
+import json
 import os
 import subprocess
 import sys
@@ -62,6 +64,64 @@ class NodeGame(unittest.TestCase):
                             "--only", "resume"], capture_output=True, text=True, timeout=600)
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn(" 0 failed", r.stdout)
+
+    def test_a_daily_game_gives_the_desktops_record_and_score(self):
+        desktop = os.environ.get("ZENTREL_DESKTOP", os.path.join(ROOT, "build", "zentrel"))
+        if not os.access(desktop, os.X_OK):
+            self.skipTest("no desktop build at " + desktop)
+        # Played on the desktop, move by move from its dumps; the web build then plays the same
+        # lines on a folder of its own.
+        lines = ["until-scene Scene1", "daily 2027-01-04", "until-built", "wait 1"]
+        sent = list(lines)
+        p = subprocess.Popen([desktop, "--headless", "--dev", "--seed", "8", "--data-dir",
+                              os.path.join(self.tmp.name, "desktop"), "--script", "-"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True, bufsize=1)
+
+        def send(*ls):
+            sent.extend(ls)
+            p.stdin.write("".join(l + "\n" for l in ls))
+            p.stdin.flush()
+
+        def dump():
+            send("dump")
+            return json.loads(p.stdout.readline())
+
+        send(*lines)
+        s = dump()
+        for _ in range(300):
+            move = best_move(s)
+            if s["gameover"] or move is None:
+                break
+            _, slot, (pitch, yaw), cell, _ = move
+            send(f"camera {pitch} {yaw}", f"drag-slot {slot} {cell}", "wait 0.5", "until-built 60")
+            s = dump()
+        send("key G", "wait 0.5")
+        desktop_end = dump()
+        send("quit")
+        p.communicate(timeout=60)
+        self.assertTrue(desktop_end["gameover"])
+
+        script = os.path.join(self.tmp.name, "daily.script")
+        with open(script, "w") as f:
+            f.write("\n".join(sent) + "\n")
+        r = subprocess.run([WRAPPER, "--headless", "--dev", "--seed", "8", "--data-dir", self.dir,
+                            "--script", script], capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        web_end = json.loads([l for l in r.stdout.splitlines() if l.startswith("{")][-1])
+        self.assertEqual(web_end["score"], desktop_end["score"])
+        self.assertEqual(web_end["dailyPuzzle"]["line"], desktop_end["dailyPuzzle"]["line"])
+
+        def record(folder):
+            (f,) = glob.glob(os.path.join(folder, "replays", "game-*.json"))
+            with open(f) as fh:
+                return json.load(fh)
+
+        desktop_record, web_record = record(os.path.join(self.tmp.name, "desktop")), record(self.dir)
+        self.assertEqual(web_record, desktop_record)
+        self.assertEqual(desktop_record["day"], "2027-01-04")
+        self.assertEqual(desktop_record["score"], int(desktop_end["score"]))
+        self.assertGreater(len(desktop_record["moves"]), 5)
 
     def test_a_bad_script_line_exits_2_with_its_number(self):
         script = os.path.join(self.tmp.name, "bad.script")
