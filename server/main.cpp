@@ -30,6 +30,8 @@ Stores Zentrel games after replaying each one to prove its score, and serves lea
   --db-connections N     PostgreSQL connections kept open (default 8)
   --player-limit N       games a player may send a minute (default 6000, 0: no limit)
   --address-limit N      requests an address may make a minute (default 20000, 0: no limit)
+  --trust-proxy          take the client's address from X-Forwarded-For (behind a load
+                         balancer that sets it; never when clients reach the server directly)
   --help, --version
 
 Endpoints: GET /v1/health, GET /v1/daily, POST /v1/games, GET /v1/leaderboard?day=&mode=&limit=,
@@ -44,6 +46,7 @@ struct Options {
     int threads = 128;
     int dbConnections = 8;
     server::Limits limits;
+    bool trustProxy = false;
 };
 
 std::mutex logMutex;
@@ -90,6 +93,10 @@ int parseOptions(int argc, char** argv, Options& o) {
         if (a == "--version") {
             std::printf("zentrel-server %s\n", ZENTREL_VERSION);
             return -1;
+        }
+        if (a == "--trust-proxy") {
+            o.trustProxy = true;
+            continue;
         }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "zentrel-server: %s needs a value (see --help)\n", a.c_str());
@@ -155,32 +162,48 @@ std::optional<std::string> param(const httplib::Request& req, const char* key) {
     return req.get_param_value(key);
 }
 
-void route(httplib::Server& http, server::Service& service) {
-    http.set_pre_routing_handler([&](const httplib::Request& req, httplib::Response& res) {
-        requestStart = std::chrono::steady_clock::now();
-        requestNote.clear();
-        requestReplayMs = 0;
-        if (req.method == "OPTIONS") {
-            res.status = 204;
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        if (auto refused = service.admit(req.remote_addr)) {
-            send(res, *refused);
-            return httplib::Server::HandlerResponse::Handled;
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
+// Behind a load balancer every request comes from the balancer: the client is the first address
+// it forwards.
+std::string clientOf(const httplib::Request& req, bool trustProxy) {
+    if (trustProxy && req.has_header("X-Forwarded-For")) {
+        std::string first = req.get_header_value("X-Forwarded-For");
+        first = first.substr(0, first.find(','));
+        const auto b = first.find_first_not_of(' '), e = first.find_last_not_of(' ');
+        if (b != std::string::npos) return first.substr(b, e - b + 1);
+    }
+    return req.remote_addr;
+}
+
+void route(httplib::Server& http, server::Service& service, bool trustProxy) {
+    http.set_pre_routing_handler(
+        [&service, trustProxy](const httplib::Request& req, httplib::Response& res) {
+            requestStart = std::chrono::steady_clock::now();
+            requestNote.clear();
+            requestReplayMs = 0;
+            if (req.method == "OPTIONS") {
+                res.status = 204;
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (auto refused = service.admit(clientOf(req, trustProxy))) {
+                send(res, *refused);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+    http.Get("/v1/health", [&service](const httplib::Request&, httplib::Response& res) {
+        send(res, service.health());
     });
-    http.Get("/v1/health",
-             [&](const httplib::Request&, httplib::Response& res) { send(res, service.health()); });
-    http.Get("/v1/daily",
-             [&](const httplib::Request&, httplib::Response& res) { send(res, service.daily()); });
-    http.Post("/v1/games", [&](const httplib::Request& req, httplib::Response& res) {
-        send(res, service.submit(req.body, req.remote_addr));
+    http.Get("/v1/daily", [&service](const httplib::Request&, httplib::Response& res) {
+        send(res, service.daily());
     });
-    http.Get("/v1/games/([0-9]+)", [&](const httplib::Request& req, httplib::Response& res) {
+    http.Post("/v1/games",
+              [&service, trustProxy](const httplib::Request& req, httplib::Response& res) {
+                  send(res, service.submit(req.body, clientOf(req, trustProxy)));
+              });
+    http.Get("/v1/games/([0-9]+)", [&service](const httplib::Request& req, httplib::Response& res) {
         send(res, service.game(req.matches[1]));
     });
-    http.Get("/v1/leaderboard", [&](const httplib::Request& req, httplib::Response& res) {
+    http.Get("/v1/leaderboard", [&service](const httplib::Request& req, httplib::Response& res) {
         send(res, service.leaderboard(param(req, "day"), param(req, "mode"), param(req, "limit")));
     });
     // What httplib answers itself (no such path, a body over the limit) is JSON too.
@@ -204,14 +227,17 @@ void route(httplib::Server& http, server::Service& service) {
             logLine({{"level", "error"}, {"event", "handler_failed"}, {"error", what}});
             send(res, {500, json{{"error", "the server could not store the game"}}});
         });
-    http.set_logger([](const httplib::Request& req, const httplib::Response& res) {
+    http.set_logger([trustProxy](const httplib::Request& req, const httplib::Response& res) {
         double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
                                                               requestStart)
                         .count();
-        nlohmann::ordered_json line{{"level", "info"},           {"event", "request"},
-                                    {"method", req.method},      {"path", req.path},
-                                    {"status", res.status},      {"ms", std::round(ms * 100) / 100},
-                                    {"address", req.remote_addr}};
+        nlohmann::ordered_json line{{"level", "info"},
+                                    {"event", "request"},
+                                    {"method", req.method},
+                                    {"path", req.path},
+                                    {"status", res.status},
+                                    {"ms", std::round(ms * 100) / 100},
+                                    {"address", clientOf(req, trustProxy)}};
         if (requestReplayMs > 0) line["replay_ms"] = std::round(requestReplayMs * 1000) / 1000;
         if (!requestNote.empty()) line["error"] = requestNote;
         logLine(line);
@@ -250,7 +276,7 @@ int main(int argc, char** argv) {
                             o.limits);
     httplib::Server http;
     http.new_task_queue = [n = o.threads] { return new httplib::ThreadPool(size_t(n)); };
-    route(http, service);
+    route(http, service, o.trustProxy);
     // httplib's default also sets SO_REUSEPORT, which lets a second server take a port in use
     // and share its requests; a port in use must fail to start instead.
     http.set_socket_options([](socket_t sock) {

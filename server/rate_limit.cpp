@@ -13,7 +13,11 @@ constexpr size_t kKeysBeforeSweep = 100000;
 bool RateLimit::take(const std::string& key, int64_t nowMs) {
     if (perMinute_ <= 0) return true;  // no limit
     std::lock_guard lock(mutex_);
-    if (buckets_.size() >= kKeysBeforeSweep) forgetFull(nowMs);
+    // At most a sweep a second: under a flood of new keys a sweep may free nothing.
+    if (buckets_.size() >= kKeysBeforeSweep && nowMs - sweptMs_ >= 1000) {
+        forgetFull(nowMs);
+        sweptMs_ = nowMs;
+    }
     auto [it, fresh] = buckets_.try_emplace(key, Bucket{double(perMinute_), nowMs});
     Bucket& b = it->second;
     if (!fresh && nowMs > b.atMs) {

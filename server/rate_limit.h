@@ -26,6 +26,7 @@ class RateLimit {
     void forgetFull(int64_t nowMs);
 
     int perMinute_;
+    int64_t sweptMs_ = 0;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> buckets_;
 };

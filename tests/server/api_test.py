@@ -265,6 +265,15 @@ class ApiBase:
         self.assertEqual(statuses, [200, 200, 200, 200, 429])
         _, _, headers = request(s.url + "/v1/health")
         self.assertGreaterEqual(int(headers["Retry-After"]), 1)
+        # Behind a balancer each client is the address it forwards, and only when told to trust it.
+        behind = self.start("--address-limit", "2", "--trust-proxy")
+        fwd = lambda a: request(behind.url + "/v1/health", headers={"X-Forwarded-For": a})[0]
+        self.assertEqual([fwd("10.0.0.1, 127.0.0.1") for _ in range(3)], [200, 200, 429])
+        self.assertEqual(fwd("10.0.0.2"), 200)
+        direct = self.start("--address-limit", "2")
+        statuses = [request(direct.url + "/v1/health", headers={"X-Forwarded-For": f"10.1.0.{i}"})[0]
+                    for i in range(3)]
+        self.assertEqual(statuses, [200, 200, 429])
 
     def test_a_kill_9_mid_load_loses_no_acknowledged_game(self):
         db = fresh_db(self.PG)

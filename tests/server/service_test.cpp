@@ -403,3 +403,19 @@ TEST(ServerAndGame, TheGamesBodyOfARealGameIsTaken) {
 }
 
 }  // namespace
+
+namespace {
+
+// Past many keys the limiter forgets buckets, but only full ones: forgetting a spent one would
+// hand its key a new minute's allowance.
+TEST(ServerLimits, AFloodOfKeysFreesNoSpentBucket) {
+    server::RateLimit limit(2);
+    for (int i = 0; i < 100000; ++i) ASSERT_TRUE(limit.take("k" + std::to_string(i), 0));
+    EXPECT_TRUE(limit.take("k0", 0));
+    EXPECT_FALSE(limit.take("k0", 0));
+    EXPECT_TRUE(limit.take("new", 1000));  // a sweep runs here
+    EXPECT_FALSE(limit.take("k0", 1000)) << "a spent bucket was forgotten";
+    EXPECT_TRUE(limit.take("k0", 31000));
+}
+
+}  // namespace
