@@ -20,8 +20,17 @@ mergeInto(LibraryManager.library, {
       _zentrel_http_done(ticket, status, p);
       _free(p);
     };
-    fetch(UTF8ToString(url), init)
-      .then((r) => r.text().then((t) => done(r.status, t)))
-      .catch(() => done(0, ''));
+    // Answered later in every case, as the desktop's are: never inside the game's own call.
+    if (typeof fetch !== 'function') {
+      setTimeout(() => done(0, ''), 0);
+      return;
+    }
+    try {
+      fetch(UTF8ToString(url), init)
+        .then((r) => r.text().then((t) => done(r.status, t)))
+        .catch(() => done(0, ''));
+    } catch (e) {
+      setTimeout(() => done(0, ''), 0);
+    }
   },
 });
