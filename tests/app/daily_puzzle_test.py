@@ -170,6 +170,17 @@ class DailyPuzzle(unittest.TestCase):
         code, _, err = g.close()
         self.assertEqual(code, 0, err)
 
+    def test_a_record_that_cannot_be_written_is_a_log_line(self):
+        with open(os.path.join(self.data, "replays"), "w") as f:
+            f.write("in the way")
+        g, s = self.daily_game("2027-01-04")
+        g.send("key G", "wait 0.5")
+        s = g.dump()
+        self.assertTrue(s["gameover"])
+        self.assertTrue(any(l.startswith("GAME RECORD NOT WRITTEN") for l in s["log"]), s["log"])
+        code, _, err = g.close()
+        self.assertEqual(code, 0, err)
+
     def test_a_bad_day_is_a_usage_error(self):
         for bad in ("2027-02-30", "today", "2027-1-4"):
             g = Game(self.data)
