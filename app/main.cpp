@@ -34,6 +34,7 @@
 #include "engine/clock.h"
 #include "engine/data_lock.h"
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/log.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/program_cache.h"
@@ -53,6 +54,7 @@
 #include "game/core/version.h"
 #include "game/pieces/main_control.h"
 #include "game/reports/analytics_sink.h"
+#include "game/reports/online_scores.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/splash_scene.h"
 
@@ -434,6 +436,8 @@ void chooseServices(engine::Engine& engine, const Options& o) {
         engine.setVideoAds(std::make_unique<engine::ScriptedVideoAds>());
     else if (!o.headless)
         engine.setVideoAds(std::make_unique<engine::SimulatedVideoAds>());
+    // Every run may reach a leaderboard server, headless ones too: none is asked until one is set.
+    engine.setHttp(engine::makeDeviceHttp());
 }
 
 // The store, opened beside the window (a first start creates the file); nothing reads it
@@ -754,7 +758,10 @@ int main(int argc, char** argv) {
     // dealt from the run's own seed.
     game::setNextGameSeed(cfg.seed);
     if (!dataInUse && !dir.empty())
-        game::setRecordSink([dir](const model::GameRecord& r) { writeGameRecord(dir, r); });
+        game::setRecordSink([dir](const model::GameRecord& r) {
+            writeGameRecord(dir, r);
+            online::gameEnded(r);  // to the player's leaderboard server, if there is one
+        });
 
     FrameLoop loop(engine, window, o, cfg, fixedTime, recorder.get(), trace);
     PrintStats printStats{loop, o.frameStats, trace, window};

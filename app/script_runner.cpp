@@ -2,15 +2,18 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/state_dump.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "engine/store.h"
 #include "engine/time.h"
@@ -218,6 +221,8 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
      &ScriptRunner::untilRoll},
     {"clock", 2, 2, "clock needs set SECONDS-SINCE-EPOCH or advance SECONDS (within ten years)",
      &ScriptRunner::clock},
+    {"until-answered", 0, 1, "until-answered takes at most real seconds",
+     &ScriptRunner::untilAnswered},
     {"tap-cell", 1, 1, "tap-cell needs a cell index", &ScriptRunner::tapCell},
     // An empty string is a value the store may hold (and a recording writes so).
     {"pref", 2, kAny, "pref needs KEY int|float|string VALUE", &ScriptRunner::pref},
@@ -544,6 +549,21 @@ bool ScriptRunner::untilRoll(const Words& w, const std::string&) {
             return fail("until-roll: no die is falling (tap to drop one)");
         if (engine::time().time >= end || left <= 0)
             return fail("the die was not " + w[1] + " within " + std::to_string(limit) + " s");
+        if (!frames(1)) return false;
+    }
+}
+
+// Web requests are answered in real time, not game time: frames run until none waits.
+bool ScriptRunner::untilAnswered(const Words& w, const std::string&) {
+    double limit = 10;
+    if (w.size() > 1 && (!toDouble(w[1], limit) || limit < 0 || limit > 600))
+        return fail("until-answered: bad number of seconds \"" + w[1] + "\" (from 0 to 600)");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(limit);
+    for (;;) {
+        if (engine::Engine::current().http().waiting() == 0) return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return fail("a web request was not answered within " + std::to_string(limit) + " s");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (!frames(1)) return false;
     }
 }

@@ -72,6 +72,7 @@ class ScriptRunner {
     bool moveHeld(const Words& w, const std::string& line);
     bool ad(const Words& w, const std::string& line);
     bool untilRoll(const Words& w, const std::string& line);
+    bool untilAnswered(const Words& w, const std::string& line);
     bool clock(const Words& w, const std::string& line);
     bool tapCell(const Words& w, const std::string& line);
     bool pref(const Words& w, const std::string& line);

@@ -65,7 +65,7 @@ target_link_options(zentrel PRIVATE
   -sENVIRONMENT=web,node
   --js-library ${CMAKE_SOURCE_DIR}/web/library.js
   -sEXPORTED_RUNTIME_METHODS=FS,ENV,ccall,addRunDependency,removeRunDependency
-  -sEXPORTED_FUNCTIONS=_main,_zentrel_back,_zentrel_state,_zentrel_click_point,_zentrel_next_drop,_zentrel_rect_of,_malloc,_free
+  -sEXPORTED_FUNCTIONS=_main,_zentrel_back,_zentrel_state,_zentrel_click_point,_zentrel_next_drop,_zentrel_rect_of,_zentrel_http_done,_malloc,_free
   --pre-js ${CMAKE_SOURCE_DIR}/web/pre.js
   ${preload})
 set_target_properties(zentrel PROPERTIES SUFFIX ".js"

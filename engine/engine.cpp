@@ -7,6 +7,7 @@
 #include "engine/audio.h"
 #include "engine/class_wide.h"
 #include "engine/clock.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics_glue.h"
@@ -75,6 +76,7 @@ struct Engine::Impl {
     std::unique_ptr<Renderer> renderer;
     std::unique_ptr<AudioBackend> audio;
     std::unique_ptr<UrlOpener> urlOpener;
+    std::unique_ptr<Http> http;
     std::unique_ptr<VideoAds> videoAds;
     std::unique_ptr<Clock> clock;
     WindowSettings ownWindow;
@@ -97,6 +99,7 @@ Engine::Engine(EngineConfig config) : impl_(std::make_unique<Impl>()) {
     impl_->renderer = std::make_unique<NullRenderer>();
     impl_->audio = std::make_unique<NullAudio>();
     impl_->urlOpener = std::make_unique<RecordingUrlOpener>();
+    impl_->http = std::make_unique<NullHttp>();
     impl_->videoAds = std::make_unique<NullVideoAds>();
     setClock(nullptr);
 }
@@ -485,6 +488,7 @@ void Engine::pollInput(double dt, double elapsed) {
     auto& im = *impl_;
     input().beginFrame();
     im.urlOpener->deliver();
+    im.http->poll();
     // Away from a pause that began since the last frame until one that ended before this one,
     // the whole gap was spent in the background, however long it was and however few frames
     // ran. On a fixed frame time the gap is that time, so that a run replays the same.
@@ -708,6 +712,12 @@ bool Engine::developerKeys() const {
     return impl_->config.developerKeys;
 }
 
+void Engine::setHttp(std::unique_ptr<Http> h) {
+    impl_->http = h ? std::move(h) : std::make_unique<NullHttp>();
+}
+Http& Engine::http() {
+    return *impl_->http;
+}
 UrlOpener& Engine::urlOpener() {
     return *impl_->urlOpener;
 }

@@ -20,6 +20,7 @@ class PhysicsWorld;
 class PointerSystem;
 class Renderer;
 class UrlOpener;
+class Http;
 class VideoAds;
 class WindowSettings;
 class UiSystem;
@@ -126,6 +127,9 @@ class Engine {
     AudioBackend& audio();
     void setUrlOpener(std::unique_ptr<UrlOpener> o);
     UrlOpener& urlOpener();
+    // Web requests; the null service (no answer, ever) until the device's is set.
+    void setHttp(std::unique_ptr<Http> h);
+    Http& http();
     // Rewarded videos; the null service (never a video) until a backend is set.
     void setVideoAds(std::unique_ptr<VideoAds> v);
     VideoAds& videoAds();

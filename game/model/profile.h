@@ -62,6 +62,10 @@ enum class ProfileKey {
     DailyPuzzleStreak,
     PlayerId,
     PlayerName,
+    // the leaderboard server
+    LeaderboardServer,   // its address; empty: everything stays on this device
+    LeaderboardConsent,  // 0 not asked yet, 1 games are sent, 2 they are not
+    LeaderboardOutbox,   // games not sent yet, one body a line
     Count
 };
 inline constexpr size_t kProfileKeys = static_cast<size_t>(ProfileKey::Count);

@@ -3,6 +3,7 @@
 #include "engine/ui.h"
 #include "game/menus/main_buttons.h"
 #include "game/menus/share_control.h"
+#include "game/scenes/online_board.h"
 #include "game/scenes/ui_kit.h"
 
 using namespace kit;
@@ -47,6 +48,7 @@ engine::GameObject& buildGameOverDialog(engine::GameObject& uiRoot,
     sprite(like, "icon:like", 84, 84, 25);
     like.addComponent<engine::Button>();
     bind(like, &MainButtons::openSocialPage);
+    online_board::build(over);
     over.setActive(false);
     return over;
 }

@@ -3,8 +3,10 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "game/core/profile_store.h"
 #include "game/menus/theme_color_control.h"
 #include "game/reports/game_center_control.h"
+#include "game/reports/online_scores.h"
 #include "game/rewards/main_singleton.h"
 #include "game/scenes/ui_kit.h"
 
@@ -20,6 +22,15 @@ void setText(const std::string& name, const std::string& text) {
         if (auto* l = o->getComponent<engine::Label>()) l->text = text;
 }
 
+// The server is set where addresses are typed (a script's pref, the store); here a press says
+// whether finished games go to it.
+std::string onlineCaption() {
+    const std::string address = online::serverAddress();
+    if (address.empty()) return "ONLINE: OFF";
+    const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+    return consent == 2 ? "ONLINE: NOT SENT" : "ONLINE: " + address;
+}
+
 void fill() {
     const model::Leaderboard b = GameCenterControl::load(g_colour);
     const auto& e = b.entries();
@@ -30,6 +41,7 @@ void fill() {
     }
     setText("lblLeaderboardEmpty", e.empty() ? "No finished game yet" : "");
     setText("lblbtnLeaderboardMode", g_colour ? "RUBIC" : "NORMAL");
+    setText("lblbtnLeaderboardOnline", onlineCaption());
 }
 
 engine::GameObject& build(engine::GameObject& root) {
@@ -50,6 +62,16 @@ engine::GameObject& build(engine::GameObject& root) {
         t.color = {1, 1, 1, 0.75f};
     }
     label(uiObject("lblLeaderboardEmpty", &d, {0, 100}), "", 44, false, 22);
+    bind(
+        menuButton("btnLeaderboardOnline", &d, {0, -420}, {760, 100}, {1, 1, 1, 0.85f}, "", 40, 25),
+        [](MainButtons&) {
+            if (online::serverAddress().empty()) return;
+            const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+            game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
+            game::flushStore();
+            online::sendWaiting();
+            fill();
+        });
     bind(menuButton("btnLeaderboardBack", &d, {0, 60 - 750 + 110}, {600, 120}, {1, 1, 1, 0.85f},
                     "BACK", 56, 25),
          [](MainButtons& b) { b.closeDialog(); });

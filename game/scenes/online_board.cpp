@@ -1,0 +1,118 @@
+#include "game/scenes/online_board.h"
+
+#include <string>
+
+#include "game/reports/online_scores.h"
+#include "game/scenes/ui_kit.h"
+
+namespace online_board {
+namespace {
+using namespace kit;
+
+constexpr int kRows = 10;
+
+void setText(engine::GameObject& root, const std::string& name, const std::string& text) {
+    for (engine::GameObject* c : root.children()) {
+        if (c->name == name) {
+            if (auto* l = c->getComponent<engine::Label>()) l->text = text;
+            return;
+        }
+    }
+}
+
+std::string board(const online::Shown& s) {
+    return s.day ? model::dayText(*s.day)
+                 : std::string(s.mode == model::Mode::Colour ? "Rubic" : "all time");
+}
+
+// Redraws the panel whenever what it shows changed; the panel itself is this object.
+class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
+  public:
+    engine::Handle panel, question;
+
+    void update() override {
+        const online::Shown& s = online::shown();
+        if (s.version == drawn_) return;
+        drawn_ = s.version;
+        engine::GameObject* p = panel.get();
+        engine::GameObject* q = question.get();
+        if (!p || !q) return;
+        p->setActive(s.state != online::Shown::Off);
+        q->setActive(s.state == online::Shown::Asking);
+        std::string head;
+        switch (s.state) {
+            case online::Shown::Off:
+                return;
+            case online::Shown::Asking:
+                // Three short lines: a label does not wrap.
+                setText(*p, "lblOnlineHead", "Send your scores to");
+                setText(*p, "lblOnlineBoard", online::serverAddress());
+                setText(*p, "lblOnlineRow1", "as \"" + online::playerName() + "\"?");
+                for (int i = 1; i < kRows; ++i)
+                    setText(*p, "lblOnlineRow" + std::to_string(i + 1), "");
+                return;
+            case online::Shown::Sending:
+                head = "Sending your game...";
+                break;
+            case online::Shown::Ranked:
+                head = "#" + std::to_string(s.rank) + (s.day ? " today" : " of " + board(s));
+                break;
+            case online::Shown::Waiting:
+                head = "No answer: your score goes later";
+                break;
+            case online::Shown::Refused:
+                head = "Not ranked:";
+                break;
+        }
+        setText(*p, "lblOnlineHead", head);
+        const bool rows = s.state == online::Shown::Ranked;
+        setText(*p, "lblOnlineBoard",
+                s.state == online::Shown::Refused ? s.note
+                : rows && !s.top.empty()          ? "TOP 10 - " + board(s)
+                                                  : "");
+        for (int i = 0; i < kRows; ++i) {
+            const bool has = rows && size_t(i) < s.top.size();
+            setText(*p, "lblOnlineRow" + std::to_string(i + 1),
+                    has ? std::to_string(s.top[size_t(i)].rank) + ".  " + s.top[size_t(i)].name +
+                              "   " + std::to_string(s.top[size_t(i)].score)
+                        : "");
+        }
+    }
+
+  private:
+    int drawn_ = -1;
+};
+
+}  // namespace
+
+void build(engine::GameObject& over) {
+    // Over the middle of the screen, where the board that ended the game lies.
+    engine::GameObject& p = uiObject("GAMEOVER_online", &over, {0, -20});
+    sprite(p, "panel", 900, 860, 23);
+    auto& head = label(uiObject("lblOnlineHead", &p, {0, 360}), "", 44, true, 24);
+    head.width = 840;
+    label(uiObject("lblOnlineBoard", &p, {0, 285}), "", 38, false, 24).width = 840;
+    for (int i = 0; i < kRows; ++i)
+        label(uiObject("lblOnlineRow" + std::to_string(i + 1), &p, {0, 220 - 60 * float(i)}), "",
+              40, false, 24)
+            .width = 840;
+    engine::GameObject& q = uiObject("GAMEOVER_online_question", &p, {0, 0});
+    bind(menuButton("btnOnlineYes", &q, {-200, 100}, {340, 130}, {0.55f, 0.85f, 0.6f, 1}, "YES", 56,
+                    25),
+         [](MainButtons&) { online::answer(true); });
+    bind(menuButton("btnOnlineNo", &q, {200, 100}, {340, 130}, {1, 1, 1, 0.85f}, "NO", 56, 25),
+         [](MainButtons&) { online::answer(false); });
+    auto& why = label(uiObject("lblOnlineWhy", &q, {0, -80}), "", 34, false, 24);
+    why.width = 840;
+    why.text =
+        "Your score, your name and the game's moves are sent; each score is proved by "
+        "playing the game again. Asked once.";
+    auto& view = over.addComponent<OnlineBoardView>();
+    view.panel = p.handle();
+    view.question = q.handle();
+    q.setActive(false);
+    p.setActive(false);
+    online::sendWaiting();  // what waited since the last run goes now
+}
+
+}  // namespace online_board
