@@ -687,6 +687,17 @@ void runFrames(FrameLoop& loop, engine::Engine& engine, const Options& o) {
     }
 }
 
+// Every run keeps its finished games, headless and scripted ones too (not a copy that cannot
+// save); the first game is dealt from the run's own seed.
+void keepFinishedGames(uint64_t seed, const std::filesystem::path& dir) {
+    game::setNextGameSeed(seed);
+    if (dir.empty()) return;
+    game::setRecordSink([dir](const model::GameRecord& r) {
+        writeGameRecord(dir, r);
+        online::gameEnded(r);  // to the player's leaderboard server, if there is one
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -754,14 +765,7 @@ int main(int argc, char** argv) {
     trace.mark("splash");
 
     const auto recorder = recorderFor(o, dataInUse ? std::filesystem::path() : dir, cfg.seed);
-    // Every run keeps its finished games, headless and scripted ones too; the first game is
-    // dealt from the run's own seed.
-    game::setNextGameSeed(cfg.seed);
-    if (!dataInUse && !dir.empty())
-        game::setRecordSink([dir](const model::GameRecord& r) {
-            writeGameRecord(dir, r);
-            online::gameEnded(r);  // to the player's leaderboard server, if there is one
-        });
+    keepFinishedGames(cfg.seed, dataInUse ? std::filesystem::path() : dir);
 
     FrameLoop loop(engine, window, o, cfg, fixedTime, recorder.get(), trace);
     PrintStats printStats{loop, o.frameStats, trace, window};

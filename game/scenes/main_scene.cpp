@@ -91,6 +91,24 @@ void addPowerups(engine::GameObject& script, const PlayScreen& play, game::Conte
 
 // "Script": the game's controllers, handed the screens they show the game on. They wait for
 // the start-play sequence.
+// What the run keeps of the game's events, beyond the screens: the first daily roll, the
+// browser's storage request after a save, and a buzz on a landing or a cleared line.
+void listenForTheRun(const engine::Component& owner) {
+    game::listen(owner, [](const model::Event& e) {
+        if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
+    });
+    game::listen(owner, [](const model::Event& e) {
+        if (e.type == model::EventType::Saved) engine::gameSaved();
+    });
+    // A landing and a cleared line are felt as well as heard, where the device can buzz.
+    game::listen(owner, [](const model::Event& e) {
+        constexpr int kPlacedMs = 12, kClearedMs = 35;
+        if (e.type != model::EventType::Placed && e.type != model::EventType::LineCleared) return;
+        if (!settings::haptics() || settings::reducedMotion()) return;
+        engine::vibrate(e.type == model::EventType::Placed ? kPlacedMs : kClearedMs);
+    });
+}
+
 void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& centre,
                       const PlayScreen& play, const Dialogs& dialogs) {
     engine::GameObject& script = *engine::find(names::kScript);
@@ -156,20 +174,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     analytics.ctx = &ctx;
     script.addComponent<game::EventPump>();
     script.addComponent<SceneRequests>();
-    // What the meta-game keeps of the game's events.
-    game::listen(analytics, [](const model::Event& e) {
-        if (e.type == model::EventType::TutorialStarted) MainSingleton::canGetDaily = true;
-    });
-    game::listen(analytics, [](const model::Event& e) {
-        if (e.type == model::EventType::Saved) engine::gameSaved();
-    });
-    // A landing and a cleared line are felt as well as heard, where the device can buzz.
-    game::listen(analytics, [](const model::Event& e) {
-        constexpr int kPlacedMs = 12, kClearedMs = 35;
-        if (e.type != model::EventType::Placed && e.type != model::EventType::LineCleared) return;
-        if (!settings::haptics() || settings::reducedMotion()) return;
-        engine::vibrate(e.type == model::EventType::Placed ? kPlacedMs : kClearedMs);
-    });
+    listenForTheRun(analytics);
     script.addComponent<GameCenterControl>();
 
     builder.setEnabled(false);
