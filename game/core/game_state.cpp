@@ -49,7 +49,7 @@ void newScene() {
     queue()->clear();
     forgetDailyGame();
     // The store may have been written around the profile (a test, another scene's script).
-    loadProfile();
+    profileStore().reload();
 }
 
 model::EventQueue& events() {
@@ -57,7 +57,7 @@ model::EventQueue& events() {
 }
 
 Context& context() {
-    static Context c{session(), events()};
+    static Context c{session(), events(), profileStore()};
     return c;
 }
 
