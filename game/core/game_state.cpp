@@ -15,6 +15,12 @@ engine::ClassWide<model::Session>& sessionStore() {
     return s;
 }
 
+// Class-wide like the session, so a test's reset starts it unloaded.
+engine::ClassWide<ProfileStore>& profileOwner() {
+    static engine::ClassWide<ProfileStore> p{ProfileStore{}};
+    return p;
+}
+
 engine::ClassWide<model::EventQueue>& queue() {
     static engine::ClassWide<model::EventQueue> q{model::EventQueue{}};
     return q;
@@ -50,6 +56,10 @@ void newScene() {
     forgetDailyGame();
     // The store may have been written around the profile (a test, another scene's script).
     profileStore().reload();
+}
+
+ProfileStore& profileStore() {
+    return profileOwner().get();
 }
 
 model::EventQueue& events() {

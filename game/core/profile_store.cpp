@@ -1,14 +1,6 @@
 #include "game/core/profile_store.h"
 
-#include "engine/class_wide.h"
-
 namespace game {
-
-ProfileStore& profileStore() {
-    // Class-wide like the session, so a test's reset starts it unloaded.
-    static engine::ClassWide<ProfileStore> s{ProfileStore{}};
-    return s.get();
-}
 
 void ProfileStore::remember() {
     seenStore_ = &engine::prefs();

@@ -51,7 +51,7 @@ class ProfileStore {
     uint64_t seenWrites_ = 0;
 };
 
-// The run's profile; it lives as long as the session does.
+// The run's profile, owned beside the session by the game state (game_state.cpp).
 ProfileStore& profileStore();
 
 // For what is no component (helpers, the app, tests): the run's profile, as above.
