@@ -41,7 +41,7 @@ void MainCubeCreate::awake() {
 
 void MainCubeCreate::start() {
     gameStarted = false;
-    game::setProfile(model::ProfileKey::RestartButton, 0);
+    ctx->profile.set(model::ProfileKey::RestartButton, 0);
     colorPlanes.assign(6, engine::Handle());
 
     model::Session& s = ctx->session;
@@ -60,7 +60,7 @@ void MainCubeCreate::start() {
     if (b.offersDealtAnew)
         game::savedGameNotice() =
             "Your saved shapes were damaged. Your board is kept, with new shapes.";
-    const model::Profile& profile = game::profile();
+    const model::Profile& profile = ctx->profile.get();
     const model::Owned owned = daily ? model::Owned{}
                                      : model::Owned{profile.powerups(model::ProfileKey::HammerUse),
                                                     profile.powerups(model::ProfileKey::ChangeUse),
@@ -153,7 +153,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
         startRoutine(OpenOutward());
     }
     if (ctx->session.colour()) placeColorPlanes(size);
-    game::setProfile(model::ProfileKey::FirstSave, 1);
+    ctx->profile.set(model::ProfileKey::FirstSave, 1);
     expandingNow = false;
     busy_ = false;
 }

@@ -15,6 +15,12 @@ engine::ClassWide<model::Session>& sessionStore() {
     return s;
 }
 
+// Class-wide like the session, so a test's reset starts it unloaded.
+engine::ClassWide<ProfileStore>& profileOwner() {
+    static engine::ClassWide<ProfileStore> p{ProfileStore{}};
+    return p;
+}
+
 engine::ClassWide<model::EventQueue>& queue() {
     static engine::ClassWide<model::EventQueue> q{model::EventQueue{}};
     return q;
@@ -49,7 +55,11 @@ void newScene() {
     queue()->clear();
     forgetDailyGame();
     // The store may have been written around the profile (a test, another scene's script).
-    loadProfile();
+    profileStore().reload();
+}
+
+ProfileStore& profileStore() {
+    return profileOwner().get();
 }
 
 model::EventQueue& events() {
@@ -57,7 +67,7 @@ model::EventQueue& events() {
 }
 
 Context& context() {
-    static Context c{session(), events()};
+    static Context c{session(), events(), profileStore()};
     return c;
 }
 

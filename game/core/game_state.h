@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/object.h"
+#include "game/core/profile_store.h"
 #include "game/model/events.h"
 #include "game/model/saved_game.h"
 #include "game/model/session.h"
@@ -20,12 +21,13 @@ void newScene();
 
 model::EventQueue& events();
 
-// What the game's components play on: the session and its event queue. The run owns the one
-// context and it outlives every scene; the scene hands it to the components it builds (their
-// `ctx`), and one made outside a scene, as in a test, starts with the run's.
+// What the game's components play on: the session, its event queue and the player's profile.
+// The run owns the one context and it outlives every scene; the scene hands it to the components it
+// builds (their `ctx`), and one made outside a scene, as in a test, starts with the run's.
 struct Context {
     model::Session& session;
     model::EventQueue& events;
+    ProfileStore& profile;
 };
 Context& context();
 // Raises an analytics event: it is delivered with the others, in order, none lost.

@@ -1,39 +1,19 @@
 #include "game/core/profile_store.h"
 
-#include <optional>
-
-#include "engine/class_wide.h"
-
 namespace game {
 
-namespace {
-
-engine::ClassWide<std::optional<model::Profile>>& held() {
-    static engine::ClassWide<std::optional<model::Profile>> p{std::nullopt};
-    return p;
-}
-// The store and its write count as the profile last saw them: a write around the profile (the
-// saved game's keys, a test, a new store) has it read again, once, not every frame.
-struct Seen {
-    const engine::KeyValueStore* store = nullptr;
-    uint64_t writes = 0;
-};
-engine::ClassWide<Seen>& seen() {
-    static engine::ClassWide<Seen> s{Seen{}};
-    return s;
-}
-void remember() {
-    seen() = Seen{&engine::prefs(), engine::prefs().writes()};
+void ProfileStore::remember() {
+    seenStore_ = &engine::prefs();
+    seenWrites_ = engine::prefs().writes();
 }
 
-model::Profile& loaded() {
+model::Profile& ProfileStore::loaded() {
     const engine::KeyValueStore& store = engine::prefs();
-    if (!held()->has_value() || seen()->store != &store || seen()->writes != store.writes())
-        loadProfile();
-    return *held().get();
+    if (!held_ || seenStore_ != &store || seenWrites_ != store.writes()) reload();
+    return *held_;
 }
 
-void writeBack(model::Profile& p) {
+void ProfileStore::writeBack(model::Profile& p) {
     engine::KeyValueStore& store = engine::prefs();
     for (const model::Profile::Write& w : p.takeWrites()) {
         if (!w.value) {
@@ -49,15 +29,13 @@ void writeBack(model::Profile& p) {
     remember();
 }
 
-}  // namespace
-
-const model::Profile& profile() {
+const model::Profile& ProfileStore::get() {
     return loaded();
 }
 
-void loadProfile() {
+void ProfileStore::reload() {
     const engine::KeyValueStore& store = engine::prefs();
-    held() = model::Profile::load(
+    held_ = model::Profile::load(
         [&store](const std::string& name) -> std::optional<model::ProfileValue> {
             std::optional<engine::StoreValue> v = store.get(name);
             if (!v) return std::nullopt;
@@ -66,7 +44,7 @@ void loadProfile() {
     remember();
 }
 
-model::ProfileChanges changeProfile(
+model::ProfileChanges ProfileStore::change(
     const std::function<model::ProfileChanges(model::Profile&)>& f) {
     model::Profile& p = loaded();
     const model::ProfileChanges changed = f(p);
@@ -74,12 +52,12 @@ model::ProfileChanges changeProfile(
     return changed;
 }
 
-bool flushStore() {
+bool ProfileStore::flush() {
     writeBack(loaded());
     return engine::prefs().save();
 }
 
-void writeStoredKey(const std::string& key, const engine::StoreValue& v) {
+void ProfileStore::writeStoredKey(const std::string& key, const engine::StoreValue& v) {
     writeBack(loaded());
     engine::KeyValueStore& store = engine::prefs();
     std::visit(
@@ -93,8 +71,8 @@ void writeStoredKey(const std::string& key, const engine::StoreValue& v) {
                 store.setString(key, x);
         },
         v);
-    loadProfile();
-    flushStore();
+    reload();
+    flush();
 }
 
 std::vector<std::pair<std::string, engine::StoreValue>> storedEntries() {

@@ -23,15 +23,15 @@ void DailyPuzzleControl::awake() {
          {std::pair{"Powerups", &powerupsBar_}, std::pair{"lblDailyTag", &lblDailyTag_},
           std::pair{"lblDailyLine", &lblDailyLine_}})
         if (engine::GameObject* o = e.findIncludingInactive(name)) *h = o->handle();
-    game::listen(*this, [](const model::Event& e) {
+    game::listen(*this, [this](const model::Event& e) {
         const auto& daily = game::dailyGame();
         if (e.type != model::EventType::GameOver || !daily || !game::gameRecord()) return;
         const model::GameRecord& r = *game::gameRecord();
         const int score = static_cast<int>(game::session().modeScore());
-        game::changeProfile([&](model::Profile& p) {
+        ctx->profile.change([&](model::Profile& p) {
             return model::endDailyTry(p, daily->day, daily->scored, score);
         });
-        game::flushStore();
+        ctx->profile.flush();
         game::dailyResultLine() = model::dailyShareLine(daily->day, score, r.lines);
     });
 }

@@ -63,7 +63,7 @@ void returnToMenu() {
 
 void MainButtons::awake() {
     const std::string& n = gameObject().name;
-    const model::Profile& profile = game::profile();
+    const model::Profile& profile = ctx->profile.get();
     if (n == "btnSettings_Sound" && profile.soundMuted()) {
         applySoundMute();
         setSprite(soundIcon, "Sound-Icon_Off");
@@ -76,7 +76,7 @@ void MainButtons::awake() {
             MainSingleton::setColorGameMode(true);
         } else {
             MainSingleton::setColorGameMode(false);
-            game::setProfile(model::ProfileKey::StartVornMode, 0);
+            ctx->profile.set(model::ProfileKey::StartVornMode, 0);
         }
         ThemeColorControl::toggleBG = true;
         game::askPlaySequence(false);
@@ -132,13 +132,13 @@ void MainButtons::playAgain() {
     if (MainSingleton::colorGameMode()) {
         AnalyticsEventControl::Raise("button_gameoverRubik_clicked");
         nextGameSize(5);
-        game::setProfile(model::ProfileKey::StartVornMode, 1);
+        ctx->profile.set(model::ProfileKey::StartVornMode, 1);
     } else {
         AnalyticsEventControl::Raise("button_gameover_clicked");
         nextGameSize(3);
-        game::setProfile(model::ProfileKey::StartVornMode, 0);
+        ctx->profile.set(model::ProfileKey::StartVornMode, 0);
     }
-    game::setProfile(model::ProfileKey::RestartButton, 1);
+    ctx->profile.set(model::ProfileKey::RestartButton, 1);
     engine::reloadScene();
 }
 
@@ -158,7 +158,7 @@ void MainButtons::mainMenu() {
         model::forgetSavedSize(
             MainSingleton::colorGameMode() ? model::Mode::Colour : model::Mode::Normal,
             game::storedKeys());
-        game::flushStore();
+        ctx->profile.flush();
     }
     nextGameSize(3);
     LoadingAdControl::mainmenu = true;
@@ -193,8 +193,8 @@ void MainButtons::toggleSound() {
     if (a) a->volume = on ? 0.0f : 1.0f;
     setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
     setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
-    game::setProfile(model::ProfileKey::SoundMute, on ? 1 : 0);
-    game::flushStore();
+    ctx->profile.set(model::ProfileKey::SoundMute, on ? 1 : 0);
+    ctx->profile.flush();
 }
 
 void MainButtons::applySoundMute() {
@@ -267,19 +267,20 @@ void MainButtons::rate() {
     // Only a page that really opened counts as rated; otherwise the prompt stays to choose again.
     engine::GameObject* prompt = gameObject().parent();
     const engine::Handle promptHandle = prompt ? prompt->handle() : engine::Handle{};
-    openLink(storePage, [promptHandle] {
+    // The context outlives the buttons, which may be gone when the link answers.
+    openLink(storePage, [promptHandle, c = ctx] {
         if (engine::GameObject* p = promptHandle.get()) p->setActive(false);
-        game::setProfile(model::ProfileKey::RateUs, 7);
-        game::flushStore();
+        c->profile.set(model::ProfileKey::RateUs, 7);
+        c->profile.flush();
     });
 }
 void MainButtons::cancelRate() {
     hideParent(gameObject());
-    game::setProfile(model::ProfileKey::RateUs, 7);
+    ctx->profile.set(model::ProfileKey::RateUs, 7);
 }
 void MainButtons::laterRate() {
     hideParent(gameObject());
-    game::setProfile(model::ProfileKey::RateUs, 0);
+    ctx->profile.set(model::ProfileKey::RateUs, 0);
 }
 
 void MainButtons::watchAndWin() {

@@ -36,7 +36,7 @@ void ThemeColorControl::awake() {
 void ThemeColorControl::ApplyTheme(int mode) {
     if (mode != 0 && mode != 1) return;
     engine::log(mode == 0 ? "APPLY THEME 0" : "APPLY THEME 1");
-    selectedThemeNumber = game::profile().selectedTheme();
+    selectedThemeNumber = ctx->profile.get().selectedTheme();
     // A number outside the table (never written by the game) falls back to theme 1.
     const int t = themes::fromStored(selectedThemeNumber);
     currentTheme = themes::colors(t);
@@ -79,7 +79,7 @@ void BuyButtonControl::awake() {
 
 void BuyButtonControl::onClick() {
     engine::log("SELECTING THEME : " + std::to_string(themeNumber));
-    game::setProfile(model::ProfileKey::SelectedTheme, themeNumber);
-    game::flushStore();
+    ctx->profile.set(model::ProfileKey::SelectedTheme, themeNumber);
+    ctx->profile.flush();
     engine::reloadScene();
 }

@@ -8,11 +8,13 @@
 
 #include "engine/class_wide.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class ThemeColorControl : public engine::Behaviour<ThemeColorControl> {
   public:
-    std::vector<glm::vec4> currentTheme;  // entries 0..7 are the piece colours
-    int selectedThemeNumber = 0;          // as stored; 0 and 1 both mean theme 1
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    std::vector<glm::vec4> currentTheme;    // entries 0..7 are the piece colours
+    int selectedThemeNumber = 0;            // as stored; 0 and 1 both mean theme 1
     // The score icons the theme restyles; found by name when not set.
     engine::Handle kare1, kare2, cup1, cup2, gameoverCurScoreIcon;
     static inline engine::ClassWide<bool> toggleBG{false};
@@ -42,6 +44,7 @@ class LabelColorControl : public engine::Behaviour<LabelColorControl> {
 // On a theme button of the theme menu: shows "Select"; a click stores the theme and reloads.
 class BuyButtonControl : public engine::Behaviour<BuyButtonControl> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     engine::Handle lblPrice;
     int themeNumber = 1;
     void awake() override;

@@ -57,11 +57,11 @@ bool MainControl::matchCheckDue() const {
 }
 
 void MainControl::start() {
-    const model::Profile& profile = game::profile();
+    const model::Profile& profile = ctx->profile.get();
     if (!profile.mark(model::ProfileKey::FirstTime)) {
         ctx->events.push({model::EventType::TutorialStarted});
         if (engine::GameObject* f = tutorialFinger.get()) f->setActive(true);
-        game::changeProfile(
+        ctx->profile.change(
             [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime); });
     }
     if (mainCubeMaterial) {
@@ -435,11 +435,11 @@ void MainControl::MouseButtonUpEvent() {
             u->transform().setPosition(cell->transform().position());
         }
         if (!justRefreshed && slot) slot->setUsed(true);
-        if (!game::profile().mark(model::ProfileKey::FirstTime2)) {
+        if (!ctx->profile.get().mark(model::ProfileKey::FirstTime2)) {
             if (engine::GameObject* f = tutorialFinger.get())
                 if (auto* fade = f->getComponent<engine::TweenAlpha>()) fade->playForward();
             fingerDone_ = true;
-            game::changeProfile(
+            ctx->profile.change(
                 [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime2); });
         }
         CheckButtons();

@@ -10,7 +10,7 @@
 
 void CupAnimControl::start() {
     cup1or2 = engine::random().range(0, 2);
-    const int theme = game::profile().selectedTheme();
+    const int theme = ctx->profile.get().selectedTheme();
     auto* sprite = getComponent<engine::Sprite>();
     engine::Engine& e = engine::Engine::current();
     if (cup1or2 == 1) {

@@ -6,9 +6,11 @@
 
 #include "engine/audio.h"
 #include "engine/object.h"
+#include "game/core/game_state.h"
 
 class CupAnimControl : public engine::Behaviour<CupAnimControl> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     float timer = 1.0f;  // seconds until its arrival sound is chosen; it arrives with its flight
     std::vector<engine::ClipRef> getSounds;
     int cup1or2 = 0;  // 0: "Cup_Score", 1: "Cup_Score2"

@@ -67,7 +67,7 @@ void MatchControl::start() {
     if (auto* builder = getComponent<MainCubeCreate>(); builder && builder->resumed())
         resumeAfterLoadGame = true;
     // The best only moves at the game's end, when the bar is gone.
-    bestAtStart_ = game::profile().best(ctx->session.colour());
+    bestAtStart_ = ctx->profile.get().best(ctx->session.colour());
     if (engine::GameObject* o = lblBestTop.get())
         if (auto* l = o->getComponent<engine::Label>()) l->text = formatN0(bestAtStart_);
     linesShown_ = -1;
@@ -170,8 +170,8 @@ void MatchControl::GameOverPresentation() {
     };
 
     if (engine::GameObject* menu = gameOverMenu.get()) menu->setActive(true);
-    const float best = game::profile().highScore();
-    const float bestColour = game::profile().highscoreRubic();
+    const float best = ctx->profile.get().highScore();
+    const float bestColour = ctx->profile.get().highscoreRubic();
     text("lblHighGameOver", plain(best));
     const model::Session& s = ctx->session;
     text("lblCurrentGameOver", plain(s.score));
@@ -186,23 +186,23 @@ void MatchControl::GameOverPresentation() {
     text("lblBestCaption", beaten ? "PREVIOUS BEST" : "BEST");
     if (s.score > best) {
         text("lblGameOverVsHighScore", "New Highscore");
-        game::changeProfile([&s](model::Profile& p) { return p.offerBest(false, s.score); });
+        ctx->profile.change([&s](model::Profile& p) { return p.offerBest(false, s.score); });
         ctx->events.push({model::EventType::NewBest, static_cast<int>(s.score), 0});
     }
     if (s.scoreRubic > bestColour) {
         text("lblGameOverVsHighScore", "New Highscore");
-        game::changeProfile([&s](model::Profile& p) { return p.offerBest(true, s.scoreRubic); });
+        ctx->profile.change([&s](model::Profile& p) { return p.offerBest(true, s.scoreRubic); });
         ctx->events.push({model::EventType::NewBest, static_cast<int>(s.scoreRubic), 1});
     }
     ctx->events.push({model::EventType::Finished,
                       static_cast<int>(s.colour() ? s.scoreRubic : s.score), s.colour() ? 1 : 0});
     int n = 0;
-    game::changeProfile([&n](model::Profile& p) { return p.countGameOver(n); });
+    ctx->profile.change([&n](model::Profile& p) { return p.countGameOver(n); });
     if (n == 4)
         if (engine::GameObject* r = rateMenu.get()) r->setActive(true);
     rateCountOnce = true;
     // A best score is worth keeping at once, whatever happens to the app next.
-    game::flushStore();
+    ctx->profile.flush();
 }
 
 void MatchControl::LaunchCup() {
@@ -237,10 +237,10 @@ void MatchControl::CheckForMatch() {
     game::recordLines(static_cast<int>(pass.lines.size()));
     for (int k : pass.clearedCells()) showClearedCell(k);
     for (const model::ClearedLine& line : pass.lines) {
-        if (!game::profile().mark(model::ProfileKey::FirstTime3)) {
+        if (!ctx->profile.get().mark(model::ProfileKey::FirstTime3)) {
             game::raiseAnalytics("tutorial_end");
             if (engine::GameObject* hint = fingerRotate.get()) hint->setActive(true);
-            game::changeProfile(
+            ctx->profile.change(
                 [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime3); });
         }
         if (line.raisedLevel) {

@@ -25,7 +25,7 @@ void SaveGameSystem::SaveNow() {
         if (!s.colour()) model::restartPlayTime(s);
         model::storeGame(s, game::storedKeys());
         game::storeRecord(s.mode, game::storedKeys());
-        game::flushStore();
+        ctx->profile.flush();
         return;
     }
     // No board yet this run (the app quits from the menu): nothing to keep, and the stored game
@@ -35,7 +35,7 @@ void SaveGameSystem::SaveNow() {
         return;
     model::storeGame(s, game::storedKeys());
     game::storeRecord(s.mode, game::storedKeys());
-    game::flushStore();
+    ctx->profile.flush();
     engine::log(s.colour() ? "SAVE RUBIC" : "SAVE NORMAL");
     ctx->events.push({model::EventType::Saved});
 }
@@ -48,7 +48,7 @@ void SaveGameSystem::ResetNow() {
     model::discardGame(ctx->session.mode, game::storedKeys());
     game::storeRecord(ctx->session.mode, game::storedKeys());
     // Cell keys stay: the size key alone says whether a saved game exists.
-    game::flushStore();
+    ctx->profile.flush();
 }
 
 void SaveGameSystem::onApplicationPause(bool paused) {

@@ -88,9 +88,9 @@ void MainSingleton::update() {
 }
 
 void MainSingleton::onApplicationQuit() {
-    game::setProfile(model::ProfileKey::DailyTimer, dailyTimer);
+    ctx->profile.set(model::ProfileKey::DailyTimer, dailyTimer);
     engine::rememberTrustedNow();
-    game::flushStore();
+    ctx->profile.flush();
 }
 
 void MainSingleton::ShowRewardedAd() {
@@ -154,7 +154,7 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
     // What the video bought in one change of the profile: the power-up and, for the gift, the
     // time of the next one.
     const int64_t nextGift = engine::trustedNow() + kGiftWait;
-    game::changeProfile([&](model::Profile& p) {
+    ctx->profile.change([&](model::Profile& p) {
         model::ProfileChanges c;
         if (k) c |= p.grant(k->countKey, 1);
         if (r.random) c |= p.set(model::ProfileKey::NextGiftAt, std::to_string(nextGift));
@@ -164,12 +164,12 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
     // cannot stretch the gift's wait.
     if (r.random) engine::rememberTrustedNow();
     if (!k) {
-        if (r.random) game::flushStore();
+        if (r.random) ctx->profile.flush();
         return;
     }
     // On disk before the panel says so: a crash now keeps the reward.
     const auto t0 = std::chrono::steady_clock::now();
-    const bool flushed = game::flushStore();
+    const bool flushed = ctx->profile.flush();
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     grants->push_back({r.id, reward, ms, flushed});

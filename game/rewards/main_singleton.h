@@ -14,6 +14,7 @@
 
 class MainSingleton : public engine::Behaviour<MainSingleton> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     // false: normal mode; true: colour mode. The menus set it; the session holds it.
     static bool colorGameMode() { return game::session().colour(); }
     static void setColorGameMode(bool colour) {

@@ -68,8 +68,8 @@ void Powerups::awake() {
 
 void Powerups::showBestScore() {
     // Read each time: a game over or a reset may have changed them since the scene began.
-    highScore = game::profile().highScore();
-    highscoreRubic = game::profile().highscoreRubic();
+    highScore = ctx->profile.get().highScore();
+    highscoreRubic = ctx->profile.get().highscoreRubic();
     engine::GameObject* o = bestScoreMain_.get();
     auto* label = o ? o->getComponent<engine::Label>() : nullptr;
     if (!label) return;
@@ -93,7 +93,7 @@ void Powerups::UpdateStats() {
 
 // One spent: the count, its label and the store, then its event.
 void Powerups::spend(const powerups::Kind& k) {
-    game::changeProfile([&k](model::Profile& p) { return p.grant(k.countKey, -1); });
+    ctx->profile.change([&k](model::Profile& p) { return p.grant(k.countKey, -1); });
     UpdateStats();
     AnalyticsEventControl::Raise(k.usedEvent);
 }
@@ -271,7 +271,7 @@ bool Powerups::hammerCell(int k) {
     spend(kHammer);
     // The freed cell and the spent hammer go into one commit: a kill can lose both or neither.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
-    game::flushStore();
+    ctx->profile.flush();
     return true;
 }
 
@@ -345,7 +345,7 @@ void Powerups::serveChange() {
     // The spent change and the shapes it dealt go into one commit: a kill can lose both or
     // neither. New shapes may fit nowhere: the end check decides, and ends the game then.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
-    game::flushStore();
+    ctx->profile.flush();
     match->startRoutine(match->CheckEndTimer(0.3f));
 }
 
@@ -367,7 +367,7 @@ void Powerups::serveDouble() {
     spend(kDouble);
     // The lines paid for go with the game.
     if (auto* saver = getComponent<SaveGameSystem>(); saver && saver->enabled()) saver->SaveNow();
-    game::flushStore();
+    ctx->profile.flush();
 }
 
 void Powerups::SummonBuyScreen(const std::string& buySku) {
@@ -375,7 +375,7 @@ void Powerups::SummonBuyScreen(const std::string& buySku) {
     if (const powerups::Kind* k = powerups::byName(buySku)) {
         // The theme in use: the one the profile selects.
         const std::vector<glm::vec4>& theme =
-            themes::colors(themes::fromStored(game::profile().selectedTheme()));
+            themes::colors(themes::fromStored(ctx->profile.get().selectedTheme()));
         const glm::vec4 colour = static_cast<size_t>(k->themeEntry) < theme.size()
                                      ? theme[static_cast<size_t>(k->themeEntry)]
                                      : glm::vec4(1);

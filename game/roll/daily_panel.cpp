@@ -69,13 +69,13 @@ void DailyPanel::findSprite() {
 void DailyPanel::awake() {
     findSprite();
     daily::reward().start();
-    if (!game::profile().mark(model::ProfileKey::FirstDaily)) {
+    if (!ctx->profile.get().mark(model::ProfileKey::FirstDaily)) {
         if (engine::GameObject* o =
                 engine::Engine::current().findIncludingInactive("btnDailyOverride"))
             o->setActive(true);
-        game::changeProfile(
+        ctx->profile.change(
             [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstDaily); });
-        game::flushStore();
+        ctx->profile.flush();
     }
     // A roll left unfinished: the menu offers to finish it, under its own name.
     if (daily::openRoll())

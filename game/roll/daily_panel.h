@@ -8,6 +8,7 @@
 
 #include "engine/object.h"
 #include "engine/timed_reward.h"
+#include "game/core/game_state.h"
 #include "game/model/profile.h"
 
 namespace daily {
@@ -35,7 +36,8 @@ constexpr const char* kFinishRollCaption = "FINISH ROLL";
 
 class DailyPanel : public engine::Behaviour<DailyPanel> {
   public:
-    engine::Handle dailySprite;  // the sprite of "btnDaily" that fills
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
+    engine::Handle dailySprite;             // the sprite of "btnDaily" that fills
 
     void awake() override;
     void update() override;

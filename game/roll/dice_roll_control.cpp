@@ -33,9 +33,9 @@ T* part(engine::Handle h) {
     return o ? o->getComponent<T>() : nullptr;
 }
 
-void addOne(const char* powerup) {
+void addOne(game::ProfileStore& profile, const char* powerup) {
     if (const powerups::Kind* k = powerups::byName(powerup))
-        game::changeProfile([k](model::Profile& p) { return p.grant(k->countKey, 1); });
+        profile.change([k](model::Profile& p) { return p.grant(k->countKey, 1); });
 }
 
 }  // namespace
@@ -126,7 +126,7 @@ void DiceRollControl::awake() {
         open_.rollAt = engine::trustedNow();
         DailyPanel::ResetDaily();
         daily::storeOpenRoll(open_);
-        if (!game::flushStore()) engine::log("DAILY ROLL CLAIM NOT SAVED");
+        if (!ctx->profile.flush()) engine::log("DAILY ROLL CLAIM NOT SAVED");
     }
     for (int i = 0; i < 2; ++i) {
         Die& d = dice_[static_cast<size_t>(i)];
@@ -200,18 +200,18 @@ void DiceRollControl::release(int i) {
 void DiceRollControl::grant(const std::string& prize, engine::Random& stream) {
     if (const dice::Prize* p = dice::prizeNamed(prize))
         for (const char* powerup : p->powerups)
-            if (powerup) addOne(powerup);
+            if (powerup) addOne(ctx->profile, powerup);
     if (prize == "theme") {
         // A theme from 2 to 13, never the one already chosen: the prize must change something.
-        const int current = game::profile().selectedTheme();
+        const int current = ctx->profile.get().selectedTheme();
         const bool inRange = current >= 2 && current <= 13;
         int t = 2 + stream.range(0, inRange ? 11 : 12);
         if (inRange && t >= current) ++t;
-        game::setProfile(model::ProfileKey::SelectedTheme, t);
+        ctx->profile.set(model::ProfileKey::SelectedTheme, t);
     }
     granted->push_back(prize);
     // On disk before the panel says so.
-    if (!game::flushStore()) engine::log("DICE PRIZE NOT SAVED: " + prize);
+    if (!ctx->profile.flush()) engine::log("DICE PRIZE NOT SAVED: " + prize);
 }
 
 void DiceRollControl::award(int i, int face) {

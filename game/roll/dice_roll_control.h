@@ -10,6 +10,7 @@
 #include "engine/class_wide.h"
 #include "engine/object.h"
 #include "engine/random.h"
+#include "game/core/game_state.h"
 #include "game/roll/daily_panel.h"
 #include "game/roll/dice.h"
 
@@ -41,6 +42,7 @@ class GotItMenuControl : public engine::Behaviour<GotItMenuControl> {
 
 class DiceRollControl : public engine::Behaviour<DiceRollControl> {
   public:
+    game::Context* ctx = &game::context();  // what it plays on, handed in by the scene
     enum class State { Spinning, Falling, Showing, Done };
 
     engine::Handle dice1, dice2, gotItMenu, lblRoll;
@@ -76,7 +78,7 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     static const char* stateName(State s);
     // Grants a prize as the table of prizes says, and flushes it; the theme is drawn from
     // `stream`.
-    static void grant(const std::string& prize, engine::Random& stream);
+    void grant(const std::string& prize, engine::Random& stream);
     // Every prize granted this run, in order (tests).
     static inline engine::ClassWide<std::vector<std::string>> granted{};
 

@@ -166,8 +166,8 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     auto& saver = script.addComponent<SaveGameSystem>();
     saver.ctx = &ctx;
     addPowerups(script, play, ctx);
-    script.addComponent<MainSingleton>();
-    script.addComponent<DailyPanel>();
+    script.addComponent<MainSingleton>().ctx = &ctx;
+    script.addComponent<DailyPanel>().ctx = &ctx;
     script.addComponent<ShareControl>();
     script.addComponent<DailyPuzzleControl>().ctx = &ctx;
     auto& analytics = script.addComponent<AnalyticsEventControl>();
@@ -196,7 +196,7 @@ void buildMainScene() {
 
     // The theme first: components wake in the order they are made, and every button and label
     // after it reads the colours it applied.
-    engine::createObject(names::kScript).addComponent<ThemeColorControl>();
+    engine::createObject(names::kScript).addComponent<ThemeColorControl>().ctx = &game::context();
 
     engine::GameObject& uiRoot = uiObject(names::kUiRoot, nullptr, {0, 0});
     const std::vector<glm::vec4>& theme = ThemeColorControl::applied();

@@ -219,4 +219,5 @@ void buildRollScene() {
     roll.dice2 = both.second->handle();
     roll.gotItMenu = ui.panel->handle();
     roll.lblRoll = ui.hint->handle();
+    roll.ctx = &game::context();
 }

@@ -96,7 +96,9 @@ engine::Template scoreCup(std::vector<engine::ClipRef> arrivalSounds) {
         spin.to = {0, 0, 360};
         spin.duration = 0.5f;
         spin.style = engine::Tweener::Style::Loop;
-        root.addComponent<CupAnimControl>().getSounds = arrivalSounds;
+        auto& cup = root.addComponent<CupAnimControl>();
+        cup.getSounds = arrivalSounds;
+        cup.ctx = &game::context();  // copies keep it
     });
 }
 

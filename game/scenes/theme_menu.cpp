@@ -55,6 +55,7 @@ engine::GameObject& build(engine::GameObject& root) {
         auto& buy = b.addComponent<BuyButtonControl>();
         buy.themeNumber = t;
         buy.lblPrice = price.handle();
+        buy.ctx = &game::context();
     }
     bind(menuButton("btnThemeBack", &d, {0, 60 - 1780 / 2 + 100}, {600, 120}, {1, 1, 1, 0.85f},
                     "BACK", 56, 25),

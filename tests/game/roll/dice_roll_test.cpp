@@ -301,7 +301,7 @@ TEST_F(DiceRollTest, EveryPrizeGrantsAndShowsAsItsRowSays) {
         SCOPED_TRACE(c.prize);
         const int hammer = count("hammerUse"), change = count("changeUse"),
                   twice = count("doubleUse");
-        DiceRollControl::grant(c.prize, stream);
+        roll().grant(c.prize, stream);
         EXPECT_FALSE(engine::prefs().hasPendingChanges());
         EXPECT_EQ(count("hammerUse"), std::min(999, hammer + c.hammer));
         EXPECT_EQ(count("changeUse"), change + c.change);
@@ -323,7 +323,7 @@ TEST_F(DiceRollTest, ThemePrizeIsNeverTheThemeAlreadyChosenAndOpensTheMenuInIt) 
         std::set<int> drawn;
         for (int i = 0; i < 400; ++i) {
             engine::prefs().setInt("selectedTheme", current);
-            DiceRollControl::grant("theme", stream);
+            roll().grant("theme", stream);
             const int t = count("selectedTheme");
             EXPECT_NE(t, current);
             EXPECT_GE(t, 2);
@@ -333,7 +333,7 @@ TEST_F(DiceRollTest, ThemePrizeIsNeverTheThemeAlreadyChosenAndOpensTheMenuInIt) 
         EXPECT_EQ(drawn.size(), current >= 2 && current <= 13 ? 11u : 12u) << current;
     }
     engine::prefs().setInt("selectedTheme", 3);
-    DiceRollControl::grant("theme", stream);
+    roll().grant("theme", stream);
     const int won = count("selectedTheme");
     h.engine.loadSceneNow(names::kScene1);
     h.frames(1);
