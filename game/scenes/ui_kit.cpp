@@ -64,7 +64,8 @@ engine::GameObject& menuButton(const std::string& name, engine::GameObject* pare
     if (!caption.empty()) {
         engine::GameObject& cap = uiObject("lbl" + name, &b, {0, 0});
         auto& l = label(cap, caption, captionSize, true, depth + 1);
-        l.width = size.x;
+        // Larger text stops short of the rounded ends.
+        l.width = size.x * 0.88f;
         l.color = {0.06f, 0.07f, 0.16f, 1};
     }
     return b;

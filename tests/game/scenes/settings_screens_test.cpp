@@ -1,0 +1,77 @@
+// The settings as a player reads them: a row's look says ON or OFF, the steppers stay on the card,
+// and the best scores replace the settings while they show.
+#include <gtest/gtest.h>
+
+#include "../puzzle/puzzle_fixture.h"
+#include "engine/engine.h"
+#include "game/menus/theme_color_control.h"
+
+namespace {
+
+class SettingsScreens : public PuzzleFixture {
+  protected:
+    void openSettings() {
+        click("btnSettings");
+        h.frames(5);
+        ASSERT_TRUE(h.object("SETTINGS").activeInHierarchy());
+    }
+    glm::vec4 tint(const char* row) { return h.component<engine::Sprite>(row).color; }
+    bool shown(const char* name) {
+        engine::GameObject* o = h.engine.findIncludingInactive(name);
+        return o && o->activeInHierarchy();
+    }
+};
+
+TEST_F(SettingsScreens, ASwitchRowLooksOnOrOffAndChangesWithItsClick) {
+    openSettings();
+    const glm::vec4 on = ThemeColorControl::applied()[3];
+    // One stored on, one stored off: each looks as it reads, and a click swaps them.
+    for (const char* row : {"btnVsync", "btnReducedMotion"}) {
+        SCOPED_TRACE(row);
+        const auto caption = [&] {
+            return h.component<engine::Label>(std::string("lbl") + row).text;
+        };
+        const bool wasOn = caption().ends_with(": ON");
+        EXPECT_EQ(tint(row) == on, wasOn);
+        click(row);
+        h.frames(2);
+        EXPECT_EQ(caption().ends_with(": ON"), !wasOn);
+        EXPECT_EQ(tint(row) == on, !wasOn);
+        EXPECT_NE(tint(row), glm::vec4(0)) << "still drawn";
+    }
+}
+
+TEST_F(SettingsScreens, SteppersStayInsideTheCard) {
+    openSettings();
+    const float card = h.component<engine::Sprite>("SETTINGS_card").width;
+    for (const char* b : {"btnVolumeUp", "btnVolumeDown", "btnEffectsUp", "btnEffectsDown"}) {
+        const float x = h.object(b).transform().localPosition().x;
+        const float w = h.component<engine::Sprite>(b).width;
+        EXPECT_LE(std::abs(x) + w / 2, card / 2 - 40) << b;
+    }
+}
+
+TEST_F(SettingsScreens, BestScoresHideTheSettingsUntilTheirBackBringsThemAgain) {
+    openSettings();
+    click("btnLeaderboard");
+    h.frames(5);
+    EXPECT_TRUE(shown("LEADERBOARD"));
+    EXPECT_FALSE(shown("SETTINGS")) << "one card, one BACK";
+    click("btnLeaderboardBack");
+    h.frames(5);
+    EXPECT_FALSE(shown("LEADERBOARD"));
+    EXPECT_TRUE(shown("SETTINGS"));
+    // And again: the second time opens over the settings as the first did.
+    click("btnLeaderboard");
+    h.frames(5);
+    EXPECT_FALSE(shown("SETTINGS"));
+    click("btnLeaderboardBack");
+    h.frames(5);
+    EXPECT_TRUE(shown("SETTINGS"));
+    click("btnSettingsBack");
+    h.frames(5);
+    EXPECT_FALSE(shown("SETTINGS"));
+    EXPECT_TRUE(shown("MAINMENU") || h.object("btnPlay").activeInHierarchy());
+}
+
+}  // namespace
