@@ -1,9 +1,11 @@
-// The settings as a player reads them: a row's look says ON or OFF, the steppers stay on the card,
-// and the best scores replace the settings while they show.
+// The menus as a player reads them: a settings row's look says ON or OFF, the steppers stay on
+// the card, the best scores replace the settings while they show, and the keyboard's focus ring
+// sits on the button it names.
 #include <gtest/gtest.h>
 
 #include "../puzzle/puzzle_fixture.h"
 #include "engine/engine.h"
+#include "game/menus/menu_keys.h"
 #include "game/menus/theme_color_control.h"
 
 namespace {
@@ -72,6 +74,27 @@ TEST_F(SettingsScreens, BestScoresHideTheSettingsUntilTheirBackBringsThemAgain) 
     h.frames(5);
     EXPECT_FALSE(shown("SETTINGS"));
     EXPECT_TRUE(shown("MAINMENU") || h.object("btnPlay").activeInHierarchy());
+}
+
+TEST_F(SettingsScreens, TheFocusRingOutlinesTheFocusedButtonOverIt) {
+    // Pills on the main menu, then the round gear and the settings' rows.
+    auto* keys = &h.component<MenuKeys>("MenuKeys");
+    for (int step = 0; step < 6; ++step) {
+        h.key(engine::Key::Tab);
+        h.frames(2);
+        engine::GameObject* f = keys->focused();
+        ASSERT_NE(f, nullptr);
+        SCOPED_TRACE(f->name);
+        const auto& ring = h.component<engine::Sprite>("FocusRing");
+        const auto& button = *f->getComponent<engine::Sprite>();
+        ASSERT_TRUE(h.object("FocusRing").activeInHierarchy());
+        EXPECT_EQ(ring.canvasCenter(), button.canvasCenter());
+        EXPECT_GE(ring.canvasSize().x, button.canvasSize().x);
+        EXPECT_GE(ring.canvasSize().y, button.canvasSize().y);
+        EXPECT_LE(ring.canvasSize().y, button.canvasSize().y + 30) << "round it, not far off";
+        EXPECT_GT(ring.depth, button.depth) << "drawn where it is seen";
+        EXPECT_EQ(ring.color.w, 1.0f);
+    }
 }
 
 }  // namespace
