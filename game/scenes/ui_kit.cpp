@@ -76,7 +76,7 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
                            const std::string& title) {
     engine::GameObject& d = uiObject(name, root, {0, 0});
     // It also keeps clicks off whatever lies behind.
-    auto& dim = sprite(d, "", 4000, 4000, 20);
+    auto& dim = sprite(d, "", kCoverAll, kCoverAll, 20);
     dim.color = {0.01f, 0.02f, 0.06f, 0.55f};
     engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
     sprite(card, "panel", 900, height, 21);
