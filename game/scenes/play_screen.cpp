@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/board/main_cube_create.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/settings.h"
@@ -32,8 +33,11 @@ namespace {
 class HideAfter : public engine::Behaviour<HideAfter> {
   public:
     float seconds = 5.0f;
+    // Its seconds count only once the board stands: while it builds, the player's eyes are on it.
+    bool oncePlayable = false;
     void onEnable() override { left_ = seconds; }
     void update() override {
+        if (oncePlayable && !MainCubeCreate::gameStarted) return;
         left_ -= engine::time().deltaTime;
         if (left_ <= 0.0f) gameObject().setActive(false);
     }
@@ -107,7 +111,9 @@ void addColourHelpOffer(engine::GameObject& gameplay) {
         applyComfort();
         b.gameObject().setActive(false);
     });
-    offer.addComponent<HideAfter>().seconds = 8.0f;
+    auto& hide = offer.addComponent<HideAfter>();
+    hide.seconds = 8.0f;
+    hide.oncePlayable = true;
     offer.setActive(false);
 }
 

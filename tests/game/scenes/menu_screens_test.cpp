@@ -1,16 +1,17 @@
 // The menus as a player reads them: a settings row's look says ON or OFF, the steppers stay on
 // the card, the best scores replace the settings while they show, and the keyboard's focus ring
-// sits on the button it names.
+// sits on the button it names; the colour-help offer waits for the board before its time runs.
 #include <gtest/gtest.h>
 
 #include "../puzzle/puzzle_fixture.h"
 #include "engine/engine.h"
+#include "engine/time.h"
 #include "game/menus/menu_keys.h"
 #include "game/menus/theme_color_control.h"
 
 namespace {
 
-class SettingsScreens : public PuzzleFixture {
+class MenuScreens : public PuzzleFixture {
   protected:
     void openSettings() {
         click("btnSettings");
@@ -24,7 +25,7 @@ class SettingsScreens : public PuzzleFixture {
     }
 };
 
-TEST_F(SettingsScreens, ASwitchRowLooksOnOrOffAndChangesWithItsClick) {
+TEST_F(MenuScreens, ASwitchRowLooksOnOrOffAndChangesWithItsClick) {
     openSettings();
     const glm::vec4 on = ThemeColorControl::applied()[3];
     // One stored on, one stored off: each looks as it reads, and a click swaps them.
@@ -43,7 +44,7 @@ TEST_F(SettingsScreens, ASwitchRowLooksOnOrOffAndChangesWithItsClick) {
     }
 }
 
-TEST_F(SettingsScreens, SteppersStayInsideTheCard) {
+TEST_F(MenuScreens, SteppersStayInsideTheCard) {
     openSettings();
     const float card = h.component<engine::Sprite>("SETTINGS_card").width;
     for (const char* b : {"btnVolumeUp", "btnVolumeDown", "btnEffectsUp", "btnEffectsDown"}) {
@@ -53,7 +54,7 @@ TEST_F(SettingsScreens, SteppersStayInsideTheCard) {
     }
 }
 
-TEST_F(SettingsScreens, BestScoresHideTheSettingsUntilTheirBackBringsThemAgain) {
+TEST_F(MenuScreens, BestScoresHideTheSettingsUntilTheirBackBringsThemAgain) {
     openSettings();
     click("btnLeaderboard");
     h.frames(5);
@@ -76,7 +77,7 @@ TEST_F(SettingsScreens, BestScoresHideTheSettingsUntilTheirBackBringsThemAgain) 
     EXPECT_TRUE(shown("MAINMENU") || h.object("btnPlay").activeInHierarchy());
 }
 
-TEST_F(SettingsScreens, TheFocusRingOutlinesTheFocusedButtonOverIt) {
+TEST_F(MenuScreens, TheFocusRingOutlinesTheFocusedButtonOverIt) {
     // Pills on the main menu, then the round gear and the settings' rows.
     auto* keys = &h.component<MenuKeys>("MenuKeys");
     for (int step = 0; step < 6; ++step) {
@@ -95,6 +96,22 @@ TEST_F(SettingsScreens, TheFocusRingOutlinesTheFocusedButtonOverIt) {
         EXPECT_GT(ring.depth, button.depth) << "drawn where it is seen";
         EXPECT_EQ(ring.color.w, 1.0f);
     }
+}
+
+TEST_F(MenuScreens, TheColourHelpOfferCountsItsSecondsOnlyOnceTheBoardStands) {
+    startPlay(true);
+    h.frames(2);
+    ASSERT_TRUE(shown("btnColourHelpOffer"));
+    const double start = engine::time().time;
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 30.0));
+    const double building = engine::time().time - start;
+    ASSERT_GT(building, 1.0) << "a build this short would not show the fault";
+    EXPECT_TRUE(shown("btnColourHelpOffer")) << "still there when the board is ready";
+    h.seconds(7.5);
+    EXPECT_TRUE(shown("btnColourHelpOffer")) << "its 8 s start with the board";
+    h.seconds(1.0);
+    EXPECT_FALSE(shown("btnColourHelpOffer"));
+    EXPECT_FALSE(engine::prefs().getInt("colourHelpOffered")) << "unanswered: offered again";
 }
 
 }  // namespace
