@@ -81,7 +81,8 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
     engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
     sprite(card, "panel", 900, height, 21);
     engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 150});
-    label(t, title, 76, true, 22);
+    // Larger text grows a title only as far as the card's top leaves room.
+    label(t, title, 76, true, 22).width = 640;
     return d;
 }
 
