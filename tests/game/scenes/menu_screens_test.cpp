@@ -5,6 +5,7 @@
 
 #include "../puzzle/puzzle_fixture.h"
 #include "engine/engine.h"
+#include "engine/input.h"
 #include "engine/time.h"
 #include "game/menus/menu_keys.h"
 #include "game/menus/theme_color_control.h"
@@ -112,6 +113,28 @@ TEST_F(MenuScreens, TheColourHelpOfferCountsItsSecondsOnlyOnceTheBoardStands) {
     h.seconds(1.0);
     EXPECT_FALSE(shown("btnColourHelpOffer"));
     EXPECT_FALSE(engine::prefs().getInt("colourHelpOffered")) << "unanswered: offered again";
+}
+
+// However wide the window, a dim leaves no strip of the screen under it bright or tappable.
+TEST_F(MenuScreens, DimsCoverTheWholeOfAWideWindow) {
+    engine::input().setScreenSize(4000, 600);
+    h.frames(2);
+    click("btnSettings");
+    h.frames(5);
+    const glm::vec2 corners[] = {engine::ui().screenToCanvas({0, 0}),
+                                 engine::ui().screenToCanvas({4000, 600})};
+    ASSERT_GT(corners[1].x - corners[0].x, 8000) << "wider than the portrait canvas by far";
+    for (const char* dialog : {"SETTINGS", "GAMEOVER", "VIDEO"}) {
+        SCOPED_TRACE(dialog);
+        engine::GameObject* d = h.engine.findIncludingInactive(dialog);
+        ASSERT_NE(d, nullptr);
+        const auto& dim = *d->getComponent<engine::Sprite>();
+        for (glm::vec2 c : corners) {
+            EXPECT_LT(std::abs(c.x - dim.canvasCenter().x), dim.canvasSize().x / 2);
+            EXPECT_LT(std::abs(c.y - dim.canvasCenter().y), dim.canvasSize().y / 2);
+        }
+    }
+    engine::input().setScreenSize(540, 960);
 }
 
 }  // namespace
