@@ -115,6 +115,15 @@ TEST_F(MenuScreens, TheColourHelpOfferCountsItsSecondsOnlyOnceTheBoardStands) {
     EXPECT_FALSE(engine::prefs().getInt("colourHelpOffered")) << "unanswered: offered again";
 }
 
+TEST_F(MenuScreens, TheColourHelpOfferGoesWhenTheGameEnds) {
+    startPlay(true);
+    ASSERT_TRUE(h.runUntil([] { return MainCubeCreate::gameStarted.get(); }, 30.0));
+    ASSERT_TRUE(shown("btnColourHelpOffer"));
+    h.engine.findIncludingInactive("GAMEOVER")->setActive(true);
+    h.frames(2);
+    EXPECT_FALSE(shown("btnColourHelpOffer")) << "not through the game-over card";
+}
+
 // However wide the window, a dim leaves no strip of the screen under it bright or tappable.
 TEST_F(MenuScreens, DimsCoverTheWholeOfAWideWindow) {
     engine::input().setScreenSize(4000, 600);
