@@ -64,7 +64,7 @@ constexpr char32_t kCasino = 0xEB40;
 constexpr char32_t kPalette = 0xE40A;
 constexpr char32_t kGift = 0xE8F6;
 constexpr char32_t kTrophy = 0xEA23;  // emoji_events; 0xEA65 is the party popper
-constexpr char32_t kHammer = 0xE869;  // build
+constexpr char32_t kHammer = 0xE90E;  // gavel: "build" (0xE869) is a wrench
 constexpr char32_t kPuzzle = 0xE87B;  // extension
 constexpr char32_t kCoin = 0xE263;    // monetization_on
 }  // namespace icons

@@ -85,6 +85,20 @@ engine::Image buttonPicture() {
     return engine::roundedRect(256, kButtonHeight, button);
 }
 
+// The keyboard's focus: the button's own outline, thick, so it sits exactly on the pill drawn
+// by buttonPicture (same shadow room, no shadow).
+engine::Image focusRingPicture() {
+    engine::RoundedRectStyle ring;
+    ring.fill = glm::vec4(0.0f);
+    ring.cornerRadius = 64;
+    ring.borderWidth = 14;
+    ring.borderColor = kWhite;
+    ring.shadowBlur = 10;
+    ring.shadowOffset = {0, 8};
+    ring.shadowColor = glm::vec4(0.0f);
+    return engine::roundedRect(256, kButtonHeight, ring);
+}
+
 // Dark sign on a white disc, so that a tint colours the disc and keeps the sign.
 engine::Image playPicture() {
     engine::Image play = engine::circle(kDisc, kWhite);
@@ -146,6 +160,7 @@ struct JobList {
 void addFrames(JobList& l) {
     l.add("panel", {256, 256}, [] { return engine::roundedRect(256, 256, panelStyle()); });
     l.add("button", {256, kButtonHeight}, buttonPicture);
+    l.add("focusRing", {256, kButtonHeight}, focusRingPicture);
     l.add("slot", {256, 256}, [] { return engine::roundedRect(256, 256, slotStyle()); });
     l.add("disc", {kDisc, kDisc}, [] { return engine::circle(kDisc, kWhite); });
     for (const std::string& p : shapes::patterns())
@@ -206,7 +221,8 @@ std::vector<Job> jobs(const std::vector<glm::vec4>& theme) {
 float sliceBorderOf(const std::string& sprite) {
     if (sprite == "panel") return frameOf(panelStyle());
     if (sprite == "slot") return frameOf(slotStyle());
-    if (sprite == "button") return kButtonPixelHeight / 2;  // its ends are half circles
+    // Their ends are half circles.
+    if (sprite == "button" || sprite == "focusRing") return kButtonPixelHeight / 2;
     return 0.0f;
 }
 

@@ -8,6 +8,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
 #include "game/camera/h_gamepad.h"
+#include "game/content/pictures.h"
 #include "game/core/names.h"
 #include "game/menus/main_buttons.h"
 #include "game/rewards/powerups.h"
@@ -63,9 +64,11 @@ void MenuKeys::showRing(engine::GameObject* on) {
         ring = &engine::createObject("FocusRing", root);
         ring->layer = engine::kUiLayer;
         auto& s = ring->addComponent<engine::Sprite>();
-        s.spriteName = "button";
+        s.spriteName = "focusRing";
         s.raycastTarget = false;
-        s.color = {1.0f, 0.95f, 0.55f, 0.9f};
+        // Amber reads on the light themes as on the dark ones.
+        s.color = {1.0f, 0.72f, 0.05f, 1.0f};
+        s.sliceBorder = pictures::sliceBorderOf(s.spriteName);
         ring_ = ring->handle();
     }
     if (!on) {
@@ -79,10 +82,15 @@ void MenuKeys::showRing(engine::GameObject* on) {
     const glm::vec2 size = w ? w->canvasSize() : glm::vec2(120.0f);
     const glm::vec2 c = w ? w->canvasCenter() : centreOf(*on);
     ring->transform().setPosition({c, 0.0f});
-    s->width = size.x + 28.0f;
-    s->height = size.y + 28.0f;
-    // Just under the button: a frame round it, above whatever the button stands on.
-    s->depth = (w ? w->depth : 5) - 1;
+    // A round button (a disc, an icon) gets a margin; a pill is outlined on its own edge.
+    const auto* own = on->getComponent<engine::Sprite>();
+    const bool pill = own && own->spriteName == "button";
+    const float margin = pill ? 0.0f : 24.0f;
+    s->width = size.x + margin;
+    s->height = size.y + margin;
+    s->sliceScale = s->height / pictures::kButtonPixelHeight;
+    // Over the button and its caption: an outline hides nothing.
+    s->depth = (w ? w->depth : 5) + 2;
 }
 
 void MenuKeys::update() {

@@ -74,7 +74,8 @@ void LabelColorControl::awake() {
 
 void BuyButtonControl::awake() {
     if (engine::GameObject* o = lblPrice.get())
-        if (auto* l = o->getComponent<engine::Label>()) l->text = "Select";
+        if (auto* l = o->getComponent<engine::Label>())
+            l->text = themeNumber == ThemeColorControl::appliedNumber() ? "In use" : "Select";
 }
 
 void BuyButtonControl::onClick() {

@@ -68,6 +68,14 @@ void DiceShadow::lateUpdate() {
 
 // ---------------------------------------------------------------- the panel
 
+glm::vec4 GotItMenuControl::discColour(const dice::Prize& p, size_t powerup) const {
+    if (powerup < p.powerups.size() && p.powerups[powerup])
+        if (const powerups::Kind* k = powerups::byName(p.powerups[powerup]))
+            if (static_cast<size_t>(k->themeEntry) < theme.size())
+                return theme[static_cast<size_t>(k->themeEntry)];
+    return p.ink;
+}
+
 void GotItMenuControl::ShowCurrent(const std::string& text) {
     engine::GameObject* icon = sprtIcon.get();
     engine::GameObject* all = spriteAll.get();
@@ -83,6 +91,7 @@ void GotItMenuControl::ShowCurrent(const std::string& text) {
     switch (p->panel) {
         case dice::Prize::Panel::One:
             if (s) s->spriteName = p->icon;
+            if (auto* bg = part<engine::Sprite>(sprtIconBg)) bg->color = discColour(*p);
             if (count) count->text = "x1";
             break;
         case dice::Prize::Panel::Nothing:
@@ -140,7 +149,7 @@ void DiceRollControl::awake() {
         // As after the first prize's confirm: the next tap drops die 2.
         confirmCount = 1;
         mode = 1;
-        if (auto* l = part<engine::Label>(lblRoll)) l->text = "Stop";
+        caption(kTapForDieTwo);
     }
 }
 
@@ -191,8 +200,14 @@ void DiceRollControl::toss(int i) {
     }
 }
 
+void DiceRollControl::caption(const char* text) {
+    if (auto* l = part<engine::Label>(lblRoll)) l->text = text;
+}
+
 void DiceRollControl::release(int i) {
     (i == 0 ? stopDice1 : stopDice2) = true;
+    // Nothing to tap while it falls; the panel speaks next.
+    caption("");
     state_ = State::Falling;
     toss(i);
 }
@@ -297,8 +312,10 @@ void DiceRollControl::update() {
     // The panel's button answers taps while a prize shows.
     if (!tapped || state_ != State::Spinning) return;
     ++mode;
-    if (auto* l = part<engine::Label>(lblRoll)) l->text = "Stop";
-    if (mode < 2) return;
+    if (mode < 2) {
+        caption("Stop");
+        return;
+    }
     if (current() == 0 && !stopDice1) release(0);
     if (current() == 1 && !stopDice2) release(1);
 }
@@ -310,6 +327,7 @@ void DiceRollControl::MenuClicked() {
     if (confirmCount == 0) {
         confirmCount = 1;
         state_ = State::Spinning;
+        caption(kTapForDieTwo);
         return;
     }
     state_ = State::Done;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "engine/class_wide.h"
 #include "engine/object.h"
@@ -36,8 +37,12 @@ class DiceShadow : public engine::Behaviour<DiceShadow> {
 // The prize panel.
 class GotItMenuControl : public engine::Behaviour<GotItMenuControl> {
   public:
-    engine::Handle lblInfo, lblCount, sprtIcon, spriteAll;
+    engine::Handle lblInfo, lblCount, sprtIcon, sprtIconBg, spriteAll;
+    // The theme's colours: a power-up's disc here is the colour it has in play.
+    std::vector<glm::vec4> theme;
     void ShowCurrent(const std::string& text);
+    // The disc under a prize's picture: its power-up's colour, else the colour on the die.
+    glm::vec4 discColour(const dice::Prize& p, size_t powerup = 0) const;
 };
 
 class DiceRollControl : public engine::Behaviour<DiceRollControl> {
@@ -82,7 +87,11 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     // Every prize granted this run, in order (tests).
     static inline engine::ClassWide<std::vector<std::string>> granted{};
 
+    // The caption once die 1's prize is confirmed: one tap drops die 2.
+    static constexpr const char* kTapForDieTwo = "Tap for die 2";
+
   private:
+    void caption(const char* text);
     void release(int i);
     void toss(int i);
     void award(int i, int face);

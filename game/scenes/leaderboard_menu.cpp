@@ -17,6 +17,19 @@ using namespace kit;
 
 bool g_colour = false;  // the mode shown
 
+// The screen it was opened over is hidden while it shows (two cards, two BACK buttons, looked
+// like one broken screen) and comes back however it is closed.
+class ShowsUnderWhenClosed : public engine::Behaviour<ShowsUnderWhenClosed> {
+  public:
+    engine::Handle under;
+    void onDisable() override {
+        // Torn down with the scene, it leaves everything be.
+        if (gameObject().activeSelf()) return;
+        if (engine::GameObject* u = under.get()) u->setActive(true);
+        under = {};
+    }
+};
+
 void setText(const std::string& name, const std::string& text) {
     if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(name))
         if (auto* l = o->getComponent<engine::Label>()) l->text = text;
@@ -76,6 +89,7 @@ engine::GameObject& build(engine::GameObject& root) {
                     "BACK", 56, 25),
          [](MainButtons& b) { b.closeDialog(); });
     raise(d, 10);  // over the settings it is opened from
+    d.addComponent<ShowsUnderWhenClosed>();
     return d;
 }
 }  // namespace
@@ -85,6 +99,11 @@ void open() {
     if (!d) return;
     g_colour = MainSingleton::colorGameMode();
     fill();
+    if (engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
+        s && s->activeSelf()) {
+        d->getComponent<ShowsUnderWhenClosed>()->under = s->handle();
+        s->setActive(false);
+    }
     d->setActive(true);
 }
 

@@ -8,7 +8,7 @@ using namespace kit;
 void buildLoadingCover(engine::GameObject& uiRoot) {
     // Covers everything, taps included, until the scene reloads.
     engine::GameObject& loading = uiObject("LOADING", &uiRoot, {0, 0});
-    sprite(loading, "", 4000, 4000, 90).color = {0.02f, 0.03f, 0.08f, 0.96f};
+    sprite(loading, "", kCoverAll, kCoverAll, 90).color = {0.02f, 0.03f, 0.08f, 0.96f};
     label(uiObject("lblLoading", &loading, {0, 0}), "Loading...", 64, true, 91);
     loading.addComponent<LoadingAdControl>();
     loading.setActive(false);

@@ -14,27 +14,19 @@ using namespace kit;
 
 engine::GameObject& build(engine::GameObject& root) {
     const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
-    engine::GameObject& p = dialog("PAUSEMENU", &root, 980, "Paused");
-    // The big round play sign and the word below it both go back to the game.
-    engine::GameObject& play = uiObject("btnPlayP", &p, {0, 200});
-    sprite(play, "icon:play", 170, 170, 25).color = theme[3];
-    play.addComponent<engine::Button>();
-    bind(play, [](MainButtons& b) {
+    engine::GameObject& p = dialog("PAUSEMENU", &root, 820, "Paused");
+    // One control goes back to the game: a play sign beside the word would be two for one job.
+    dialogButton("btnPlayP", p, 140, {600, 130}, theme[3], "CONTINUE", 60, [](MainButtons& b) {
         AnalyticsEventControl::Raise("pause_continue_clicked");
         b.closeDialog();
     });
-    dialogButton("btnPlayContinue", p, 20, {600, 130}, theme[3], "CONTINUE", 60,
-                 [](MainButtons& b) {
-                     AnalyticsEventControl::Raise("button_continue_clicked");
-                     b.closeDialog();
-                 });
-    dialogButton("btnPauseSettings", p, -130, {600, 120}, {1, 1, 1, 0.85f}, "SETTINGS", 56,
+    dialogButton("btnPauseSettings", p, -20, {600, 120}, {1, 1, 1, 0.85f}, "SETTINGS", 56,
                  [](MainButtons& b) {
                      AnalyticsEventControl::Raise("button_settings_clicked");
                      settings_menu::open(b.gameObject().parent());
                  });
     engine::GameObject& leave =
-        menuButton("btnMainMenu", &p, {0, -270}, {600, 120}, {1, 1, 1, 0.6f}, "END GAME", 56, 25);
+        menuButton("btnMainMenu", &p, {0, -180}, {600, 120}, {1, 1, 1, 0.6f}, "END GAME", 56, 25);
     bind(leave, &MainButtons::mainMenu).loadingAdScreen =
         engine::Engine::current().findIncludingInactive("LOADING")
             ? engine::Engine::current().findIncludingInactive("LOADING")->handle()

@@ -6,6 +6,7 @@
 #include "engine/engine.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/board/main_cube_create.h"
 #include "game/content/themes.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
@@ -33,14 +34,27 @@ namespace {
 class HideAfter : public engine::Behaviour<HideAfter> {
   public:
     float seconds = 5.0f;
+    // Its seconds count only once the board stands: while it builds, the player's eyes are on it.
+    bool oncePlayable = false;
     void onEnable() override { left_ = seconds; }
+    // It goes as soon as this screen shows: the game-over card is no place for an offer.
+    const char* goneWith = nullptr;
     void update() override {
+        if (goneWith && !over_.get())
+            if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(goneWith))
+                over_ = o->handle();
+        if (engine::GameObject* o = over_.get(); o && o->activeSelf()) {
+            gameObject().setActive(false);
+            return;
+        }
+        if (oncePlayable && !MainCubeCreate::gameStarted) return;
         left_ -= engine::time().deltaTime;
         if (left_ <= 0.0f) gameObject().setActive(false);
     }
 
   private:
     float left_ = 0.0f;
+    engine::Handle over_;
 };
 
 void addTopBar(engine::GameObject& gameplay, const std::vector<glm::vec4>& theme, PlayScreen& out) {
@@ -108,7 +122,10 @@ void addColourHelpOffer(engine::GameObject& gameplay) {
         applyComfort();
         b.gameObject().setActive(false);
     });
-    offer.addComponent<HideAfter>().seconds = 8.0f;
+    auto& hide = offer.addComponent<HideAfter>();
+    hide.seconds = 8.0f;
+    hide.oncePlayable = true;
+    hide.goneWith = "GAMEOVER";
     offer.setActive(false);
 }
 

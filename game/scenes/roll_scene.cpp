@@ -177,12 +177,14 @@ RollUi addRollUi(const std::vector<glm::vec4>& theme) {
     label(count, "", 72, true, 22);
     // The jackpot: all three power-ups at once.
     engine::GameObject& all = uiObject("spriteAll", &panel, {0, 40});
+    auto& got = panel.addComponent<GotItMenuControl>();
+    got.theme = theme;
     int shownAll = 0;
     for (const dice::Prize& p : dice::prizeTable()) {
         if (!p.powerups[0] || p.powerups[1]) continue;  // those adding one power-up each
         const float x = -220.0f + 220.0f * static_cast<float>(shownAll);
         engine::GameObject& bg = uiObject("spriteAllBg", &all, {x, 0});
-        sprite(bg, "disc", 170, 170, 21).color = theme[static_cast<size_t>(shownAll)];
+        sprite(bg, "disc", 170, 170, 21).color = got.discColour(p);
         engine::GameObject& ic = uiObject("spriteAllIcon", &all, {x, 0});
         sprite(ic, p.icon, 120, 120, 22).raycastTarget = false;
         ++shownAll;
@@ -194,10 +196,10 @@ RollUi addRollUi(const std::vector<glm::vec4>& theme) {
         if (engine::GameObject* s = engine::find(names::kScript))
             if (auto* c = s->getComponent<DiceRollControl>()) c->MenuClicked();
     });
-    auto& got = panel.addComponent<GotItMenuControl>();
     got.lblInfo = info.handle();
     got.lblCount = count.handle();
     got.sprtIcon = icon.handle();
+    got.sprtIconBg = iconBg.handle();
     got.spriteAll = all.handle();
     panel.setActive(false);
     return {&hint, &panel};

@@ -32,6 +32,18 @@ void setText(const std::string& labelName, const std::string& text) {
         if (auto* l = o->getComponent<engine::Label>()) l->text = text;
 }
 
+// An OFF row is greyed, so a glance down the list tells what is on.
+constexpr glm::vec4 kOffTint{0.60f, 0.62f, 0.68f, 1};
+glm::vec4 switchTint(const Row& r) {
+    const bool off = !r.value && !(r.on && r.on());
+    return off ? kOffTint : ThemeColorControl::applied()[3];
+}
+void showSwitch(const Row& r) {
+    setText("lbl" + r.name, switchCaption(r));
+    if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(r.name))
+        if (auto* s = o->getComponent<engine::Sprite>()) s->color = switchTint(r);
+}
+
 bool lightBackground() {
     engine::Camera* c = engine::Camera::main();
     return c && c->backgroundColor == glm::vec4(1);
@@ -46,6 +58,9 @@ std::vector<Row> makeRows() {
         engine::GameObject& icon = uiObject("soundIcon", &button, {-300, 0});
         const bool muted = game::profile().soundMuted();
         sprite(icon, muted ? "Sound-Icon_Off" : "Sound-Icon", 72, 72, 27).color = kInk;
+        // Larger text grows up to the icon, not over it.
+        for (engine::GameObject* c : button.children())
+            if (auto* caption = c->getComponent<engine::Label>()) caption->width = 520;
         code.soundIcon = icon.handle();
     };
     r.push_back(std::move(sound));
@@ -107,13 +122,12 @@ void stepLevel(const Row& row, float by) {
 }
 
 engine::GameObject& build(engine::GameObject& root) {
-    const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
     const auto& table = rows();
     const auto links = std::count_if(table.begin(), table.end(),
                                      [](const Row& r) { return r.kind == Row::Kind::Link; });
     const auto lines = static_cast<long>(table.size()) - links;
     const long linkLines = (links + 1) / 2;
-    const float fixed = 190 + 40 + 190;  // title, gap, back button
+    const float fixed = 215 + 40 + 190;  // title (room for it at 150 %), gap, back button
     const float natural = float(lines) * kRowHeight + float(linkLines) * kLinkHeight;
     const float scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
     const float rowH = kRowHeight * scale, linkH = kLinkHeight * scale;
@@ -121,7 +135,7 @@ engine::GameObject& build(engine::GameObject& root) {
     const float font = 50 * std::max(scale, 0.8f);
 
     engine::GameObject& d = dialog("SETTINGS", &root, card, "Settings");
-    const float top = 60 + card / 2 - 190;
+    const float top = 60 + card / 2 - 215;
     float y = top - rowH / 2;
     int linkIndex = 0;
     float linkTop = 0;
@@ -132,7 +146,7 @@ engine::GameObject& build(engine::GameObject& root) {
                 // A few buttons move 211 down as they start: built that much higher.
                 const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
                 engine::GameObject& b = menuButton(row.name, &d, {0, y + lift}, {760, rowH - 18},
-                                                   theme[3], switchCaption(row), font, 25);
+                                                   switchTint(row), switchCaption(row), font, 25);
                 auto& code = b.addComponent<MainButtons>();
                 code.action = [i](MainButtons& self) {
                     const Row& r = rows()[i];
@@ -140,22 +154,23 @@ engine::GameObject& build(engine::GameObject& root) {
                         r.action(self);
                     else if (r.setOn)
                         r.setOn(!r.on());
-                    setText("lbl" + r.name, switchCaption(r));
+                    showSwitch(r);
                 };
                 if (row.setUp) row.setUp(b, code);
                 y -= rowH;
                 break;
             }
             case Row::Kind::Stepper: {
-                engine::GameObject& cap = uiObject("lblCaption" + row.name, &d, {-230, y});
-                label(cap, row.caption, font, true, 22).width = 360;
-                engine::GameObject& value = uiObject("lbl" + row.name, &d, {230, y});
-                label(value, percent(row.level()), font, true, 22).width = 160;
-                const glm::vec2 size{130, rowH - 18};
-                bind(menuButton("btn" + row.name + "Down", &d, {70, y}, size, {1, 1, 1, 0.85f}, "-",
+                // Within the switches' 760 units, so nothing reaches the card's edge.
+                engine::GameObject& cap = uiObject("lblCaption" + row.name, &d, {-210, y});
+                label(cap, row.caption, font, true, 22).width = 340;
+                engine::GameObject& value = uiObject("lbl" + row.name, &d, {180, y});
+                label(value, percent(row.level()), font, true, 22).width = 150;
+                const glm::vec2 size{110, rowH - 18};
+                bind(menuButton("btn" + row.name + "Down", &d, {40, y}, size, {1, 1, 1, 0.85f}, "-",
                                 64 * scale, 25),
                      [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });
-                bind(menuButton("btn" + row.name + "Up", &d, {390, y}, size, {1, 1, 1, 0.85f}, "+",
+                bind(menuButton("btn" + row.name + "Up", &d, {325, y}, size, {1, 1, 1, 0.85f}, "+",
                                 64 * scale, 25),
                      [i](MainButtons&) { stepLevel(rows()[i], 0.1f); });
                 y -= rowH;
@@ -219,7 +234,7 @@ const std::vector<Row>& rows() {
 
 void refresh() {
     for (const Row& r : rows()) {
-        if (r.kind == Row::Kind::Switch) setText("lbl" + r.name, switchCaption(r));
+        if (r.kind == Row::Kind::Switch) showSwitch(r);
         if (r.kind == Row::Kind::Stepper) setText("lbl" + r.name, percent(r.level()));
     }
 }

@@ -42,8 +42,9 @@ engine::GameObject& build(engine::GameObject& root) {
             t == applied ? glm::vec4(1, 1, 1, 0.9f) : glm::vec4(1, 1, 1, 0.12f);
         b.getComponent<engine::Sprite>()->sliceScale = 164 / pictures::kButtonPixelHeight;
         b.addComponent<engine::Button>();
-        engine::GameObject& pic = uiObject("themePicture" + n, &b, {-105, 0});
-        sprite(pic, picture, 130, 78, 25).raycastTarget = false;
+        // Clear of the pill's rounded end.
+        engine::GameObject& pic = uiObject("themePicture" + n, &b, {-92, 0});
+        sprite(pic, picture, 110, 66, 25).raycastTarget = false;
         engine::GameObject& name = uiObject("lblThemeName" + n, &b, {70, 24});
         auto& nl = label(name, themes::theme(t).name, 40, true, 26);
         nl.width = 190;

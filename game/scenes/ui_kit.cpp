@@ -64,7 +64,8 @@ engine::GameObject& menuButton(const std::string& name, engine::GameObject* pare
     if (!caption.empty()) {
         engine::GameObject& cap = uiObject("lbl" + name, &b, {0, 0});
         auto& l = label(cap, caption, captionSize, true, depth + 1);
-        l.width = size.x;
+        // Larger text stops short of the rounded ends.
+        l.width = size.x * 0.88f;
         l.color = {0.06f, 0.07f, 0.16f, 1};
     }
     return b;
@@ -75,12 +76,13 @@ engine::GameObject& dialog(const std::string& name, engine::GameObject* root, fl
                            const std::string& title) {
     engine::GameObject& d = uiObject(name, root, {0, 0});
     // It also keeps clicks off whatever lies behind.
-    auto& dim = sprite(d, "", 4000, 4000, 20);
+    auto& dim = sprite(d, "", kCoverAll, kCoverAll, 20);
     dim.color = {0.01f, 0.02f, 0.06f, 0.55f};
     engine::GameObject& card = uiObject(name + "_card", &d, {0, 60});
     sprite(card, "panel", 900, height, 21);
     engine::GameObject& t = uiObject(name + "_title", &d, {0, 60 + height / 2 - 150});
-    label(t, title, 76, true, 22);
+    // Larger text grows a title only as far as the card's top leaves room.
+    label(t, title, 76, true, 22).width = 640;
     return d;
 }
 

@@ -15,6 +15,9 @@ namespace kit {
 
 // The dark ink of captions on the light, tinted buttons.
 inline constexpr glm::vec4 kInk{0.06f, 0.07f, 0.16f, 1};
+// The side of a dim that covers any window: the portrait canvas is centred in a wide one, whose
+// width in canvas units has no bound but the window's.
+inline constexpr float kCoverAll = 100000;
 
 engine::GameObject& uiObject(const std::string& name, engine::GameObject* parent, glm::vec2 pos);
 engine::Sprite& sprite(engine::GameObject& o, const std::string& name, float w, float h, int depth);

@@ -277,7 +277,7 @@ TEST_F(Look, TutorialFingerShowsOnlyOverOpenSlotsAndOffTheBoard) {
     h.tap(canvasPoint("btnPause"));
     h.frames(2);
     EXPECT_LT(fingerPixels("finger-pause", lo, hi).first, 10) << "drawn under the pause menu";
-    h.tap(canvasPoint("btnPlayContinue"));
+    h.tap(canvasPoint("btnPlayP"));
     h.frames(30);
     EXPECT_GT(fingerPixels("finger-resumed", lo, hi).first, 300) << "back after the pause";
 

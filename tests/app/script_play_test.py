@@ -280,8 +280,6 @@ class ScriptedPlay(unittest.TestCase):
         ("game", "btnPause", "button_pause_clicked", "PAUSEMENU", None),
         ("game", "btnGift", "gift_clicked", "NOTICE", None),
         ("pause", "btnPlayP", "pause_continue_clicked", "GAMEPLAY", lambda s: not s["screens"]["PAUSEMENU"]),
-        ("pause", "btnPlayContinue", "button_continue_clicked", "GAMEPLAY",
-         lambda s: not s["screens"]["PAUSEMENU"]),
         ("pause", "btnPauseSettings", "button_settings_clicked", "SETTINGS", None),
         ("pause", "btnMainMenu", None, "LOADING", lambda s: s["prefs"]["savedSize"] == 0),
         ("over", "btnGAMEOVER", "button_gameover_clicked", "GAMEPLAY", None),

@@ -131,7 +131,11 @@ TEST_F(ThemedScene, AThemeButtonStoresItsThemeAndTheReloadAppliesIt) {
     for (int t : {9, 9}) {  // the theme in use may be chosen again: the scene reloads anyway
         auto* b = h.object("btnThemeSelect" + std::to_string(t)).getComponent<BuyButtonControl>();
         ASSERT_NE(b, nullptr);
-        EXPECT_EQ(h.component<engine::Label>("lblPrice" + std::to_string(t)).text, "Select");
+        // Only the theme in use says so; every other offers itself.
+        for (int u = 1; u <= themes::kCount; ++u)
+            EXPECT_EQ(h.component<engine::Label>("lblPrice" + std::to_string(u)).text,
+                      u == ThemeColorControl::appliedNumber() ? "In use" : "Select")
+                << "theme " << u;
         const auto loads = h.engine.sceneLoadCount();
         b->onClick();
         h.frames(2);

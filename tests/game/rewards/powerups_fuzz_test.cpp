@@ -89,9 +89,9 @@ TEST(PowerupsFuzz, RandomPlayNeverBreaksTheCounts) {
     std::mt19937 rng(12);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const char* buttons[] = {
-        "btnHammerPlay",   "btnChangePlay",   "btnDoublePlay",    "btnWatchAndWin", "btnWatchAd",
-        "btnGift",         "confirmReceived", "btnCloseBuyPower", "btnSkipVideo",   "btnPause",
-        "btnPlayContinue", "btnPlay",         "btnNoticeOk",      "btnHome",        "btnGAMEOVER"};
+        "btnHammerPlay", "btnChangePlay",   "btnDoublePlay",    "btnWatchAndWin", "btnWatchAd",
+        "btnGift",       "confirmReceived", "btnCloseBuyPower", "btnSkipVideo",   "btnPause",
+        "btnPlayP",      "btnPlay",         "btnNoticeOk",      "btnHome",        "btnGAMEOVER"};
     const VideoResult results[] = {VideoResult::Finished, VideoResult::Skipped,
                                    VideoResult::Failed};
     bool paused = false;

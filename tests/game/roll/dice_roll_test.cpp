@@ -13,6 +13,7 @@
 #include "engine/ui.h"
 #include "game/menus/theme_color_control.h"
 #include "game/rewards/main_singleton.h"
+#include "game/rewards/powerups.h"
 #include "game/roll/daily_panel.h"
 #include "game/roll/dice_roll_control.h"
 
@@ -40,6 +41,7 @@ class DiceRollTest : public PuzzleFixture {
     }
     int count(const char* k) { return engine::prefs().getInt(k); }
     std::string info() { return h.component<engine::Label>("lblInfo").text; }
+    std::string caption() { return h.component<engine::Label>("lblRoll").text; }
 };
 
 TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) {
@@ -57,6 +59,7 @@ TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) 
     EXPECT_EQ(roll().state(), State::Spinning) << "the first tap only changes the caption";
     tap();
     EXPECT_EQ(roll().state(), State::Falling);
+    EXPECT_EQ(caption(), "") << "nothing to tap for while die 1 falls";
     EXPECT_TRUE(roll().stopDice1);
     EXPECT_FALSE(roll().stopDice2);
     tap();  // a tap while die 1 falls leaves die 2 spinning
@@ -77,8 +80,10 @@ TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) 
     EXPECT_EQ(DiceRollControl::confirmCount, 1);
     EXPECT_FALSE(h.object("gotItMenu").activeSelf());
     EXPECT_EQ(roll().state(), State::Spinning);
+    EXPECT_EQ(caption(), DiceRollControl::kTapForDieTwo);
     tap();
     EXPECT_TRUE(roll().stopDice2);
+    EXPECT_EQ(caption(), "");
     roll().MenuClicked();  // no prize shows: nothing to confirm
     EXPECT_EQ(DiceRollControl::confirmCount, 1);
     ASSERT_TRUE(untilShowing());
@@ -196,7 +201,7 @@ TEST_F(DiceRollTest, BackKeysLeaveTheRollOpenAndTheSceneFinishesIt) {
         EXPECT_EQ(dice::upFace(h.object("dice1").transform().rotation()).face, face)
             << "die 1 lies with its prize up";
         EXPECT_EQ(DiceRollControl::confirmCount, 1);
-        EXPECT_EQ(h.component<engine::Label>("lblRoll").text, "Stop");
+        EXPECT_EQ(caption(), DiceRollControl::kTapForDieTwo);
         tap();  // one tap drops die 2, as after a confirm
         ASSERT_TRUE(roll().stopDice2);
         ASSERT_TRUE(untilShowing());
@@ -286,12 +291,12 @@ TEST_F(DiceRollTest, EveryPrizeGrantsAndShowsAsItsRowSays) {
         bool icon, all;
     };
     const Case cases[] = {
-        {"hammer", 1, 0, 0, "You got hammer", "x1", true, false},
-        {"shape", 0, 1, 0, "You got shape change", "x1", true, false},
-        {"doubleCoin", 0, 0, 1, "You got double coin", "x1", true, false},
-        {"allPowerups", 1, 1, 1, "You got jackpot", "x1", false, true},
+        {"hammer", 1, 0, 0, "You got a hammer", "x1", true, false},
+        {"shape", 0, 1, 0, "You got a change", "x1", true, false},
+        {"doubleCoin", 0, 0, 1, "You got a double", "x1", true, false},
+        {"allPowerups", 1, 1, 1, "You got all three", "x1", false, true},
         {"empty", 0, 0, 0, "Try again later", "", false, false},
-        {"theme", 0, 0, 0, "You got theme", "x1", true, false},
+        {"theme", 0, 0, 0, "You got a new theme", "x1", true, false},
     };
     auto& panel = h.component<GotItMenuControl>("gotItMenu");
     engine::Random stream(5);
@@ -312,8 +317,21 @@ TEST_F(DiceRollTest, EveryPrizeGrantsAndShowsAsItsRowSays) {
         EXPECT_EQ(h.object("spriteAll").activeSelf(), c.all);
         if (c.icon) {
             EXPECT_EQ(h.component<engine::Label>("lblCount").text, c.count);
+            // The disc a power-up has in play, not one colour for every prize.
+            const dice::Prize& p = *dice::prizeNamed(c.prize);
+            const powerups::Kind* k = p.powerups[0] ? powerups::byName(p.powerups[0]) : nullptr;
+            EXPECT_EQ(h.component<engine::Sprite>("prizeIconBg").color,
+                      k ? panel.theme.at(static_cast<size_t>(k->themeEntry)) : p.ink);
         }
     }
+    // The jackpot's discs too, each its power-up's.
+    auto discs = h.object("spriteAll").children();
+    std::vector<glm::vec4> shown, inPlay;
+    for (engine::GameObject* d : discs)
+        if (d->name == "spriteAllBg") shown.push_back(d->getComponent<engine::Sprite>()->color);
+    for (const powerups::Kind& k : powerups::kinds())
+        inPlay.push_back(panel.theme.at(static_cast<size_t>(k.themeEntry)));
+    EXPECT_EQ(shown, inPlay);
     EXPECT_EQ(count("hammerUse"), 999);
 }
 
