@@ -140,7 +140,8 @@ struct GlRenderer::Impl {
     void freeAll();
     bool ensureTargets();
     int wantedSamples() const;
-    // Into our buffer, multisampled then resolved into `fbo`; copied to the window when `show`.
+    // Into our buffer, multisampled then resolved into `fbo`; copied to the window when `show`,
+    // or drawn straight into a browser's canvas that keeps its frame.
     void draw(Engine& engine, bool show);
     void gatherFrame(Engine& engine, const glm::mat4& view);
     // Whether the frame would show what is shown; if not, its key becomes the shown one.
@@ -150,9 +151,10 @@ struct GlRenderer::Impl {
     void drawInto(GLuint target, const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
                   const std::optional<glm::ivec4>& region);
     // The multisampled frame into `fbo`, then, when `show`, into the window: all of it, or only
-    // `region` where the window keeps its frame.
-    void resolve(bool show, const std::optional<glm::ivec4>& region);
+    // `region` where the window keeps its frame; nothing to copy when drawn `inWindow`.
+    void resolve(bool show, bool inWindow, const std::optional<glm::ivec4>& region);
     bool windowKeepsFrame = false;
+    bool canvasKeepsFrame = false;  // the browser's canvas, drawn into directly
     void finishStats(std::chrono::steady_clock::time_point t0, double cpu0);
     void warmUp();
     int framesDrawn = 0;

@@ -63,6 +63,17 @@ std::string driverName() {
     return renderer ? renderer : "";
 }
 
+#ifdef __EMSCRIPTEN__
+// clang-format off
+// A canvas that keeps its frame between presents, with a depth buffer and no multisampling of
+// its own, can be drawn straight into: the browser then copies nothing more of ours.
+EM_JS(int, canvasKeepsFrame, (), {
+    var a = GLctx.getContextAttributes();
+    return a && a.preserveDrawingBuffer && a.depth && !a.antialias ? 1 : 0;
+});
+// clang-format on
+#endif
+
 // WebGL has no program binaries, and a desktop driver may offer no format.
 bool programBinariesWork() {
 #ifdef __EMSCRIPTEN__
@@ -227,6 +238,9 @@ bool GlRenderer::init(int w, int h, RenderOptions options) {
     im.software = isSoftwareRasteriser(renderer ? renderer : "");
     glGetIntegerv(GL_MAX_SAMPLES, &im.maxSamples);
     im.multisampleBroken = false;
+#ifdef __EMSCRIPTEN__
+    im.canvasKeepsFrame = canvasKeepsFrame() != 0;
+#endif
     log(std::string("RENDER: ") + (renderer ? renderer : "?") + ", " + (version ? version : "?"));
     im.programCache = ProgramCache(programBinariesWork() ? im.opt.programCache : "");
     const char* vendor = reinterpret_cast<const char*>(glGetString(GL_VENDOR));
@@ -462,7 +476,9 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     std::optional<glm::ivec4> region;
     if (show) region = changedRegion(view, proj);
 
-    const GLuint target = fboSamples > 0 ? msaaFbo : fbo;
+    // A full-canvas copy a frame costs a software driver more than the frame's own drawing.
+    const bool inWindow = show && canvasKeepsFrame && fboSamples == 0;
+    const GLuint target = inWindow ? 0 : fboSamples > 0 ? msaaFbo : fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     if (show && ++framesDrawn == 2) {
         warmUp();
@@ -472,7 +488,7 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     drawInto(target, cam, view, proj, region);
     stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    resolve(show, region);
+    resolve(show, inWindow, region);
     finishStats(t0, cpu0);
 }
 
@@ -567,7 +583,17 @@ void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat
     drawUi(uiData, uiTextures);
 }
 
-void GlRenderer::Impl::resolve(bool show, const std::optional<glm::ivec4>& region) {
+void GlRenderer::Impl::resolve(bool show, bool inWindow, const std::optional<glm::ivec4>& region) {
+    if (inWindow) {
+        glDisable(GL_SCISSOR_TEST);
+        const glm::ivec4 box = region ? *region : glm::ivec4(0, 0, width, height);
+        stats.changedX = box.x;
+        stats.changedY = box.y;
+        stats.changedW = box.z - box.x;
+        stats.changedH = box.w - box.y;
+        glFlush();
+        return;
+    }
     if (fboSamples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
@@ -577,8 +603,9 @@ void GlRenderer::Impl::resolve(bool show, const std::optional<glm::ivec4>& regio
     glDisable(GL_SCISSOR_TEST);
     if (show) {
         // A swapped window's buffer keeps nothing: all of it goes in.
-        const glm::ivec4 box =
-            windowKeepsFrame && region ? *region : glm::ivec4(0, 0, width, height);
+        const glm::ivec4 box = (windowKeepsFrame || canvasKeepsFrame) && region
+                                   ? *region
+                                   : glm::ivec4(0, 0, width, height);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glBlitFramebuffer(box.x, box.y, box.z, box.w, box.x, box.y, box.z, box.w,

@@ -123,6 +123,19 @@ EM_JS(void, enableGlExtensionsAgain, (), {
         GL.initExtensions(GL.currentContext);
     }
 });
+// SDL asks for a canvas that drops its frame at each present. One that keeps it lets the
+// renderer redraw only what moved, straight into it, with no full-canvas copy of its own.
+EM_JS(void, keepCanvasFrames, (), {
+    var proto = HTMLCanvasElement.prototype;
+    if (proto.zentrelKeepsFrames) return;
+    proto.zentrelKeepsFrames = true;
+    var getContext = proto.getContext;
+    proto.getContext = function(type, attributes) {
+        if (this.id === "canvas" && type === "webgl2" && attributes)
+            attributes = Object.assign({}, attributes, {preserveDrawingBuffer: true});
+        return getContext.call(this, type, attributes);
+    };
+});
 // clang-format on
 
 }  // namespace
@@ -338,10 +351,16 @@ struct SdlPlatform::Impl {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, es ? 0 : 3);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#ifdef __EMSCRIPTEN__
+        // A canvas that keeps its frame is drawn into directly, so it needs the depth buffer.
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+        keepCanvasFrames();
+#else
         // The renderer draws into its own buffers and copies the frame in, so the window needs
         // no depth buffer (2 MB at 540x960 on a software driver) nor multisampling (which costs
         // a software driver twice as long to set up).
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+#endif
 #ifdef __EMSCRIPTEN__
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;  // scaled by sizeCanvas
 #else
