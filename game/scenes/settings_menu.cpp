@@ -11,6 +11,7 @@
 #include "game/core/settings.h"
 #include "game/menus/theme_color_control.h"
 #include "game/reports/analytics_sink.h"
+#include "game/reports/online_scores.h"
 #include "game/scenes/comfort.h"
 #include "game/scenes/ui_kit.h"
 
@@ -35,6 +36,22 @@ void setText(const std::string& labelName, const std::string& text) {
 bool lightBackground() {
     engine::Camera* c = engine::Camera::main();
     return c && c->backgroundColor == glm::vec4(1);
+}
+
+// The address is set where text is typed (a script's pref, the store): the row shows it, and a
+// press says whether finished games go there.
+std::string onlineValue() {
+    std::string address = online::serverAddress();
+    if (address.empty()) return "OFF";
+    if (address.size() > 22) address = address.substr(0, 19) + "...";  // a label does not wrap
+    switch (game::profile().getInt(model::ProfileKey::LeaderboardConsent)) {
+        case 1:
+            return address + " - SENT";
+        case 2:
+            return address + " - NOT SENT";
+        default:
+            return address + " - ASKS";
+    }
 }
 
 std::vector<Row> makeRows() {
@@ -84,6 +101,16 @@ std::vector<Row> makeRows() {
     r.push_back(switchRow(
         "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
         [](bool on) { analytics::setOptedOut(!on); }));
+    Row server = switchRow("btnOnline", "ONLINE", nullptr, nullptr);
+    server.value = onlineValue;
+    server.action = [](MainButtons&) {
+        if (online::serverAddress().empty()) return;
+        const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+        game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
+        game::flushStore();
+        online::sendWaiting();
+    };
+    r.push_back(std::move(server));
 
     r.push_back(linkRow("btnSettings_Contact", "CONTACT", [](MainButtons& b) { b.SendEmail(); }));
     r.push_back(linkRow("btnSettings_RateUs", "RATE US", &MainButtons::openRateUs));
@@ -117,6 +144,8 @@ engine::GameObject& build(engine::GameObject& root) {
     const float natural = float(lines) * kRowHeight + float(linkLines) * kLinkHeight;
     const float scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
     const float rowH = kRowHeight * scale, linkH = kLinkHeight * scale;
+    // The gap between rows shrinks with them, so that a caption keeps its room on its button.
+    const float rowGap = 18 * scale;
     const float card = fixed + natural * scale;
     const float font = 50 * std::max(scale, 0.8f);
 
@@ -131,8 +160,9 @@ engine::GameObject& build(engine::GameObject& root) {
             case Row::Kind::Switch: {
                 // A few buttons move 211 down as they start: built that much higher.
                 const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
-                engine::GameObject& b = menuButton(row.name, &d, {0, y + lift}, {760, rowH - 18},
-                                                   theme[3], switchCaption(row), font, 25);
+                engine::GameObject& b =
+                    menuButton(row.name, &d, {0, y + lift}, {760, rowH - rowGap}, theme[3],
+                               switchCaption(row), font, 25);
                 auto& code = b.addComponent<MainButtons>();
                 code.action = [i](MainButtons& self) {
                     const Row& r = rows()[i];
@@ -151,7 +181,7 @@ engine::GameObject& build(engine::GameObject& root) {
                 label(cap, row.caption, font, true, 22).width = 360;
                 engine::GameObject& value = uiObject("lbl" + row.name, &d, {230, y});
                 label(value, percent(row.level()), font, true, 22).width = 160;
-                const glm::vec2 size{130, rowH - 18};
+                const glm::vec2 size{130, rowH - rowGap};
                 bind(menuButton("btn" + row.name + "Down", &d, {70, y}, size, {1, 1, 1, 0.85f}, "-",
                                 64 * scale, 25),
                      [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });
