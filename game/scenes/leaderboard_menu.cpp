@@ -81,16 +81,16 @@ engine::GameObject& build(engine::GameObject& root) {
         t.color = {1, 1, 1, 0.75f};
     }
     label(uiObject("lblLeaderboardEmpty", &d, {0, 100}), "", 44, false, 22);
-    bind(
-        menuButton("btnLeaderboardOnline", &d, {0, -420}, {760, 100}, {1, 1, 1, 0.85f}, "", 40, 25),
-        [](MainButtons&) {
-            if (online::serverAddress().empty()) return;
-            const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
-            game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
-            game::flushStore();
-            online::sendWaiting();
-            fill();
-        });
+    bind(menuButton("btnLeaderboardOnline", &d, {0, -420}, {760, 100}, {1, 1, 1, 0.85f},
+                    onlineCaption(), 40, 25),  // a button built with no caption has no label
+         [](MainButtons&) {
+             if (online::serverAddress().empty()) return;
+             const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+             game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
+             game::flushStore();
+             online::sendWaiting();
+             fill();
+         });
     bind(menuButton("btnLeaderboardBack", &d, {0, 60 - 750 + 110}, {600, 120}, {1, 1, 1, 0.85f},
                     "BACK", 56, 25),
          [](MainButtons& b) { b.closeDialog(); });

@@ -43,15 +43,12 @@ bool lightBackground() {
 std::string onlineValue() {
     std::string address = online::serverAddress();
     if (address.empty()) return "OFF";
-    if (address.size() > 22) address = address.substr(0, 19) + "...";  // a label does not wrap
-    switch (game::profile().getInt(model::ProfileKey::LeaderboardConsent)) {
-        case 1:
-            return address + " - SENT";
-        case 2:
-            return address + " - NOT SENT";
-        default:
-            return address + " - ASKS";
-    }
+    const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+    const std::string sent = consent == 1 ? ", SENT" : consent == 2 ? ", NOT SENT" : ", ASKS";
+    // A label does not wrap: the whole caption fits in about 29 letters.
+    const size_t room = 21 - sent.size();
+    if (address.size() > room) address = address.substr(0, room - 3) + "...";
+    return address + sent;
 }
 
 std::vector<Row> makeRows() {
