@@ -246,6 +246,20 @@ void dumpDailyPuzzle(Json& j) {
     j.key("best").value(model::dailyBestOf(p, today));
     j.key("streak").value(model::dailyStreak(p, today));
     j.key("line").value(game::dailyResultLine());
+    // The player's own board, as BEST SCORES and a serverless game-over card show it.
+    if (p.stored(model::ProfileKey::DailyPuzzleHistory)) {
+        j.key("days").beginArray();
+        for (const model::DailyResult& r :
+             model::DailyHistory::parse(p.getString(model::ProfileKey::DailyPuzzleHistory))
+                 .bestFirst()) {
+            j.beginObject();
+            j.key("day").value(model::dayText(r.day));
+            j.key("score").value(static_cast<long long>(r.score));
+            j.key("lines").value(static_cast<long long>(r.lines));
+            j.endObject();
+        }
+        j.endArray();
+    }
     j.endObject();
 }
 

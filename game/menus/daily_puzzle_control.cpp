@@ -29,7 +29,7 @@ void DailyPuzzleControl::awake() {
         const model::GameRecord& r = *game::gameRecord();
         const int score = static_cast<int>(game::session().modeScore());
         ctx->profile.change([&](model::Profile& p) {
-            return model::endDailyTry(p, daily->day, daily->scored, score);
+            return model::endDailyTry(p, daily->day, daily->scored, score, r.lines);
         });
         ctx->profile.flush();
         game::dailyResultLine() = model::dailyShareLine(daily->day, score, r.lines);

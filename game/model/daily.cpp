@@ -1,6 +1,9 @@
 #include "game/model/daily.h"
 
 #include <algorithm>
+#include <charconv>
+#include <sstream>
+#include <string_view>
 
 namespace model {
 
@@ -47,10 +50,13 @@ ProfileChanges beginDailyTry(Profile& p, const Day& today, bool scored) {
     return c;
 }
 
-ProfileChanges endDailyTry(Profile& p, const Day& today, bool scored, int score) {
+ProfileChanges endDailyTry(Profile& p, const Day& today, bool scored, int score, int lines) {
     ProfileChanges c;
-    if (scored && storedDay(p, ProfileKey::DailyPuzzleDay) == today)
+    if (scored && storedDay(p, ProfileKey::DailyPuzzleDay) == today) {
         c |= p.set(ProfileKey::DailyPuzzleScore, score);
+        DailyHistory h = DailyHistory::parse(p.getString(ProfileKey::DailyPuzzleHistory));
+        if (h.add({today, score, lines})) c |= p.set(ProfileKey::DailyPuzzleHistory, h.format());
+    }
     if (storedDay(p, ProfileKey::DailyPuzzleBestDay) != today) {
         c |= p.set(ProfileKey::DailyPuzzleBestDay, dayText(today));
         c |= p.set(ProfileKey::DailyPuzzleBest, score);
@@ -58,6 +64,62 @@ ProfileChanges endDailyTry(Profile& p, const Day& today, bool scored, int score)
         c |= p.set(ProfileKey::DailyPuzzleBest, score);
     }
     return c;
+}
+
+namespace {
+std::optional<int> count(std::string_view t) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec != std::errc() || end != t.data() + t.size() || v < 0) return std::nullopt;
+    return v;
+}
+}  // namespace
+
+DailyHistory DailyHistory::parse(const std::string& text) {
+    DailyHistory h;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line, ';')) {
+        if (line.empty()) continue;
+        const size_t a = line.find(' ');
+        const size_t b = a == std::string::npos ? a : line.find(' ', a + 1);
+        if (b == std::string::npos) return {};
+        const std::string_view v(line);
+        const auto day = parseDay(v.substr(0, a));
+        const auto score = count(v.substr(a + 1, b - a - 1));
+        const auto lines = count(v.substr(b + 1));
+        // Half a history would rank days that are not the player's best: none at all is honest.
+        if (!day || !score || !lines) return {};
+        h.add({*day, *score, *lines});
+    }
+    return h;
+}
+
+std::string DailyHistory::format() const {
+    std::string out;
+    for (const DailyResult& r : days_) {
+        if (!out.empty()) out += ';';
+        out += dayText(r.day) + ' ' + std::to_string(r.score) + ' ' + std::to_string(r.lines);
+    }
+    return out;
+}
+
+bool DailyHistory::add(const DailyResult& r) {
+    const int64_t n = daysSinceEpoch(r.day);
+    auto at = std::find_if(days_.begin(), days_.end(),
+                           [&](const DailyResult& d) { return daysSinceEpoch(d.day) >= n; });
+    if (at != days_.end() && at->day == r.day) return false;
+    if (days_.size() >= kKept && at == days_.begin()) return false;
+    days_.insert(at, r);
+    if (days_.size() > kKept) days_.erase(days_.begin());
+    return true;
+}
+
+std::vector<DailyResult> DailyHistory::bestFirst() const {
+    std::vector<DailyResult> out(days_.rbegin(), days_.rend());
+    std::stable_sort(out.begin(), out.end(),
+                     [](const DailyResult& a, const DailyResult& b) { return a.score > b.score; });
+    return out;
 }
 
 }  // namespace model

@@ -56,6 +56,7 @@ const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
         {K::DailyPuzzleStreak, "dailyPuzzleStreak", 0, R::Clamp, 0, 1e7},
         {K::PlayerId, "playerId", std::string()},
         {K::PlayerName, "playerName", std::string()},
+        {K::DailyPuzzleHistory, "dailyPuzzleHistory", std::string()},
         {K::LeaderboardServer, "leaderboardServer", std::string()},
         {K::LeaderboardConsent, "leaderboardConsent", 0, R::Default, 0, 2, 1},
         {K::LeaderboardOutbox, "leaderboardOutbox", std::string()},

@@ -62,6 +62,7 @@ enum class ProfileKey {
     DailyPuzzleStreak,
     PlayerId,
     PlayerName,
+    DailyPuzzleHistory,  // the scored days, "day score lines" joined by ';', oldest first
     // the leaderboard server
     LeaderboardServer,   // its address; empty: everything stays on this device
     LeaderboardConsent,  // 0 not asked yet, 1 games are sent, 2 they are not

@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 #include "game/core/profile_store.h"
 #include "game/menus/theme_color_control.h"
+#include "game/model/daily.h"
 #include "game/reports/game_center_control.h"
 #include "game/reports/online_scores.h"
 #include "game/rewards/main_singleton.h"
@@ -15,7 +16,9 @@ namespace leaderboard_menu {
 namespace {
 using namespace kit;
 
-bool g_colour = false;  // the mode shown
+// The board shown: a mode's best games, or the player's own daily days.
+enum class Board { Normal, Colour, Daily };
+Board g_board = Board::Normal;
 
 // The screen it was opened over is hidden while it shows (two cards, two BACK buttons, looked
 // like one broken screen) and comes back however it is closed.
@@ -45,15 +48,29 @@ std::string onlineCaption() {
 }
 
 void fill() {
-    const model::Leaderboard b = GameCenterControl::load(g_colour);
-    const auto& e = b.entries();
+    std::vector<std::pair<int64_t, std::string>> rows;  // score, day
+    if (g_board == Board::Daily) {
+        // Best first, as any board: the newest day is on the game-over card already.
+        const auto days = model::DailyHistory::parse(
+                              game::profile().getString(model::ProfileKey::DailyPuzzleHistory))
+                              .bestFirst();
+        for (const model::DailyResult& r : days) rows.emplace_back(r.score, model::dayText(r.day));
+    } else {
+        const model::Leaderboard b = GameCenterControl::load(g_board == Board::Colour);
+        for (const auto& e : b.entries()) rows.emplace_back(e.score, e.date);
+    }
     for (size_t i = 0; i < model::Leaderboard::kKept; ++i) {
         const std::string n = std::to_string(i + 1);
-        setText("lblRankScore" + n, i < e.size() ? n + ".  " + std::to_string(e[i].score) : "");
-        setText("lblRankDate" + n, i < e.size() ? e[i].date : "");
+        const bool has = i < rows.size();
+        setText("lblRankScore" + n, has ? n + ".  " + std::to_string(rows[i].first) : "");
+        setText("lblRankDate" + n, has ? rows[i].second : "");
     }
-    setText("lblLeaderboardEmpty", e.empty() ? "No finished game yet" : "");
-    setText("lblbtnLeaderboardMode", g_colour ? "RUBIC" : "NORMAL");
+    setText("lblLeaderboardEmpty", !rows.empty()             ? ""
+                                   : g_board == Board::Daily ? "No daily puzzle scored yet"
+                                                             : "No finished game yet");
+    setText("lblbtnLeaderboardMode", g_board == Board::Daily    ? "DAILY"
+                                     : g_board == Board::Colour ? "RUBIC"
+                                                                : "NORMAL");
     setText("lblbtnLeaderboardOnline", onlineCaption());
 }
 
@@ -62,7 +79,9 @@ engine::GameObject& build(engine::GameObject& root) {
     engine::GameObject& d = dialog("LEADERBOARD", &root, 1500, "Best scores");
     bind(menuButton("btnLeaderboardMode", &d, {0, 500}, {420, 110}, theme[0], "NORMAL", 50, 25),
          [](MainButtons&) {
-             g_colour = !g_colour;
+             g_board = g_board == Board::Normal   ? Board::Colour
+                       : g_board == Board::Colour ? Board::Daily
+                                                  : Board::Normal;
              fill();
          });
     for (size_t i = 0; i < model::Leaderboard::kKept; ++i) {
@@ -75,16 +94,16 @@ engine::GameObject& build(engine::GameObject& root) {
         t.color = {1, 1, 1, 0.75f};
     }
     label(uiObject("lblLeaderboardEmpty", &d, {0, 100}), "", 44, false, 22);
-    bind(
-        menuButton("btnLeaderboardOnline", &d, {0, -420}, {760, 100}, {1, 1, 1, 0.85f}, "", 40, 25),
-        [](MainButtons&) {
-            if (online::serverAddress().empty()) return;
-            const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
-            game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
-            game::flushStore();
-            online::sendWaiting();
-            fill();
-        });
+    bind(menuButton("btnLeaderboardOnline", &d, {0, -420}, {760, 100}, {1, 1, 1, 0.85f},
+                    onlineCaption(), 40, 25),  // a button built with no caption has no label
+         [](MainButtons&) {
+             if (online::serverAddress().empty()) return;
+             const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+             game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
+             game::flushStore();
+             online::sendWaiting();
+             fill();
+         });
     bind(menuButton("btnLeaderboardBack", &d, {0, 60 - 750 + 110}, {600, 120}, {1, 1, 1, 0.85f},
                     "BACK", 56, 25),
          [](MainButtons& b) { b.closeDialog(); });
@@ -97,7 +116,7 @@ engine::GameObject& build(engine::GameObject& root) {
 void open() {
     engine::GameObject* d = buildOnce("LEADERBOARD", build);
     if (!d) return;
-    g_colour = MainSingleton::colorGameMode();
+    g_board = MainSingleton::colorGameMode() ? Board::Colour : Board::Normal;
     fill();
     if (engine::GameObject* s = engine::Engine::current().findIncludingInactive("SETTINGS");
         s && s->activeSelf()) {

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "game/core/game_record_keeper.h"
+#include "game/core/profile_store.h"
+#include "game/model/daily.h"
 #include "game/reports/online_scores.h"
 #include "game/scenes/ui_kit.h"
 
@@ -32,11 +35,23 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
 
     void update() override {
         const online::Shown& s = online::shown();
-        if (s.version == drawn_) return;
+        // No server to rank a daily game (or no leave to send it): the player's own days instead.
+        const auto& daily = game::dailyGame();
+        const bool own = s.state == online::Shown::Off && daily.has_value();
+        const std::string& days = game::profile().getString(model::ProfileKey::DailyPuzzleHistory);
+        if (s.version == drawn_ && own == drawnOwn_ && (!own || days == drawnDays_)) return;
         drawn_ = s.version;
+        drawnOwn_ = own;
+        drawnDays_ = own ? days : std::string();
         engine::GameObject* p = panel.get();
         engine::GameObject* q = question.get();
         if (!p || !q) return;
+        if (own) {
+            drawOwnDays(*p, *daily);
+            p->setActive(true);
+            q->setActive(false);
+            return;
+        }
         p->setActive(s.state != online::Shown::Off);
         q->setActive(s.state == online::Shown::Asking);
         std::string head;
@@ -81,6 +96,30 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
 
   private:
     int drawn_ = -1;
+    bool drawnOwn_ = false;
+    std::string drawnDays_;
+
+    void drawOwnDays(engine::GameObject& p, const game::DailyGame& daily) {
+        const std::vector<model::DailyResult> best =
+            model::DailyHistory::parse(drawnDays_).bestFirst();
+        std::string head = daily.scored ? "Your days" : "Practice: not one of your days";
+        for (size_t i = 0; daily.scored && i < best.size(); ++i)
+            if (best[i].day == daily.day)
+                head = best.size() == 1 ? "Your first day"
+                                        : "#" + std::to_string(i + 1) + " of your " +
+                                              std::to_string(best.size()) + " days";
+        setText(p, "lblOnlineHead", head);
+        setText(p, "lblOnlineBoard", best.empty() ? "" : "YOUR BEST DAYS");
+        for (int i = 0; i < kRows; ++i) {
+            std::string row;
+            if (size_t(i) < best.size()) {
+                const model::DailyResult& r = best[size_t(i)];
+                row = std::to_string(i + 1) + ".  " + model::dayText(r.day) + "   " +
+                      std::to_string(r.score) + (r.day == daily.day ? "  - today" : "");
+            }
+            setText(p, "lblOnlineRow" + std::to_string(i + 1), row);
+        }
+    }
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "game/core/settings.h"
 #include "game/menus/theme_color_control.h"
 #include "game/reports/analytics_sink.h"
+#include "game/reports/online_scores.h"
 #include "game/scenes/comfort.h"
 #include "game/scenes/ui_kit.h"
 
@@ -47,6 +48,19 @@ void showSwitch(const Row& r) {
 bool lightBackground() {
     engine::Camera* c = engine::Camera::main();
     return c && c->backgroundColor == glm::vec4(1);
+}
+
+// The address is set where text is typed (a script's pref, the store): the row shows it, and a
+// press says whether finished games go there.
+std::string onlineValue() {
+    std::string address = online::serverAddress();
+    if (address.empty()) return "OFF";
+    const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+    const std::string sent = consent == 1 ? ", SENT" : consent == 2 ? ", NOT SENT" : ", ASKS";
+    // A label does not wrap: the whole caption fits in about 29 letters.
+    const size_t room = 21 - sent.size();
+    if (address.size() > room) address = address.substr(0, room - 3) + "...";
+    return address + sent;
 }
 
 std::vector<Row> makeRows() {
@@ -99,6 +113,16 @@ std::vector<Row> makeRows() {
     r.push_back(switchRow(
         "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
         [](bool on) { analytics::setOptedOut(!on); }));
+    Row server = switchRow("btnOnline", "ONLINE", nullptr, nullptr);
+    server.value = onlineValue;
+    server.action = [](MainButtons&) {
+        if (online::serverAddress().empty()) return;
+        const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
+        game::setProfile(model::ProfileKey::LeaderboardConsent, consent == 1 ? 2 : 1);
+        game::flushStore();
+        online::sendWaiting();
+    };
+    r.push_back(std::move(server));
 
     r.push_back(linkRow("btnSettings_Contact", "CONTACT", [](MainButtons& b) { b.SendEmail(); }));
     r.push_back(linkRow("btnSettings_RateUs", "RATE US", &MainButtons::openRateUs));
@@ -131,6 +155,8 @@ engine::GameObject& build(engine::GameObject& root) {
     const float natural = float(lines) * kRowHeight + float(linkLines) * kLinkHeight;
     const float scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
     const float rowH = kRowHeight * scale, linkH = kLinkHeight * scale;
+    // The gap between rows shrinks with them, so that a caption keeps its room on its button.
+    const float rowGap = 18 * scale;
     const float card = fixed + natural * scale;
     const float font = 50 * std::max(scale, 0.8f);
 
@@ -145,8 +171,9 @@ engine::GameObject& build(engine::GameObject& root) {
             case Row::Kind::Switch: {
                 // A few buttons move 211 down as they start: built that much higher.
                 const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
-                engine::GameObject& b = menuButton(row.name, &d, {0, y + lift}, {760, rowH - 18},
-                                                   switchTint(row), switchCaption(row), font, 25);
+                engine::GameObject& b =
+                    menuButton(row.name, &d, {0, y + lift}, {760, rowH - rowGap}, switchTint(row),
+                               switchCaption(row), font, 25);
                 auto& code = b.addComponent<MainButtons>();
                 code.action = [i](MainButtons& self) {
                     const Row& r = rows()[i];
@@ -166,7 +193,7 @@ engine::GameObject& build(engine::GameObject& root) {
                 label(cap, row.caption, font, true, 22).width = 340;
                 engine::GameObject& value = uiObject("lbl" + row.name, &d, {180, y});
                 label(value, percent(row.level()), font, true, 22).width = 150;
-                const glm::vec2 size{110, rowH - 18};
+                const glm::vec2 size{110, rowH - rowGap};
                 bind(menuButton("btn" + row.name + "Down", &d, {40, y}, size, {1, 1, 1, 0.85f}, "-",
                                 64 * scale, 25),
                      [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });

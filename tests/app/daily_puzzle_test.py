@@ -105,6 +105,34 @@ class DailyPuzzle(unittest.TestCase):
         first, second = records(self.data)
         self.assertEqual(first["seed"], second["seed"], "every try of a day deals the day's shapes")
 
+    def test_without_a_server_the_board_is_the_players_own_scored_days(self):
+        # A damaged history in the store is no days at all, and no crash.
+        g = Game(self.data)
+        g.send("pref dailyPuzzleHistory string 2027-01-01:garbage", "until-scene Scene1")
+        g.close()
+        played = {}
+        for day, seed in (("2027-01-04", 5), ("2027-01-05", 7), ("2027-01-05", 11)):
+            g, s = self.daily_game(day, seed=seed)
+            scored = s["dailyPuzzle"]["scored"]
+            s = play_out(g, s)
+            self.assertTrue(s["gameover"])
+            if scored:
+                played[day] = (int(s["score"]), records(self.data)[-1]["lines"])
+            g.send("wait 3")
+            self.assertTrue(g.dump()["screens"]["GAMEOVER"])
+            code, _, err = g.close()
+            self.assertEqual(code, 0, err)
+        newest = sorted(({"day": d, "score": sc, "lines": ln} for d, (sc, ln) in played.items()),
+                        key=lambda r: r["day"], reverse=True)
+        want = sorted(newest, key=lambda r: -r["score"])  # best first, the newer of a tie
+        g = Game(self.data)
+        g.send("until-scene Scene1")
+        s = g.dump()
+        g.close()
+        self.assertEqual(s["dailyPuzzle"]["days"], want, "the practice try is none of them")
+        self.assertEqual(s["prefs"]["dailyPuzzleHistory"],
+                         ";".join(f"{d} {sc} {ln}" for d, (sc, ln) in sorted(played.items())))
+
     def test_the_streak_counts_days_in_a_row_and_starts_again_after_a_gap(self):
         for day, streak in (("2027-01-04", 1), ("2027-01-05", 2), ("2027-01-06", 3),
                             ("2027-01-08", 1), ("2027-01-09", 2)):
