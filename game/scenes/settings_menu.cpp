@@ -36,7 +36,8 @@ void setText(const std::string& labelName, const std::string& text) {
 // An OFF row is greyed, so a glance down the list tells what is on.
 constexpr glm::vec4 kOffTint{0.60f, 0.62f, 0.68f, 1};
 glm::vec4 switchTint(const Row& r) {
-    const bool off = !r.value && !(r.on && r.on());
+    // A row that says ON or OFF is tinted by it, even where it shows more than that (ONLINE).
+    const bool off = r.on ? !r.on() : !r.value;
     return off ? kOffTint : ThemeColorControl::applied()[3];
 }
 void showSwitch(const Row& r) {
@@ -115,6 +116,10 @@ std::vector<Row> makeRows() {
         [](bool on) { analytics::setOptedOut(!on); }));
     Row server = switchRow("btnOnline", "ONLINE", nullptr, nullptr);
     server.value = onlineValue;
+    server.on = [] {
+        return !online::serverAddress().empty() &&
+               game::profile().getInt(model::ProfileKey::LeaderboardConsent) != 2;
+    };
     server.action = [](MainButtons&) {
         if (online::serverAddress().empty()) return;
         const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
