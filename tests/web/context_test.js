@@ -97,6 +97,14 @@ async function main() {
       viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true,
     });
     const page = await context.newPage();
+    // Storage is granted here: its notice is an overlay of its own and would stand between the
+    // pictures compared.
+    await page.addInitScript(() => {
+      if (navigator.storage) {
+        navigator.storage.persisted = () => Promise.resolve(true);
+        navigator.storage.persist = () => Promise.resolve(true);
+      }
+    });
     const errors = [];
     page.on('pageerror', (e) => errors.push(String(e)));
     page.on('console', (m) => {
