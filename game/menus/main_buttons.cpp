@@ -202,10 +202,11 @@ void MainButtons::applySoundMute() {
         if (auto* a = mainAudio()) a->volume = 0.0f;
 }
 
+// Light is the board's: the theme keeps its colours, a game in play brightens on its next frame.
 void MainButtons::toggleLight() {
-    if (engine::Camera* c = engine::Camera::main())
-        c->backgroundColor =
-            c->backgroundColor != glm::vec4(0, 0, 0, 1) ? glm::vec4(0, 0, 0, 1) : glm::vec4(1);
+    const bool on = ctx->profile.get().getInt(model::ProfileKey::DayOrNight) != 0;
+    ctx->profile.set(model::ProfileKey::DayOrNight, on ? 0 : 1);
+    ctx->profile.flush();
 }
 
 void MainButtons::toggleHammer() {

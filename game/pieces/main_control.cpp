@@ -64,16 +64,21 @@ void MainControl::start() {
         ctx->profile.change(
             [](model::Profile& p) { return p.setMark(model::ProfileKey::FirstTime); });
     }
-    if (mainCubeMaterial) {
-        mainCubeMaterial->color = profile.getInt(model::ProfileKey::DayOrNight) != 0
-                                      ? glm::vec4(1, 1, 1, 1)
-                                      : glm::vec4(0.5f, 0.5f, 0.5f, 1);
-    }
+    applyLight();
     // Play has begun: the orbit camera comes on (the builder aims it once the board stands).
     camera_link::setOrbitEnabled(true);
 }
 
+void MainControl::applyLight() {
+    const int light = ctx->profile.get().getInt(model::ProfileKey::DayOrNight);
+    if (!mainCubeMaterial || light == lightShown_) return;
+    mainCubeMaterial->color = light != 0 ? glm::vec4(1) : glm::vec4(0.5f, 0.5f, 0.5f, 1);
+    lightShown_ = light;
+}
+
 void MainControl::update() {
+    // The settings can be opened over a game: the board follows LIGHT as it is pressed.
+    applyLight();
     const auto& in = engine::input();
     if (in.getKeyDown(engine::Key::C)) model::askChange(ctx->session);
     if (in.getKeyDown(engine::Key::R) && engine::Engine::current().developerKeys())

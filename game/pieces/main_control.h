@@ -62,6 +62,8 @@ class MainControl : public engine::Behaviour<MainControl> {
     int currentColorPlane() const { return currentColorPlane_; }
 
   private:
+    void applyLight();
+    int lightShown_ = -1;  // the light the cells carry now; -1 before the first frame
     // update's steps, in their order.
     void holdPressWhileBoardBusy();
     int keyPickedSlot() const;  // 1..3, 0 for none

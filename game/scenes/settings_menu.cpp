@@ -46,9 +46,8 @@ void showSwitch(const Row& r) {
         if (auto* s = o->getComponent<engine::Sprite>()) s->color = switchTint(r);
 }
 
-bool lightBackground() {
-    engine::Camera* c = engine::Camera::main();
-    return c && c->backgroundColor == glm::vec4(1);
+bool lightOn() {
+    return game::profile().getInt(model::ProfileKey::DayOrNight) != 0;
 }
 
 // The address is set where text is typed (a script's pref, the store): the row shows it, and a
@@ -82,7 +81,7 @@ std::vector<Row> makeRows() {
     r.push_back(stepperRow("Volume", "VOLUME", settings::soundVolume, settings::setSoundVolume));
     r.push_back(
         stepperRow("Effects", "EFFECTS", settings::effectsVolume, settings::setEffectsVolume));
-    Row light = switchRow("btnLight", "LIGHT", lightBackground, nullptr);
+    Row light = switchRow("btnLight", "LIGHT", lightOn, nullptr);
     light.action = &MainButtons::toggleLight;
     r.push_back(std::move(light));
     r.push_back(

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "../puzzle/puzzle_fixture.h"
+#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "engine/store.h"
 #include "engine/time.h"
+#include "game/menus/main_buttons.h"
 #include "game/menus/menu_keys.h"
 #include "game/menus/theme_color_control.h"
 
@@ -30,7 +33,8 @@ TEST_F(MenuScreens, ASwitchRowLooksOnOrOffAndChangesWithItsClick) {
     openSettings();
     const glm::vec4 on = ThemeColorControl::applied()[3];
     // One stored on, one stored off: each looks as it reads, and a click swaps them.
-    for (const char* row : {"btnVsync", "btnReducedMotion"}) {
+    const glm::vec4 background = engine::Camera::main()->backgroundColor;
+    for (const char* row : {"btnVsync", "btnReducedMotion", "btnLight"}) {
         SCOPED_TRACE(row);
         const auto caption = [&] {
             return h.component<engine::Label>(std::string("lbl") + row).text;
@@ -43,6 +47,21 @@ TEST_F(MenuScreens, ASwitchRowLooksOnOrOffAndChangesWithItsClick) {
         EXPECT_EQ(tint(row) == on, !wasOn);
         EXPECT_NE(tint(row), glm::vec4(0)) << "still drawn";
     }
+    EXPECT_EQ(engine::Camera::main()->backgroundColor, background) << "the theme keeps its colour";
+}
+
+// LIGHT is kept in the store, lights the board of the next game and of one already in play.
+TEST_F(MenuScreens, LightIsStoredAndLightsTheBoard) {
+    openSettings();
+    click("btnLight");
+    h.frames(2);
+    EXPECT_EQ(engine::prefs().getInt("dayornight"), 1);
+    startGame();
+    EXPECT_EQ(control().mainCubeMaterial->color, glm::vec4(1));
+    h.engine.findIncludingInactive("btnLight")->getComponent<MainButtons>()->toggleLight();
+    h.frames(2);
+    EXPECT_EQ(engine::prefs().getInt("dayornight"), 0);
+    EXPECT_NE(control().mainCubeMaterial->color, glm::vec4(1));
 }
 
 TEST_F(MenuScreens, SteppersStayInsideTheCard) {
