@@ -114,11 +114,13 @@ void FitNet::update() {
     if (!visible) return;
     const glm::vec3 holder = camera_link::holderAngles();
     const int inView = footprints::orientationFor(holder.x, holder.y).face;
-    if (s.board.cells() == board_ && s.size() == size_ && offer.shape == offer_.shape &&
-        offer.colorId == offer_.colorId && inView == faceInView_)
+    // The mode too: a normal game after a colour one can start on the same empty board and hand.
+    if (s.board.cells() == board_ && s.size() == size_ && s.colour() == colour_ &&
+        offer.shape == offer_.shape && offer.colorId == offer_.colorId && inView == faceInView_)
         return;
     board_ = s.board.cells();
     size_ = s.size();
+    colour_ = s.colour();
     offer_ = offer;
     faceInView_ = inView;
     shownFaces_ = model::fitFaces(s.board, offer.shape, offer.colorId, s.colour());

@@ -34,6 +34,7 @@ class FitNet : public engine::Behaviour<FitNet> {
     // What the net shows now; it is drawn again only when one of these changes.
     model::CellSet board_;
     int size_ = -1;
+    bool colour_ = false;
     model::Offer offer_;
     int faceInView_ = 0;
     unsigned shownFaces_ = 0;

@@ -3,6 +3,8 @@
 #include "engine/ui.h"
 #include "game/core/game_state.h"
 #include "game/menus/main_buttons.h"
+#include "game/model/preview.h"
+#include "game/pieces/fit_net.h"
 #include "game/reports/analytics_event_control.h"
 #include "game/rewards/main_singleton.h"
 #include "puzzle_fixture.h"
@@ -231,6 +233,23 @@ TEST_F(Menus, EveryMenuButtonOfTheSceneHasAnAction) {
     for (engine::GameObject* root : h.engine.roots()) collectButtons(*root, buttons);
     ASSERT_FALSE(buttons.empty());
     for (MainButtons* b : buttons) EXPECT_TRUE(b->action) << b->gameObject().name;
+}
+
+// END GAME brings the menu back in colour mode with the nets drawn for that mode; switched to
+// normal over the same hand, they must show every face each shape fits, not the colour's one.
+TEST_F(Menus, FitMapsFollowTheModeSwitchAfterAColourGame) {
+    startGame(true);
+    click("btnPause");
+    h.seconds(0.5);
+    click("btnMainMenu");
+    h.seconds(5.0);
+    click("btnDifficulty");
+    h.frames(2);
+    ASSERT_FALSE(game::session().colour());
+    const std::array<unsigned, 3> fits = model::fitMap(game::session());
+    const char* slots[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(h.component<FitNet>(slots[i]).shownFaces(), fits[i]) << slots[i];
 }
 
 }  // namespace
