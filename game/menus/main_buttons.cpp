@@ -326,15 +326,32 @@ void MainButtons::SendEmail() {
     openLink("mailto:" + contactAddress + "?subject=" + subject + "&body=" + body);
 }
 
+namespace {
+// The power-up offer is a question of its own: back answers it, as its CLOSE does.
+bool closePowerupOffer() {
+    engine::GameObject* offer = engine::find("MENU_BUYPOWER");
+    if (!offer || !offer->activeInHierarchy()) return false;
+    offer->setActive(false);
+    return true;
+}
+}  // namespace
+
 void AndroidHandleControl::update() {
     const auto& in = engine::input();
-    if (!in.getKeyDown(engine::Key::Back)) return;
+    const bool back = in.getKeyDown(engine::Key::Back);
+    if (!back && !in.getKeyDown(engine::Key::Escape)) return;
     // Escape put a key-steered piece back: that was all it meant.
     if (camera_link::pieceSteered() || camera_link::backTakenThisFrame()) return;
-    back();
+    // Escape without the back key (a script, a keyboard of its own) still closes the offer.
+    if (!back) {
+        closePowerupOffer();
+        return;
+    }
+    this->back();
 }
 
 void AndroidHandleControl::back() {
+    if (closePowerupOffer()) return;
     engine::GameObject* dialog = backMenu.get();
     if (dialog && !dialog->activeInHierarchy()) {
         if (engine::GameObject* t = backMenuTitle.get())

@@ -165,6 +165,23 @@ TEST_F(PowerupsTest, HammerPressedTwiceDisarmsAndItsHintGoes) {
     EXPECT_EQ(stored("hammerUse"), 2);
 }
 
+// Back on the offer closes it and nothing more: no "Leave this game?" over it, the game goes on.
+TEST_F(PowerupsTest, BackClosesTheOfferAlone) {
+    startGame();
+    const engine::Key backs[] = {engine::Key::Escape, engine::Key::Back, engine::joystickButton(1)};
+    for (engine::Key back : backs) {
+        SCOPED_TRACE(static_cast<int>(back));
+        click("btnHammerPlay");
+        h.frames(2);
+        ASSERT_TRUE(shown("MENU_BUYPOWER"));
+        h.key(back);
+        h.frames(2);
+        EXPECT_FALSE(shown("MENU_BUYPOWER"));
+        EXPECT_FALSE(shown("QUITMENU"));
+        EXPECT_TRUE(MainCubeCreate::gameStarted);
+    }
+}
+
 TEST_F(PowerupsTest, EachSpentPowerupOpensItsOfferAndNamesIt) {
     struct Case {
         const char* button;
