@@ -185,6 +185,20 @@ struct SdlPlatform::Impl {
     Uint64 statsStart = 0;
     int statsFrames = 0;
 
+    // The window's size as X gave it, where SDL believes another; 0 while they agree.
+    int grantedW = 0, grantedH = 0;
+    void checkGrantedSize() {
+        grantedW = grantedH = 0;
+#ifndef __EMSCRIPTEN__
+        int sw = 0, sh = 0, xw = 0, xh = 0;
+        SDL_GetWindowSize(window, &sw, &sh);
+        if (fullscreen && platform::x11WindowSize(window, xw, xh) && (xw != sw || xh != sh)) {
+            grantedW = xw;
+            grantedH = xh;
+        }
+#endif
+    }
+
     void updateSizes() {
         int ww = 1, wh = 1;
         SDL_GetWindowSize(window, &ww, &wh);
@@ -192,6 +206,10 @@ struct SdlPlatform::Impl {
         sizeCanvas();
 #else
         SDL_GL_GetDrawableSize(window, &drawableW, &drawableH);
+        // X11 draws a pixel a point, so the window's real size is the drawable's too. Asked
+        // again each frame while it differs: a window manager may grant the request late.
+        if (grantedW > 0) checkGrantedSize();
+        if (grantedW > 0) ww = drawableW = grantedW, wh = drawableH = grantedH;
 #endif
         translator.setSizes(ww, wh, drawableW, drawableH);
         input().setScreenSize(drawableW, drawableH);
@@ -705,6 +723,7 @@ void SdlPlatform::setFullscreen(bool on) {
         return;
     }
     im.fullscreen = on;
+    im.checkGrantedSize();
     im.updateSizes();
     if (onFullscreenChanged) onFullscreenChanged(on);
 }

@@ -93,6 +93,15 @@ std::function<void(int, int, int, int)> x11CopySubBuffer(SDL_Window* w) {
     });
     return copy;
 }
+
+bool x11WindowSize(SDL_Window* w, int& width, int& height) {
+    return withX11(w, [&](Display*, Window, const XWindowAttributes& a, void*) {
+        if (a.width <= 0 || a.height <= 0) return false;
+        width = a.width;
+        height = a.height;
+        return true;
+    });
+}
 #else
 std::function<void(int, int, int, int)> x11CopySubBuffer(SDL_Window*) {
     return {};
@@ -105,6 +114,9 @@ bool watchX11Visibility(SDL_Window*) {
 }
 int x11Covered(const SDL_Event&) {
     return -1;
+}
+bool x11WindowSize(SDL_Window*, int&, int&) {
+    return false;
 }
 #endif
 

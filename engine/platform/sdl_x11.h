@@ -20,5 +20,9 @@ bool setX11Background(SDL_Window* w, unsigned rgb);
 // back buffer as it is (GLX_MESA_copy_sub_buffer); empty where GLX doesn't offer that. Call with
 // the window's GL context current.
 std::function<void(int x, int y, int w, int h)> x11CopySubBuffer(SDL_Window* w);
+// The size the X server gives the window, which SDL does not always learn: with no window
+// manager a full-screen request is never granted, yet SDL then reports the desktop's size.
+// False where it isn't an X11 window.
+bool x11WindowSize(SDL_Window* w, int& width, int& height);
 
 }  // namespace engine::platform

@@ -1,9 +1,14 @@
 // The window's lifecycle as the app loop sees it: pause on focus loss, stop on close or SIGTERM.
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/log.h"
@@ -144,6 +149,57 @@ TEST(Window, OpeningNeedsAnEngine) {
     EXPECT_FALSE(p.open());
     EXPECT_FALSE(p.isOpen());
     EXPECT_FALSE(p.pumpEvents());
+}
+
+// An X server of its own and no window manager: nobody grants a full-screen request there.
+TEST(Window, FullScreenThatIsNotGrantedLaysOutForTheWindowAsItIs) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string fd = std::to_string(fds[1]);
+    const char* argv[] = {"Xvfb",         "-displayfd", fd.c_str(), "-screen", "0",
+                          "1920x1080x24", "-nolisten",  "tcp",      nullptr};
+    pid_t xvfb = 0;
+    if (posix_spawnp(&xvfb, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        GTEST_SKIP() << "needs Xvfb";
+    }
+    close(fds[1]);
+    char display[16] = {};
+    FILE* f = fdopen(fds[0], "r");
+    const bool started = f && std::fgets(display, sizeof display, f);
+    if (f) std::fclose(f);
+    if (!started) {
+        waitpid(xvfb, nullptr, 0);
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+    display[std::strcspn(display, "\n")] = 0;
+    setenv("DISPLAY", (std::string(":") + display).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    {
+        Harness h;
+        engine::platform::SdlPlatform p;
+        engine::platform::WindowOptions o;
+        o.width = 1280;
+        o.height = 720;
+        o.vsync = false;
+        if (p.open(o)) {
+            for (int i = 0; i < 5; ++i) p.pumpEvents();
+            p.setFullscreen(true);
+            for (int i = 0; i < 5; ++i) p.pumpEvents();
+            EXPECT_EQ(p.drawableWidth(), 1280);
+            EXPECT_EQ(p.drawableHeight(), 720);
+            EXPECT_EQ(input().screenWidth(), 1280);
+            EXPECT_EQ(input().screenHeight(), 720);
+            p.close();
+        } else {
+            ADD_FAILURE() << "no window on Xvfb";
+        }
+    }
+    unsetenv("DISPLAY");
+    kill(xvfb, SIGTERM);
+    waitpid(xvfb, nullptr, 0);
 }
 
 }  // namespace
