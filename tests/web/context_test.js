@@ -6,50 +6,13 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const http = require('http');
 const path = require('path');
 const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
+const { serve, chromiumPath, chromiumArgs, until } = require('./page_kit');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web/site');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
 fs.mkdirSync(shotsDir, { recursive: true });
-
-const types = {
-  '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream',
-};
-
-function serve() {
-  const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname).replace(/^\/+/, '');
-    const file = path.join(buildDir, name);
-    if (!file.startsWith(buildDir + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404);
-      res.end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[path.extname(file)] || 'application/octet-stream' });
-    fs.createReadStream(file).pipe(res);
-  });
-  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
-}
-
-function chromiumPath() {
-  for (const p of [process.env.CHROMIUM, '/usr/lib/chromium/chromium', '/usr/bin/chromium']) {
-    if (p && fs.existsSync(p)) return p;
-  }
-  throw new Error('no Chromium found (set CHROMIUM)');
-}
-
-async function until(page, what, test, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const got = await page.evaluate(test).catch(() => null);
-    if (got) return got;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await page.waitForTimeout(50);
-  }
-}
 
 async function shot(page, name) {
   const file = path.join(shotsDir, name + '.png');
@@ -86,11 +49,11 @@ async function apart(page, fileA, fileB, tolerance = 24) {
 }
 
 async function main() {
-  const server = await serve();
-  const url = `http://127.0.0.1:${server.address().port}/index.html?seed=5`;
+  const server = await serve(buildDir);
+  const url = server.url + 'index.html?seed=5';
   const browser = await chromium.launch({
     executablePath: chromiumPath(),
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+    args: chromiumArgs,
   });
   try {
     const context = await browser.newContext({
