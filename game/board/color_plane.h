@@ -1,5 +1,6 @@
 // The colour of one face of a colour-mode board: a solid band around that face's rim, just off
-// the surface. (A see-through plate over the whole face bled into the faces behind it.) The
+// the surface, and with colour help the face's symbol under the glass of its empty cells. (A
+// see-through plate over the whole face bled into the faces behind it and hid the cubes on it.) The
 // plate object keeps the face's colour on its own, undrawn, renderer.
 #pragma once
 
@@ -20,12 +21,14 @@ class ColorPlane : public engine::Behaviour<ColorPlane> {
     void RemovePlane();
     // The face takes pieces now: its band is drawn wider.
     void setMarked(bool marked);
-    // Shows the plate, with its symbol, only while colour help is on.
+    // Shows the face's symbol, in its colour, only while colour help is on.
     void showSymbol();
 
   private:
     void fitBand();
+    void faceSymbol();
     bool removing = false;
     bool marked_ = false;
+    engine::Handle symbol_;
     float size_ = 1.0f;
 };

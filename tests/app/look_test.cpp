@@ -25,6 +25,8 @@
 #include "game/content/themes.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
+#include "game/core/settings.h"
+#include "game/model/board.h"
 #include "game/pieces/main_control.h"
 #include "game/scenes/play_driver.h"
 #include "game/scenes/splash_scene.h"
@@ -200,6 +202,52 @@ TEST_F(Look, ColourFacesWearTheirColourOnTheirOwnRim) {
     }
     EXPECT_GE(seen, 2);
 }
+
+// A colour game with colour help on or off.
+struct ColourLook {
+    const char* name;
+    bool colour;
+    bool help;
+};
+
+// Colour help marks each face with its symbol but never over a cube: the plate that carried the
+// symbol covered the whole face, and the cubes dropped on it were lost. Every cube dropped
+// changes the frame over the middle of its cell's side.
+class PlacedCubes : public Look, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PlacedCubes, ShowWhereTheyStandOnAColourBoard) {
+    settings::setColourHelpOffered();
+    settings::setColourHelp(GetParam());
+    play(5, true);
+    const std::vector<play::Move> moves = play::legalMoves();
+    ASSERT_FALSE(moves.empty());
+    const play::Move m = moves.front();
+    play::setCamera(m.pitch, m.yaw);
+    h.frames(3);
+    const engine::Image before = frame();
+    ASSERT_TRUE(play::dragSlot(h, m.slot, m.cell));
+    h.frames(3);
+    for (const int k : m.covers) ASSERT_TRUE(game::session().board.occupied(k)) << "cell " << k;
+    play::setCamera(m.pitch, m.yaw);
+    h.frames(3);
+    const engine::Image after = frame();
+    keep(after, std::string("placed-colour-help-") + (GetParam() ? "on" : "off"));
+    const glm::vec3 holder = camera_link::holderAngles();
+    const face_frame::Pose p =
+        face_frame::poseOf(MainControl::OrientationFor(holder.x, holder.y).face, 5);
+    for (const int k : m.covers) {
+        const glm::vec2 s = screenOf(glm::vec3(model::cellPosition(5, k)) + p.outward * 0.47f);
+        int changed = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (differs(before, after, int(s.x) + dx, after.height - 1 - int(s.y) + dy, 30))
+                    ++changed;
+        EXPECT_GE(changed, 45) << "of 49 pixels over cell " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ColourHelp, PlacedCubes, ::testing::Values(false, true),
+                         [](const auto& i) { return i.param ? "HelpOn" : "HelpOff"; });
 
 // The held piece is as big between the slots and the board as on the board: it used to shrink to
 // a speck on the wall far behind.
