@@ -1,6 +1,7 @@
-// The landing preview on the board: the cells a drop would fill as ghost cubes (full-size and
-// filled when the drop is valid, small and dark when it is refused, so the two differ by shape
-// as well as colour), and a glow through every line it would clear.
+// The landing preview on the board: the cells a drop would fill as an outlined shell in the
+// piece's colour when the drop is valid, a white-edged red cross on each when it is refused (the
+// two differ by shape, so no palette can make them alike), and a glow through every line it
+// would clear.
 #pragma once
 
 #include <glm/vec4.hpp>

@@ -249,6 +249,79 @@ TEST_P(PlacedCubes, ShowWhereTheyStandOnAColourBoard) {
 INSTANTIATE_TEST_SUITE_P(ColourHelp, PlacedCubes, ::testing::Values(false, true),
                          [](const auto& i) { return i.param ? "HelpOn" : "HelpOff"; });
 
+// The landing preview and the refused one differ in shape, not only hue: over the same held
+// piece on the same cells, a refusal crosses out the middle of each cell's side with a mark
+// far lighter or darker than the piece, whatever its colour, where a landing only outlines it.
+class PreviewShapes : public Look, public ::testing::WithParamInterface<ColourLook> {};
+
+TEST_P(PreviewShapes, RefusedCrossesTheCellsALandingOutlines) {
+    const ColourLook c = GetParam();
+    settings::setColourHelpOffered();
+    settings::setColourHelp(c.help);
+    play(c.colour ? 5 : 3, c.colour);
+    const int n = game::session().size();
+    const std::vector<play::Move> moves = play::legalMoves();
+    ASSERT_FALSE(moves.empty());
+    const play::Move m = moves.front();
+    play::setCamera(m.pitch, m.yaw);
+    h.frames(3);
+    ASSERT_TRUE(play::holdSlot([&] { h.frames(1); }, m.slot, m.cell));
+    auto& control = h.component<MainControl>(names::kScript);
+    const glm::vec3 holder = camera_link::holderAngles();
+    const face_frame::Pose pose =
+        face_frame::poseOf(MainControl::OrientationFor(holder.x, holder.y).face, n);
+    // What the preview changes: the frame with it, against the frame with previews turned off.
+    struct Change {
+        int middle = 0;  // of the cells' middles, those where some pixel changed in lightness
+        int all = 0;     // pixels the preview changes anywhere
+    };
+    auto previewChange = [&](const std::string& name, const std::vector<int>& cells) {
+        const engine::Image with = frame();
+        keep(with, name);
+        settings::setLandingPreview(false);
+        h.frames(1);
+        const engine::Image without = frame();
+        settings::setLandingPreview(true);
+        Change out;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) out.all += differs(with, without, x, y, 12);
+        for (const int k : cells) {
+            const glm::vec2 s =
+                screenOf(glm::vec3(model::cellPosition(n, k)) + pose.outward * 0.47f);
+            float most = 0.0f;
+            for (int dy = -4; dy <= 4; ++dy)
+                for (int dx = -4; dx <= 4; ++dx) {
+                    const glm::vec2 q = s + glm::vec2(dx, dy);
+                    most = std::max(most,
+                                    std::abs(luminance(at(with, q)) - luminance(at(without, q))));
+                }
+            out.middle += most > 0.3f ? 1 : 0;
+        }
+        return out;
+    };
+    ASSERT_TRUE(control.preview().valid());
+    const Change landing = previewChange(std::string("preview-landing-") + c.name, m.covers);
+    // The same piece on the same cells, refused: one of them is taken.
+    const int taken = m.covers.front();
+    game::session().board.place(taken, c.colour ? 1 : 0);
+    h.frames(2);
+    ASSERT_FALSE(control.preview().valid());
+    std::vector<int> free(m.covers.begin() + 1, m.covers.end());
+    const Change refused = previewChange(std::string("preview-refused-") + c.name, free);
+    game::session().board.clear(taken);
+    play::releaseHeld([&] { h.frames(1); });
+
+    EXPECT_GT(landing.all, 200) << "the landing shows";
+    EXPECT_EQ(landing.middle, 0) << "a landing leaves the piece's sides as they are";
+    EXPECT_EQ(refused.middle, static_cast<int>(free.size())) << "every refused cell crossed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PreviewShapes,
+                         ::testing::Values(ColourLook{"normal", false, false},
+                                           ColourLook{"colour", true, false},
+                                           ColourLook{"colourHelp", true, true}),
+                         [](const auto& i) { return std::string(i.param.name); });
+
 // The held piece is as big between the slots and the board as on the board: it used to shrink to
 // a speck on the wall far behind.
 TEST_F(Look, HeldPieceKeepsItsSizeOffTheBoard) {
