@@ -34,6 +34,14 @@ void main() {
     int face = aNormal.x > 0.5 ? 0 : aNormal.x < -0.5 ? 1 : aNormal.y > 0.5 ? 2
              : aNormal.y < -0.5 ? 3 : aNormal.z > 0.5 ? 4 : 5;
     vLook = vec3(float((int(iLook.x + 0.5) >> face) & 1), iLook.y, iLook.z);
+#if MESH_EDGE == 2
+    // Glass keeps only its outer faces: behind the board's surface a cube is seen through one
+    // pane, not through every cell on the way. Past the far plane, the face is never drawn.
+    if (vLook.x < 0.5) {
+        gl_Position = vec4(0.0, 0.0, 2.0, 1.0);
+        return;
+    }
+#endif
     mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
     mat3 normalMatrix = mat3(uView) * transpose(inverse(mat3(model)));
     vNormal = normalMatrix * aNormal;
@@ -89,8 +97,7 @@ void main() {
     float bevel = smoothstep(0.045, 0.075, e) * (1.0 - smoothstep(0.075, 0.12, e));
     lit = lit * (1.0 - 0.5 * vLook.z * rim) + rgb * 0.12 * vLook.y * bevel;
 #elif MESH_EDGE == 2
-    // Outer faces: a crisp grid line; faces inside the glass: barely there, with a thinner
-    // fill, so the surface reads first.
+    // Outer faces: a crisp grid line (the faces inside never get here).
     float outer = vLook.x;
     float line = (1.0 - smoothstep(0.0, 0.012 + 0.008 * outer + aa, e)) * mix(0.15, 1.0, outer);
     alpha *= mix(0.4, 1.0, outer);

@@ -175,6 +175,12 @@ TEST_F(Look, ColourFacesWearTheirColourOnTheirOwnRim) {
     const engine::Image img = frame();
     keep(img, "colour-25-40");
     const int marked = h.component<FaceMarker>(names::kScript).markedFace();
+    // The same view with no plate at all: what the glass and the backdrop alone show.
+    const std::vector<engine::Handle>& plates =
+        h.component<MainCubeCreate>(names::kScript).colorPlanes;
+    for (const engine::Handle& plate : plates) plate->setActive(false);
+    const engine::Image bare = frame();
+    for (const engine::Handle& plate : plates) plate->setActive(true);
     int seen = 0;
     for (int face = 1; face <= 6; ++face) {
         const face_frame::Pose p = face_frame::poseOf(face, 5);
@@ -189,12 +195,8 @@ TEST_F(Look, ColourFacesWearTheirColourOnTheirOwnRim) {
         // The bands run along the rim: half a band in from the edge, in the middle of a side.
         const glm::vec4 rim = at(img, screenOf(surface + v * (2.5f - 0.06f)));
         EXPECT_LT(glm::length(hue(rim) - hue(colour)), 0.35f) << "the face's own colour";
-        for (int other = 1; other <= 6; ++other) {
-            glm::vec4 c;
-            colors::ofNumber(other, c);
-            EXPECT_GT(glm::length(hue(at(img, screenOf(surface))) - hue(c)), 0.3f)
-                << "the face's middle tinted like face " << other;
-        }
+        EXPECT_TRUE(near(at(img, screenOf(surface)), at(bare, screenOf(surface)), 6.0f / 255.0f))
+            << "the face's middle tinted by a plate";
         // Past a plain band, inside a marked one.
         const glm::vec4 wide = at(img, screenOf(surface + v * (2.5f - 0.2f)));
         EXPECT_EQ(glm::length(hue(wide) - hue(colour)) < 0.35f, face == marked)

@@ -307,17 +307,22 @@ TEST_F(GlRendererTest, SeeThroughCubeShowsFaintlyBehindWhatCoversIt) {
     }
 }
 
-// Only the faces a glass cube is told to outline get the bright edge line.
-TEST_F(GlRendererTest, GlassOutlinesOnlyTheFacesItIsTold) {
+// Glass draws only the faces it is told lie on the board's surface, outlined; a face inside the
+// board is not drawn at all, so what lies deep in it is seen through one pane, not many.
+TEST_F(GlRendererTest, GlassDrawsAndOutlinesOnlyTheFacesItIsTold) {
     Camera& cam = addCamera(kBackground);
     MeshRenderer& glass = addCube("glass", {0, 0, 0}, {0.5f, 0.5f, 0.5f, 0.2f}, 4.0f);
     glass.translucent = true;
-    // Just inside the edge of the face turned to the camera (-z).
+    // Just inside the edge of the face turned to the camera (-z), and its middle.
     const glm::vec2 edge = glm::vec2(cam.worldToScreenPoint({1.97f, 0, -2.0f}));
-    const glm::vec4 all = at(frame(), edge);
+    const glm::vec2 middle = glm::vec2(cam.worldToScreenPoint({0.5f, 0.5f, -2.0f}));
+    Image img = frame();
+    const glm::vec4 all = at(img, edge);
+    EXPECT_FALSE(isBackground(at(img, middle))) << "the front pane is drawn";
     glass.material().edgeFaces = 0x3Fu & ~(1u << 5);
-    const glm::vec4 notFront = at(frame(), edge);
-    EXPECT_GT(all.x, notFront.x + 0.2f) << "outlined, then faint";
+    img = frame();
+    EXPECT_GT(all.x, at(img, edge).x + 0.2f) << "outlined, then not";
+    EXPECT_TRUE(isBackground(at(img, middle))) << "a pane inside the board";
 }
 
 TEST_F(GlRendererTest, CubesAreSeenFromOutsideOnly) {
