@@ -96,12 +96,12 @@ void LandingGhost::show(const model::DropPreview& p, const std::vector<engine::H
     // its colour, a refused one a cross on each cell it covers. The cubes of a line to be
     // cleared glow in a warm shell, on every face the line reaches.
     glm::vec4 landing = pieceColour;
-    landing.w = 0.35f;
+    landing.w = 0.45f;
     model::CellSet drop;
     for (int k : p.cells) {
         drop.add(k);
         if (valid)
-            put(k, 1.08f, landing);
+            put(k, 1.14f, landing);
         else
             cross(k);
     }
