@@ -1,5 +1,6 @@
 #include "game/camera/h_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/camera.h"
@@ -28,6 +29,13 @@ bool held(engine::Key k) {
 float between(float a, float b) {
     return engine::random().range(a, b);
 }
+
+// A keeper's turn that is no limit: for views set at once, where there is no motion to smooth.
+constexpr float kAtOnce = 1e9f;
+// How fast a view held on an axis's rim swings round it, degrees a second.
+constexpr float kRimTurn = 540.0f;
+// The view is held this much farther off than promised, so rounding never brings it closer.
+constexpr float kRimMargin = 0.5f;
 
 // Whether `v` lies in (lo, hi), both ends excluded.
 bool strictlyInside(float v, float lo, float hi) {
@@ -128,7 +136,7 @@ void H_camera::awake() {
     PaningY = PaningY_targ = PaningY_adv = p.y;
     PaningZ = PaningZ_targ = PaningZ_adv = p.z;
     Zoom_targ = Zoom;
-    tilt();  // seen turned from the first frame, so play does not start with a nudge
+    tilt(kAtOnce);  // seen turned from the first frame, so play does not start with a nudge
 
     if (InitialCamera && !CurCamera.get())
         becomeCurrent();
@@ -389,21 +397,76 @@ void H_camera::zoomInput() {
 }
 
 void H_camera::lateUpdate() {
-    if (CurCamera.get().get() == this && !LockCameraControl) pointerZoom();
+    const bool inCharge = CurCamera.get().get() == this && !LockCameraControl;
+    if (inCharge && !goingHome()) pointerZoom();
     // While a piece is in hand the whole view holds still, so the cell under the finger stays
     // where the player sees it.
     if (engine::pointer().holding(engine::PointerOwner::Hand)) return;
     engine::GameObject* h = CamHolder.get();
     if (!h) return;
+    if (inCharge) homeAsked();
     engine::Transform& cam = transform();
     const float dt = engine::time().deltaTime;
     untilt();
     swayShakeAndFieldOfView(cam, dt);
     panStep(*h, dt);
     followTarget(*h);
+    homeStep(dt);
     rotationStep(*h);
     zoomStep(cam);
-    tilt();
+    tilt(kRimTurn * dt);
+}
+
+void H_camera::homeAsked() {
+    bool asked = Home_key != engine::Key::None && engine::input().getKeyDown(Home_key);
+    if (Home_By_Gamepad_RStick && H_Gamepad::RStick_KeyDown) asked = true;
+    // Only two taps on nothing: on the board a tap is the hammer's, the UI's presses never reach
+    // the camera, and a press that turns or pinches (two quick pinches start close together) is
+    // no tap. The second tap counts once it is let go without moving.
+    if (Home_By_Doubletap) {
+        if (H_input::Down[0]) {
+            const engine::Camera* cam = camera();
+            const glm::vec2 at = engine::pointer().slot(0).position;
+            homeTapPending_ = H_input::DoubleClickTap && lastTapWasClick_ && !H_input::OverGui &&
+                              cam && !engine::raycast(cam->screenPointToRay(at), cam->farClipPlane);
+            lastTapWasClick_ = false;
+        } else if (H_input::Up[0]) {
+            lastTapWasClick_ = H_input::Click[0] && !homeTapPending_;
+            if (H_input::Click[0] && homeTapPending_) asked = true;
+            homeTapPending_ = false;
+        }
+    }
+    if (asked) GoHome();
+}
+
+void H_camera::GoHome() {
+    // The home pitch in the turn the view is in, and the short way round to the heading.
+    const float pitch = Home_Pitch + 360.0f * std::round((Rot_X - Home_Pitch) / 360.0f);
+    float turn = std::fmod(Home_Yaw - Rot_Z, 360.0f);
+    if (turn > 180.0f)
+        turn -= 360.0f;
+    else if (turn < -180.0f)
+        turn += 360.0f;
+    const float zoom = Home_Zoom >= 0.0f ? Home_Zoom : Zoom;
+    if (settings::reducedMotion() || Home_Seconds <= 0.0f) {
+        homeLeft_ = 0.0f;
+        Zoom = Zoom_targ = zoom;
+        SetRotationNow(pitch, Rot_Z + turn);
+        return;
+    }
+    homeFrom_ = {Rot_X, Rot_Z, Zoom};
+    homeTo_ = {pitch, Rot_Z + turn, zoom};
+    homeLeft_ = Home_Seconds;
+}
+
+void H_camera::homeStep(float dt) {
+    if (homeLeft_ <= 0.0f) return;
+    homeLeft_ = std::max(0.0f, homeLeft_ - dt);
+    const float t = 1.0f - homeLeft_ / Home_Seconds;
+    const glm::vec3 at = homeFrom_ + (homeTo_ - homeFrom_) * (t * t * (3.0f - 2.0f * t));
+    Rot_X = at.x;
+    Rot_Z = at.y;
+    Zoom = at.z;
 }
 
 void H_camera::pointerZoom() {
@@ -473,7 +536,7 @@ void H_camera::followTarget(engine::GameObject& h) {
 }
 
 void H_camera::rotationStep(engine::GameObject& h) {
-    if (!LockCameraControl) rotationInput();
+    if (!LockCameraControl && !goingHome()) rotationInput();
     limitRotation();
     // Reduced motion: the cube turns as the input says, with no glide after it.
     if (Smooth_Camera_Rotation && !settings::reducedMotion()) {
@@ -500,7 +563,7 @@ void H_camera::rotationStep(engine::GameObject& h) {
 }
 
 void H_camera::zoomStep(engine::Transform& cam) {
-    if (!LockCameraControl) zoomInput();
+    if (!LockCameraControl && !goingHome()) zoomInput();
     if (Zoom < Zoom_min)
         Zoom = Zoom_min;
     else if (Zoom > Zoom_max)
@@ -518,13 +581,21 @@ void H_camera::untilt() {
     offAxis = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
-void H_camera::tilt() {
+void H_camera::tilt(float keeperTurnDegrees) {
     engine::GameObject* h = CamHolder.get();
-    if (!h || Off_Axis_Push <= 0.0f) return;
-    // The turn is about the holder, which the camera orbits: in the holder's frame it reads
-    // H^-1 T H.
+    if (!h || (Off_Axis_Push <= 0.0f && Off_Axis_Closest <= 0.0f)) return;
     const glm::quat held = h->transform().rotation();
-    offAxis = glm::normalize(glm::inverse(held) * off_axis::turnFor(held, Off_Axis_Push) * held);
+    const glm::vec3 eye = held * glm::vec3(0.0f, 0.0f, -1.0f);
+    glm::vec3 seen = eye;
+    if (Off_Axis_Push > 0.0f) seen = off_axis::turnFor(held, Off_Axis_Push) * eye;
+    // Every route to the view (drags, keys, pads, a view set at once, the glide home) ends here.
+    if (Off_Axis_Closest > 0.0f)
+        seen = keeper_.keep(seen, Off_Axis_Closest + kRimMargin, held * glm::vec3(1, 0, 0),
+                            keeperTurnDegrees);
+    if (seen == eye) return;
+    // The turn is about the holder, which the camera orbits: in the holder's frame it reads
+    // H^-1 T with T the camera's whole world turn.
+    offAxis = glm::normalize(glm::inverse(held) * off_axis::lookFrom(seen, held));
     engine::Transform& cam = transform();
     cam.setLocalPosition(offAxis * cam.localPosition());
     cam.setLocalRotation(glm::normalize(offAxis * cam.localRotation()));
@@ -555,6 +626,7 @@ void H_camera::SetRotationNow(float pitch, float yaw) {
             h->transform().setLocalRotation(turn);
         else
             h->transform().setRotation(turn);
-        tilt();
+        keeper_.reset();
+        tilt(kAtOnce);
     }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <glm/geometric.hpp>
+#include <glm/mat3x3.hpp>
 #include <glm/trigonometric.hpp>
 
 namespace off_axis {
@@ -48,6 +49,44 @@ glm::quat turnFor(const glm::quat& holder, float pushDegrees) {
     // The shortest turn from e to moved, as the quaternion half-way between them.
     const glm::vec3 c = glm::cross(e, moved);
     return glm::normalize(glm::quat(1.0f + glm::dot(e, moved), c.x, c.y, c.z));
+}
+
+glm::vec3 Keeper::keep(const glm::vec3& eye, float closest, const glm::vec3& lean,
+                       float turnDegrees) {
+    const glm::vec3 e = glm::normalize(eye);
+    const glm::vec3 a = nearestAxis(e);
+    const float rimCos = std::cos(glm::radians(closest));
+    if (closest <= 0.0f || glm::dot(e, a) < rimCos) {
+        reset();
+        return eye;
+    }
+    const float rimSin = std::sin(glm::radians(closest));
+    const auto square = [&](const glm::vec3& v) { return v - a * glm::dot(v, a); };
+    const glm::vec3 w = square(e);
+    const float s = glm::length(w);
+    const bool held = axis_ == a;
+    glm::vec3 want = s > 1e-5f ? w / s : held ? side_ : square(lean);
+    if (glm::length(want) < 1e-5f) want = square(glm::vec3(a.z, a.x, a.y));  // any side will do
+    want = glm::normalize(want);
+    if (held) {
+        // Free at the rim, slow at the axis: the limit grows without bound as s nears the rim.
+        const float limit = glm::radians(turnDegrees) / std::max(1.0f - s / rimSin, 1.0f / 1024.0f);
+        const float by = std::atan2(glm::dot(glm::cross(side_, want), a), glm::dot(side_, want));
+        if (std::fabs(by) > limit) {
+            const float t = by > 0.0f ? limit : -limit;
+            want = glm::normalize(side_ * std::cos(t) + glm::cross(a, side_) * std::sin(t));
+        }
+    }
+    axis_ = a;
+    side_ = want;
+    return glm::normalize(a * rimCos + side_ * rimSin);
+}
+
+glm::quat lookFrom(const glm::vec3& eye, const glm::quat& holder) {
+    const glm::vec3 f = -glm::normalize(eye);
+    const glm::vec3 right = holder * glm::vec3(1.0f, 0.0f, 0.0f);
+    const glm::vec3 r = glm::normalize(right - f * glm::dot(f, right));
+    return glm::normalize(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f)));
 }
 
 }  // namespace off_axis

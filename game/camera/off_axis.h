@@ -18,4 +18,25 @@ glm::quat turnFor(const glm::quat& holder, float pushDegrees);
 // The angle in degrees between an eye direction and the nearest of the six axes.
 float angleFromAxes(const glm::vec3& eye);
 
+// Holds an eye direction at least `closest` degrees off every axis, which turnFor alone cannot:
+// inside that cone round an axis the eye is put on its rim, on the side where it lies. The side
+// is remembered, and while the eye is deep in the cone it turns at most `turnDegrees` a call, so
+// an eye that passes through the axis swings round the rim instead of jumping across it; near the
+// rim it follows the eye freely, so leaving the cone never jumps either.
+class Keeper {
+  public:
+    glm::vec3 keep(const glm::vec3& eye, float closest, const glm::vec3& lean, float turnDegrees);
+    // Forgets the side: the next eye in a cone is put on the rim where it lies.
+    void reset() { axis_ = side_ = glm::vec3(0.0f); }
+
+  private:
+    glm::vec3 axis_{0.0f};  // the axis whose rim holds the eye, or zero
+    glm::vec3 side_{0.0f};  // unit, square to axis_: where on the rim
+};
+
+// The camera's world turn for an eye at `eye` (unit, from the centre) looking at the centre, with
+// the holder's right kept square to the screen's up: whatever swings the eye, it never rolls the
+// view, so a vertical drag only ever tumbles the board. For the holder's own eye it is `holder`.
+glm::quat lookFrom(const glm::vec3& eye, const glm::quat& holder);
+
 }  // namespace off_axis

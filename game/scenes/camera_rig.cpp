@@ -59,6 +59,17 @@ void configureOrbit(H_camera& c) {
     // Straight down an axis (from above, below or square onto a side) the cube shows one face
     // and flattens into a mosaic; the eye is turned off it far enough to see two more.
     c.Off_Axis_Push = 20.0f;
+    // No smooth turn alone keeps every view off every axis (one square onto a side is always
+    // left somewhere): this holds what it leaves, and holds the promise for every route.
+    c.Off_Axis_Closest = 10.0f;
+
+    // Back to where play starts: a double tap on nothing, Home, the right stick's press. The
+    // board builder sets the zoom to come back to.
+    c.Home_Pitch = kStartAngles.x;
+    c.Home_Yaw = kStartAngles.y;
+    c.Home_key = engine::Key::Home;
+    c.Home_By_Doubletap = true;
+    c.Home_By_Gamepad_RStick = true;
 
     c.FOV = kFieldOfView;
     c.FOV_change_speed = 12.0f;  // a growth widens the view in about a second
