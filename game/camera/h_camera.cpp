@@ -440,9 +440,10 @@ void H_camera::homeAsked() {
 }
 
 void H_camera::GoHome() {
-    // The home pitch in the turn the view is in, and the short way round to the heading.
-    const float pitch = Home_Pitch + 360.0f * std::round((Rot_X - Home_Pitch) / 360.0f);
-    float turn = std::fmod(Home_Yaw - Rot_Z, 360.0f);
+    // From the view as it is seen (the smoothed angles), to the home pitch in the turn the view
+    // is in and the short way round to the heading.
+    const float pitch = Home_Pitch + 360.0f * std::round((Targ_Rot_X - Home_Pitch) / 360.0f);
+    float turn = std::fmod(Home_Yaw - Targ_Rot_Z, 360.0f);
     if (turn > 180.0f)
         turn -= 360.0f;
     else if (turn < -180.0f)
@@ -451,11 +452,11 @@ void H_camera::GoHome() {
     if (settings::reducedMotion() || Home_Seconds <= 0.0f) {
         homeLeft_ = 0.0f;
         Zoom = Zoom_targ = zoom;
-        SetRotationNow(pitch, Rot_Z + turn);
+        SetRotationNow(pitch, Targ_Rot_Z + turn);
         return;
     }
-    homeFrom_ = {Rot_X, Rot_Z, Zoom};
-    homeTo_ = {pitch, Rot_Z + turn, zoom};
+    homeFrom_ = {Targ_Rot_X, Targ_Rot_Z, Zoom_targ};
+    homeTo_ = {pitch, Targ_Rot_Z + turn, zoom};
     homeLeft_ = Home_Seconds;
 }
 
@@ -464,9 +465,10 @@ void H_camera::homeStep(float dt) {
     homeLeft_ = std::max(0.0f, homeLeft_ - dt);
     const float t = 1.0f - homeLeft_ / Home_Seconds;
     const glm::vec3 at = homeFrom_ + (homeTo_ - homeFrom_) * (t * t * (3.0f - 2.0f * t));
-    Rot_X = at.x;
-    Rot_Z = at.y;
-    Zoom = at.z;
+    // The glide is smooth itself: the view follows it with no lag of its own.
+    Rot_X = Targ_Rot_X = at.x;
+    Rot_Z = Targ_Rot_Z = at.y;
+    Zoom = Zoom_targ = at.z;
 }
 
 void H_camera::pointerZoom() {
@@ -587,7 +589,10 @@ void H_camera::tilt(float keeperTurnDegrees) {
     const glm::quat held = h->transform().rotation();
     const glm::vec3 eye = held * glm::vec3(0.0f, 0.0f, -1.0f);
     glm::vec3 seen = eye;
-    if (Off_Axis_Push > 0.0f) seen = off_axis::turnFor(held, Off_Axis_Push) * eye;
+    // The swing is nothing from 42.8 degrees off an axis on, so leaving the poles out is smooth.
+    const bool byPole = std::fabs(eye.y) > std::max(std::fabs(eye.x), std::fabs(eye.z));
+    if (Off_Axis_Push > 0.0f && (Off_Axis_Swing_Poles || !byPole))
+        seen = off_axis::turnFor(held, Off_Axis_Push) * eye;
     // Every route to the view (drags, keys, pads, a view set at once, the glide home) ends here.
     if (Off_Axis_Closest > 0.0f)
         seen = keeper_.keep(seen, Off_Axis_Closest + kRimMargin, held * glm::vec3(1, 0, 0),

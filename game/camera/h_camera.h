@@ -104,6 +104,10 @@ class H_camera : public engine::Behaviour<H_camera> {
     // Degrees the eye is turned off an axis of the world when it looks straight along one (see
     // off_axis::turnFor); drawing and pointer casts both see the turned camera. 0 leaves it.
     float Off_Axis_Push = 0.0f;
+    // Whether that swing also works round the poles. Passing beside a pole the view must roll
+    // from upright to upside down; without the swing it does so only on Off_Axis_Closest's rim,
+    // close to the pole, instead of all the way from 35 degrees below it.
+    bool Off_Axis_Swing_Poles = true;
     // The closest in degrees the view, swing and all, may come to an axis of the world, whatever
     // the input (off_axis::Keeper); the camera is never rolled for it. 0 lets it come anywhere.
     float Off_Axis_Closest = 0.0f;

@@ -85,7 +85,20 @@ glm::vec3 Keeper::keep(const glm::vec3& eye, float closest, const glm::vec3& lea
 glm::quat lookFrom(const glm::vec3& eye, const glm::quat& holder) {
     const glm::vec3 f = -glm::normalize(eye);
     const glm::vec3 right = holder * glm::vec3(1.0f, 0.0f, 0.0f);
-    const glm::vec3 r = glm::normalize(right - f * glm::dot(f, right));
+    // Near the poles the holder's right, which a vertical drag never turns; lower down the level
+    // right, so the board's upright edges stay upright on screen. The holder's right is level
+    // itself (the orbit never rolls), so the two agree wherever the eye is not swung.
+    const glm::vec3 held = glm::normalize(right - f * glm::dot(f, right));
+    glm::vec3 level = glm::cross(glm::vec3(0.0f, 1.0f, 0.0f), f);
+    const float up = std::fabs(f.y);
+    const float t = std::clamp((up - 0.75f) / (0.95f - 0.75f), 0.0f, 1.0f);
+    const float w = t * t * (3.0f - 2.0f * t);
+    glm::vec3 r = held;
+    if (w < 1.0f && glm::length(level) > 1e-4f) {
+        level = glm::normalize(level);
+        if (glm::dot(level, held) < 0.0f) level = -level;
+        r = glm::normalize(level * (1.0f - w) + held * w);
+    }
     return glm::normalize(glm::quat_cast(glm::mat3(r, glm::cross(f, r), f)));
 }
 

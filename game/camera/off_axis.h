@@ -34,9 +34,11 @@ class Keeper {
     glm::vec3 side_{0.0f};  // unit, square to axis_: where on the rim
 };
 
-// The camera's world turn for an eye at `eye` (unit, from the centre) looking at the centre, with
-// the holder's right kept square to the screen's up: whatever swings the eye, it never rolls the
-// view, so a vertical drag only ever tumbles the board. For the holder's own eye it is `holder`.
+// The camera's world turn for an eye at `eye` (unit, from the centre) looking at the centre that
+// never rolls the view, however the eye was swung: near the poles the screen keeps the holder's
+// right, so a vertical drag only ever tumbles the board; from lower down (under 48 degrees up or
+// down, where turnFor works round the sides) the screen's right is level, so the board stands
+// upright. For the holder's own eye it is `holder`.
 glm::quat lookFrom(const glm::vec3& eye, const glm::quat& holder);
 
 }  // namespace off_axis

@@ -57,8 +57,10 @@ void configureOrbit(H_camera& c) {
     c.Zoom = 0.0f;  // the holder starts on the camera; the builder sets the real distance
 
     // Straight down an axis (from above, below or square onto a side) the cube shows one face
-    // and flattens into a mosaic; the eye is turned off it far enough to see two more.
+    // and flattens into a mosaic; square onto a side the eye is turned off it far enough to see
+    // two more. Round the poles it is only held off (below): a swing there would roll the board.
     c.Off_Axis_Push = 20.0f;
+    c.Off_Axis_Swing_Poles = false;
     // No smooth turn alone keeps every view off every axis (one square onto a side is always
     // left somewhere): this holds what it leaves, and holds the promise for every route.
     c.Off_Axis_Closest = 10.0f;
