@@ -33,7 +33,7 @@ float between(float a, float b) {
 // A keeper's turn that is no limit: for views set at once, where there is no motion to smooth.
 constexpr float kAtOnce = 1e9f;
 // How fast a view held on an axis's rim swings round it, degrees a second.
-constexpr float kRimTurn = 540.0f;
+constexpr float kRimTurn = 720.0f;
 // The view is held this much farther off than promised, so rounding never brings it closer.
 constexpr float kRimMargin = 0.5f;
 
@@ -595,8 +595,9 @@ void H_camera::tilt(float keeperTurnDegrees) {
         seen = off_axis::turnFor(held, Off_Axis_Push) * eye;
     // Every route to the view (drags, keys, pads, a view set at once, the glide home) ends here.
     if (Off_Axis_Closest > 0.0f)
-        seen = keeper_.keep(seen, Off_Axis_Closest + kRimMargin, held * glm::vec3(1, 0, 0),
-                            keeperTurnDegrees);
+        seen =
+            keeper_.keep(seen, Off_Axis_Closest + kRimMargin, Off_Axis_Closest_Poles + kRimMargin,
+                         held * glm::vec3(1, 0, 0), keeperTurnDegrees);
     if (seen == eye) return;
     // The turn is about the holder, which the camera orbits: in the holder's frame it reads
     // H^-1 T with T the camera's whole world turn.

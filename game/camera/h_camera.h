@@ -111,6 +111,7 @@ class H_camera : public engine::Behaviour<H_camera> {
     // The closest in degrees the view, swing and all, may come to an axis of the world, whatever
     // the input (off_axis::Keeper); the camera is never rolled for it. 0 lets it come anywhere.
     float Off_Axis_Closest = 0.0f;
+    float Off_Axis_Closest_Poles = 0.0f;  // the same over the top and under the bottom, if more
 
     // The start view the player can ask back for: pitch and heading, and the zoom (negative: the
     // zoom is kept). A double tap on nothing, Home_key or the right stick's press asks for it.

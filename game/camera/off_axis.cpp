@@ -51,10 +51,11 @@ glm::quat turnFor(const glm::quat& holder, float pushDegrees) {
     return glm::normalize(glm::quat(1.0f + glm::dot(e, moved), c.x, c.y, c.z));
 }
 
-glm::vec3 Keeper::keep(const glm::vec3& eye, float closest, const glm::vec3& lean,
-                       float turnDegrees) {
+glm::vec3 Keeper::keep(const glm::vec3& eye, float closest, float poleClosest,
+                       const glm::vec3& lean, float turnDegrees) {
     const glm::vec3 e = glm::normalize(eye);
     const glm::vec3 a = nearestAxis(e);
+    if (a.y != 0.0f) closest = std::max(closest, poleClosest);
     const float rimCos = std::cos(glm::radians(closest));
     if (closest <= 0.0f || glm::dot(e, a) < rimCos) {
         reset();

@@ -18,14 +18,16 @@ glm::quat turnFor(const glm::quat& holder, float pushDegrees);
 // The angle in degrees between an eye direction and the nearest of the six axes.
 float angleFromAxes(const glm::vec3& eye);
 
-// Holds an eye direction at least `closest` degrees off every axis, which turnFor alone cannot:
+// Holds an eye direction at least `closest` degrees off every axis (`poleClosest` off the up and
+// down ones, if that is more), which turnFor alone cannot:
 // inside that cone round an axis the eye is put on its rim, on the side where it lies. The side
 // is remembered, and while the eye is deep in the cone it turns at most `turnDegrees` a call, so
 // an eye that passes through the axis swings round the rim instead of jumping across it; near the
 // rim it follows the eye freely, so leaving the cone never jumps either.
 class Keeper {
   public:
-    glm::vec3 keep(const glm::vec3& eye, float closest, const glm::vec3& lean, float turnDegrees);
+    glm::vec3 keep(const glm::vec3& eye, float closest, float poleClosest, const glm::vec3& lean,
+                   float turnDegrees);
     // Forgets the side: the next eye in a cone is put on the rim where it lies.
     void reset() { axis_ = side_ = glm::vec3(0.0f); }
 

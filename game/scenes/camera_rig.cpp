@@ -64,6 +64,8 @@ void configureOrbit(H_camera& c) {
     // No smooth turn alone keeps every view off every axis (one square onto a side is always
     // left somewhere): this holds what it leaves, and holds the promise for every route.
     c.Off_Axis_Closest = 10.0f;
+    // Looking down onto the top (or up at the bottom) the sides need more tilt to show.
+    c.Off_Axis_Closest_Poles = 17.5f;
 
     // Back to where play starts: a double tap on nothing, Home, the right stick's press. The
     // board builder sets the zoom to come back to.

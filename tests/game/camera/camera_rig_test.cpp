@@ -170,7 +170,8 @@ TEST_F(CameraRig, AViewAlongAnAxisIsTurnedOffItRoundTheCentre) {
     // Over the poles the view is only held off them: swinging round a pole would roll it.
     struct Pose {
         float pitch, yaw, closest;
-    } poses[] = {{90, 0, 10}, {90, 200, 10}, {270, 0, 10}, {0, 0, 18}, {0, 90, 18}, {180, 90, 18}};
+    } poses[] = {{90, 0, 17.9f}, {90, 200, 17.9f}, {270, 0, 17.9f},
+                 {0, 0, 18},     {0, 90, 18},      {180, 90, 18}};
     for (const Pose p : poses) {
         SCOPED_TRACE("pitch " + std::to_string(p.pitch) + ", yaw " + std::to_string(p.yaw));
         orbit->SetRotationNow(p.pitch, p.yaw);
