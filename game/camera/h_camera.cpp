@@ -425,10 +425,8 @@ void H_camera::homeAsked() {
     // no tap. The second tap counts once it is let go without moving.
     if (Home_By_Doubletap) {
         if (H_input::Down[0]) {
-            const engine::Camera* cam = camera();
-            const glm::vec2 at = engine::pointer().slot(0).position;
             homeTapPending_ = H_input::DoubleClickTap && lastTapWasClick_ && !H_input::OverGui &&
-                              cam && !engine::raycast(cam->screenPointToRay(at), cam->farClipPlane);
+                              !pointsAtTheBoard(engine::pointer().slot(0).position);
             lastTapWasClick_ = false;
         } else if (H_input::Up[0]) {
             lastTapWasClick_ = H_input::Click[0] && !homeTapPending_;
@@ -437,6 +435,18 @@ void H_camera::homeAsked() {
         }
     }
     if (asked) GoHome();
+}
+
+bool H_camera::pointsAtTheBoard(glm::vec2 pixels) const {
+    const engine::Camera* cam = camera();
+    const engine::GameObject* h = CamHolder.get();
+    if (!cam || !h) return false;
+    const engine::RaycastHit hit =
+        engine::raycast(cam->screenPointToRay(pixels), cam->farClipPlane);
+    // Whatever stands round the orbit's centre is the board; walls far behind it are not.
+    const glm::vec3 centre = h->transform().position();
+    return hit && glm::distance(hit.point, centre) <
+                      0.5f * glm::distance(cam->transform().position(), centre);
 }
 
 void H_camera::GoHome() {

@@ -178,6 +178,7 @@ class H_camera : public engine::Behaviour<H_camera> {
     void untilt();
     void tilt(float keeperTurnDegrees);
     void homeAsked();
+    bool pointsAtTheBoard(glm::vec2 pixels) const;
     void homeStep(float dt);
 
     engine::Handle CamHolder;

@@ -230,7 +230,13 @@ TEST_F(ViewPromise, OnlyTwoTapsOnNothingGoHome) {
     engine::GameObject& cube = engine::createObject("cell");
     cube.transform().setPosition(centre->transform().position());
     cube.transform().setLocalScale(glm::vec3(3.0f));
-    cube.addComponent<engine::BoxCollider>();
+    cube.addComponent<engine::BoxCollider>().isTrigger = true;
+    // And a wall far behind it, as the scene has, that every cast off the board meets.
+    engine::GameObject& wall = engine::createObject("wall", &orbit->gameObject());
+    wall.transform().setLocalPosition({0, 0, 60});
+    auto& box = wall.addComponent<engine::BoxCollider>();
+    box.isTrigger = true;
+    box.size = {1000, 1000, 1};
     const glm::vec2 onBoard = orbit->camera()->worldToScreenPoint(centre->transform().position());
     const glm::vec2 empty{60, 1860};
     const struct Case {
