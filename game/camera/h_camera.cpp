@@ -30,10 +30,6 @@ float between(float a, float b) {
     return engine::random().range(a, b);
 }
 
-// A keeper's turn that is no limit: for views set at once, where there is no motion to smooth.
-constexpr float kAtOnce = 1e9f;
-// How fast a view held on an axis's rim swings round it, degrees a second.
-constexpr float kRimTurn = 720.0f;
 // The view is held this much farther off than promised, so rounding never brings it closer.
 constexpr float kRimMargin = 0.5f;
 
@@ -136,7 +132,7 @@ void H_camera::awake() {
     PaningY = PaningY_targ = PaningY_adv = p.y;
     PaningZ = PaningZ_targ = PaningZ_adv = p.z;
     Zoom_targ = Zoom;
-    tilt(kAtOnce);  // seen turned from the first frame, so play does not start with a nudge
+    tilt();  // seen turned from the first frame, so play does not start with a nudge
 
     if (InitialCamera && !CurCamera.get())
         becomeCurrent();
@@ -414,7 +410,7 @@ void H_camera::lateUpdate() {
     homeStep(dt);
     rotationStep(*h);
     zoomStep(cam);
-    tilt(kRimTurn * dt);
+    tilt();
 }
 
 void H_camera::homeAsked() {
@@ -593,7 +589,7 @@ void H_camera::untilt() {
     offAxis = glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
 }
 
-void H_camera::tilt(float keeperTurnDegrees) {
+void H_camera::tilt() {
     engine::GameObject* h = CamHolder.get();
     if (!h || (Off_Axis_Push <= 0.0f && Off_Axis_Closest <= 0.0f)) return;
     const glm::quat held = h->transform().rotation();
@@ -605,9 +601,8 @@ void H_camera::tilt(float keeperTurnDegrees) {
         seen = off_axis::turnFor(held, Off_Axis_Push) * eye;
     // Every route to the view (drags, keys, pads, a view set at once, the glide home) ends here.
     if (Off_Axis_Closest > 0.0f)
-        seen =
-            keeper_.keep(seen, Off_Axis_Closest + kRimMargin, Off_Axis_Closest_Poles + kRimMargin,
-                         held * glm::vec3(1, 0, 0), keeperTurnDegrees);
+        seen = keeper_.keep(seen, Off_Axis_Closest + kRimMargin,
+                            Off_Axis_Closest_Poles + kRimMargin, held * glm::vec3(1, 0, 0));
     if (seen == eye) return;
     // The turn is about the holder, which the camera orbits: in the holder's frame it reads
     // H^-1 T with T the camera's whole world turn.
@@ -643,6 +638,6 @@ void H_camera::SetRotationNow(float pitch, float yaw) {
         else
             h->transform().setRotation(turn);
         keeper_.reset();
-        tilt(kAtOnce);
+        tilt();
     }
 }

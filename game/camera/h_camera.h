@@ -176,7 +176,7 @@ class H_camera : public engine::Behaviour<H_camera> {
     void becomeCurrent();
     void switchOff();
     void untilt();
-    void tilt(float keeperTurnDegrees);
+    void tilt();
     void homeAsked();
     bool pointsAtTheBoard(glm::vec2 pixels) const;
     void homeStep(float dt);

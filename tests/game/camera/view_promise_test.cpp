@@ -167,9 +167,9 @@ TEST_F(ViewPromise, NoPathComesNearAnAxisAndEveryWayHomeReturnsToTheStart) {
 }
 
 // A vertical drag turns the holder about its right only. Passing a pole the view must turn from
-// upright to upside down, and it does so only on the rim kept round the pole; everywhere else the
-// screen's right is level (the board's upright edges stay upright), and it never strays far from
-// the holder's (the board tumbles, it does not roll).
+// upright to upside down, and it does so only within 36 degrees of the pole, where it is held off
+// it; lower down the screen's right is level (the board's upright edges stay upright), and it
+// never strays far from the holder's (the board tumbles, it does not roll).
 TEST_F(ViewPromise, AVerticalDragTumblesTheBoardWithoutRollingIt) {
     for (const float yaw : {35.0f, 0.0f, 10.5f, 80.0f}) {
         for (const float dir : {-1.0f, 1.0f}) {
@@ -192,7 +192,7 @@ TEST_F(ViewPromise, AVerticalDragTumblesTheBoardWithoutRollingIt) {
                 // holder's; over a pole it once turned it by 80.
                 ASSERT_GT(glm::dot(r, flat), std::cos(glm::radians(6.0f)))
                     << "rolled, frame " << i << ", pitch " << orbit->Rot_X;
-                if (std::fabs(f.y) < 0.95f) {
+                if (std::fabs(f.y) < 0.8f) {
                     ASSERT_LT(std::fabs(r.y), 1e-3f) << "tilted, frame " << i;
                 }
             }
@@ -202,25 +202,40 @@ TEST_F(ViewPromise, AVerticalDragTumblesTheBoardWithoutRollingIt) {
     }
 }
 
-// Held on the rim round an axis, the view swings round it as the holder passes through; it
-// never jumps across.
-TEST_F(ViewPromise, AHolderPassingThroughTheSwingsLeftoverPoseMovesTheViewSmoothly) {
-    orbit->Rot_Speed = 0;  // only the pose set below turns the holder
-    for (const float along : {0.0f, 1.0f}) {
-        SCOPED_TRACE(along == 0.0f ? "through the pitch" : "through the yaw");
-        const glm::vec2 from{kLeftoverPitch - 6.0f * (1.0f - along), kLeftoverYaw - 6.0f * along};
-        orbit->SetRotationNow(from.x, from.y);
-        glm::vec3 last = camera_link::viewDirection();
-        for (int i = 1; i <= 120; ++i) {
-            const float t = 12.0f * float(i) / 120.0f;
-            orbit->Rot_X = from.x + t * (1.0f - along);
-            orbit->Rot_Z = from.y + t * along;
+// Held off an axis, the view swings round it as the holder passes straight through (the swing's
+// leftover pose square onto a side, or a pole): never across in a jump, and at most four times as
+// fast as the holder itself turns.
+TEST_F(ViewPromise, AHolderPassingThroughAnAxisMovesTheViewSmoothly) {
+    const struct Case {
+        const char* what;
+        glm::vec2 from, by;  // pitch and yaw
+    } cases[] = {
+        {"the leftover pose, pitch", {kLeftoverPitch - 12, kLeftoverYaw}, {24, 0}},
+        {"the leftover pose, yaw", {kLeftoverPitch, kLeftoverYaw - 12}, {0, 24}},
+        {"over the pole", {50, 35}, {80, 0}},
+        {"under the pole", {230, 200}, {80, 0}},
+    };
+    orbit->Rot_Speed = 0;  // only the angles set below turn the holder
+    const auto eyeOfHolder = [&] {
+        return orbit->holder()->transform().rotation() * glm::vec3(0, 0, -1);
+    };
+    const auto degrees = [](glm::vec3 a, glm::vec3 b) {
+        return glm::degrees(std::acos(std::min(1.0f, glm::dot(a, b))));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        orbit->SetRotationNow(c.from.x, c.from.y);
+        glm::vec3 view = camera_link::viewDirection(), eye = eyeOfHolder();
+        for (int i = 1; i <= 240; ++i) {
+            const glm::vec2 at = c.from + c.by * std::min(1.0f, float(i) / 200.0f);
+            orbit->Rot_X = at.x;
+            orbit->Rot_Z = at.y;
             h.frames(1);
-            const glm::vec3 v = camera_link::viewDirection();
+            const glm::vec3 v = camera_link::viewDirection(), e = eyeOfHolder();
             ASSERT_GE(off_axis::angleFromAxes(v), kClosest) << "frame " << i;
-            const float moved = glm::degrees(std::acos(std::min(1.0f, glm::dot(v, last))));
-            ASSERT_LT(moved, 3.0f) << "jumped, frame " << i;
-            last = v;
+            ASSERT_LT(degrees(v, view), 4.0f * degrees(e, eye) + 0.1f) << "jumped, frame " << i;
+            view = v;
+            eye = e;
         }
     }
 }
