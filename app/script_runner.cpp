@@ -209,7 +209,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
      "raw needs screen W H, mouse X Y, button B 0|1, wheel N, touch-down|touch-move ID X Y, "
      "touch-up ID 0|1, key CODE 0|1, axis NAME V or accel X Y Z",
      &ScriptRunner::raw},
-    {"pad", 1, 1, "pad needs a button: a b x y l1 r1 select start up down left right",
+    {"pad", 1, 1, "pad needs a button: a b x y l1 r1 select start rstick up down left right",
      &ScriptRunner::pad},
     {"camera", 2, 2, "camera needs PITCH YAW in degrees", &ScriptRunner::camera},
     {"drag-slot", 2, 2, "drag-slot needs a slot 1..3 and a cell index", &ScriptRunner::slotToCell},
@@ -444,6 +444,7 @@ bool ScriptRunner::pad(const Words& w, const std::string&) {
         {"a", 2, nullptr, 0},           {"x", 3, nullptr, 0},
         {"l1", 4, nullptr, 0},          {"r1", 5, nullptr, 0},
         {"select", 8, nullptr, 0},      {"start", 9, nullptr, 0},
+        {"rstick", 11, nullptr, 0},
         {"up", -1, "Joystick_Y", 1},    {"down", -1, "Joystick_Y", -1},
         {"left", -1, "Joystick_X", -1}, {"right", -1, "Joystick_X", 1},
     };
@@ -462,7 +463,7 @@ bool ScriptRunner::pad(const Words& w, const std::string&) {
         return frames(1);
     }
     return fail("unknown pad button \"" + w[1] +
-                "\" (a b x y l1 r1 select start up down left right)");
+                "\" (a b x y l1 r1 select start rstick up down left right)");
 }
 
 bool ScriptRunner::camera(const Words& w, const std::string&) {

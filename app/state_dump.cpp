@@ -111,6 +111,11 @@ void dumpHand(Json& j, const model::Session& session, MainControl* control) {
     j.key("camera").beginObject();
     j.key("pitch").value(static_cast<double>(holder.x));
     j.key("yaw").value(static_cast<double>(holder.y));
+    const glm::vec3 view = camera_link::viewDirection();
+    j.key("view").beginArray();
+    // Four places: enough to test the view by, and the same from any compiler's float maths.
+    for (int i = 0; i < 3; ++i) j.value(std::round(double(view[i]) * 1e4) / 1e4 + 0.0);
+    j.endArray();
     j.endObject();
     j.key("face").value(MainControl::OrientationFor(holder.x, holder.y).face);
     j.key("inHand").value(control && control->pieceInHand() != nullptr);

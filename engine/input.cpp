@@ -62,6 +62,7 @@ Key keyFromName(std::string_view name) {
         {"rightshift", Key::RightShift},
         {"leftcontrol", Key::LeftControl},
         {"f11", Key::F11},
+        {"home", Key::Home},
     };
     for (const auto& e : table)
         if (n == e.name) return e.key;

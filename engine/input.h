@@ -79,6 +79,7 @@ enum class Key : int {
     RightShift,
     LeftControl,
     F11,
+    Home,
     JoystickButton0 = 512,
     JoystickButtonLast = JoystickButton0 + 19,
 };

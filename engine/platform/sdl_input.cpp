@@ -38,6 +38,8 @@ std::vector<Key> keysFor(SDL_Keycode sym) {
             return {Key::RightArrow};
         case SDLK_F11:
             return {Key::F11};
+        case SDLK_HOME:
+            return {Key::Home};
         case SDLK_TAB:
             return {Key::Tab};
         case SDLK_BACKSPACE:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 
 #include "engine/camera.h"
@@ -51,6 +52,7 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
     c->Pan_As_Align_To_Object = centre ? centre->handle() : engine::Handle();
     c->Pan_As_Align_Active = true;
     c->Zoom = zoomFor(boardSize, zoom);
+    c->Home_Zoom = c->Zoom;
     c->FOV = fieldOfViewFor(boardSize);
     // Closer than this the near corner comes within two cells of the eye and swells.
     c->Zoom_min = std::max(c->Zoom_min, 0.75f * c->Zoom);
@@ -60,6 +62,20 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize) {
 glm::vec3 holderAngles() {
     engine::GameObject* h = engine::find(names::kCameraHolder);
     return h ? h->transform().localEulerAngles() : glm::vec3(0.0f);
+}
+
+glm::vec3 viewDirection() {
+    engine::GameObject* rig = engine::find(names::kCameraRig);
+    H_camera* c = rig ? rig->getComponent<H_camera>() : nullptr;
+    engine::GameObject* h = c ? c->holder() : nullptr;
+    if (!h) return {0.0f, 0.0f, 1.0f};
+    // The holder sits on the board's centre once play starts; before, it is the orbit's centre.
+    engine::GameObject* board = c->Pan_As_Align_To_Object.get();
+    const engine::Transform& at = board ? board->transform() : h->transform();
+    const glm::vec3 d = at.position() - rig->transform().position();
+    const float len = glm::length(d);
+    if (len < 1e-6f) return rig->transform().forward();
+    return glm::inverse(at.rotation()) * (d / len);
 }
 
 }  // namespace camera_link

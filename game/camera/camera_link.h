@@ -16,4 +16,7 @@ void aimAtBoard(engine::GameObject* centre, float zoom, int boardSize);
 float fieldOfViewFor(int boardSize);
 // Local Euler angles of the orbit camera's holder (pitch, yaw, roll), degrees in [0, 360).
 glm::vec3 holderAngles();
+// The way the player looks at the board: a unit vector from the camera to the board's centre,
+// in the board's own axes, with every swing of the camera in it. (0, 0, 1) without a camera.
+glm::vec3 viewDirection();
 }  // namespace camera_link

@@ -1,5 +1,6 @@
 #include "game/camera/h_camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/camera.h"
@@ -28,6 +29,9 @@ bool held(engine::Key k) {
 float between(float a, float b) {
     return engine::random().range(a, b);
 }
+
+// The view is held this much farther off than promised, so rounding never brings it closer.
+constexpr float kRimMargin = 0.5f;
 
 // Whether `v` lies in (lo, hi), both ends excluded.
 bool strictlyInside(float v, float lo, float hi) {
@@ -389,21 +393,88 @@ void H_camera::zoomInput() {
 }
 
 void H_camera::lateUpdate() {
-    if (CurCamera.get().get() == this && !LockCameraControl) pointerZoom();
+    const bool inCharge = CurCamera.get().get() == this && !LockCameraControl;
+    if (inCharge && !goingHome()) pointerZoom();
     // While a piece is in hand the whole view holds still, so the cell under the finger stays
     // where the player sees it.
     if (engine::pointer().holding(engine::PointerOwner::Hand)) return;
     engine::GameObject* h = CamHolder.get();
     if (!h) return;
+    if (inCharge) homeAsked();
     engine::Transform& cam = transform();
     const float dt = engine::time().deltaTime;
     untilt();
     swayShakeAndFieldOfView(cam, dt);
     panStep(*h, dt);
     followTarget(*h);
+    homeStep(dt);
     rotationStep(*h);
     zoomStep(cam);
     tilt();
+}
+
+void H_camera::homeAsked() {
+    bool asked = Home_key != engine::Key::None && engine::input().getKeyDown(Home_key);
+    if (Home_By_Gamepad_RStick && H_Gamepad::RStick_KeyDown) asked = true;
+    // Only two taps on nothing: on the board a tap is the hammer's, the UI's presses never reach
+    // the camera, and a press that turns or pinches (two quick pinches start close together) is
+    // no tap. The second tap counts once it is let go without moving.
+    if (Home_By_Doubletap) {
+        if (H_input::Down[0]) {
+            homeTapPending_ = H_input::DoubleClickTap && lastTapWasClick_ && !H_input::OverGui &&
+                              !pointsAtTheBoard(engine::pointer().slot(0).position);
+            lastTapWasClick_ = false;
+        } else if (H_input::Up[0]) {
+            lastTapWasClick_ = H_input::Click[0] && !homeTapPending_;
+            if (H_input::Click[0] && homeTapPending_) asked = true;
+            homeTapPending_ = false;
+        }
+    }
+    if (asked) GoHome();
+}
+
+bool H_camera::pointsAtTheBoard(glm::vec2 pixels) const {
+    const engine::Camera* cam = camera();
+    const engine::GameObject* h = CamHolder.get();
+    if (!cam || !h) return false;
+    const engine::RaycastHit hit =
+        engine::raycast(cam->screenPointToRay(pixels), cam->farClipPlane);
+    // Whatever stands round the orbit's centre is the board; walls far behind it are not.
+    const glm::vec3 centre = h->transform().position();
+    return hit && glm::distance(hit.point, centre) <
+                      0.5f * glm::distance(cam->transform().position(), centre);
+}
+
+void H_camera::GoHome() {
+    // From the view as it is seen (the smoothed angles), to the home pitch in the turn the view
+    // is in and the short way round to the heading.
+    const float pitch = Home_Pitch + 360.0f * std::round((Targ_Rot_X - Home_Pitch) / 360.0f);
+    float turn = std::fmod(Home_Yaw - Targ_Rot_Z, 360.0f);
+    if (turn > 180.0f)
+        turn -= 360.0f;
+    else if (turn < -180.0f)
+        turn += 360.0f;
+    const float zoom = Home_Zoom >= 0.0f ? Home_Zoom : Zoom;
+    if (settings::reducedMotion() || Home_Seconds <= 0.0f) {
+        homeLeft_ = 0.0f;
+        Zoom = Zoom_targ = zoom;
+        SetRotationNow(pitch, Targ_Rot_Z + turn);
+        return;
+    }
+    homeFrom_ = {Targ_Rot_X, Targ_Rot_Z, Zoom_targ};
+    homeTo_ = {pitch, Targ_Rot_Z + turn, zoom};
+    homeLeft_ = Home_Seconds;
+}
+
+void H_camera::homeStep(float dt) {
+    if (homeLeft_ <= 0.0f) return;
+    homeLeft_ = std::max(0.0f, homeLeft_ - dt);
+    const float t = 1.0f - homeLeft_ / Home_Seconds;
+    const glm::vec3 at = homeFrom_ + (homeTo_ - homeFrom_) * (t * t * (3.0f - 2.0f * t));
+    // The glide is smooth itself: the view follows it with no lag of its own.
+    Rot_X = Targ_Rot_X = at.x;
+    Rot_Z = Targ_Rot_Z = at.y;
+    Zoom = Zoom_targ = at.z;
 }
 
 void H_camera::pointerZoom() {
@@ -473,7 +544,7 @@ void H_camera::followTarget(engine::GameObject& h) {
 }
 
 void H_camera::rotationStep(engine::GameObject& h) {
-    if (!LockCameraControl) rotationInput();
+    if (!LockCameraControl && !goingHome()) rotationInput();
     limitRotation();
     // Reduced motion: the cube turns as the input says, with no glide after it.
     if (Smooth_Camera_Rotation && !settings::reducedMotion()) {
@@ -500,7 +571,7 @@ void H_camera::rotationStep(engine::GameObject& h) {
 }
 
 void H_camera::zoomStep(engine::Transform& cam) {
-    if (!LockCameraControl) zoomInput();
+    if (!LockCameraControl && !goingHome()) zoomInput();
     if (Zoom < Zoom_min)
         Zoom = Zoom_min;
     else if (Zoom > Zoom_max)
@@ -520,11 +591,22 @@ void H_camera::untilt() {
 
 void H_camera::tilt() {
     engine::GameObject* h = CamHolder.get();
-    if (!h || Off_Axis_Push <= 0.0f) return;
-    // The turn is about the holder, which the camera orbits: in the holder's frame it reads
-    // H^-1 T H.
+    if (!h || (Off_Axis_Push <= 0.0f && Off_Axis_Closest <= 0.0f)) return;
     const glm::quat held = h->transform().rotation();
-    offAxis = glm::normalize(glm::inverse(held) * off_axis::turnFor(held, Off_Axis_Push) * held);
+    const glm::vec3 eye = held * glm::vec3(0.0f, 0.0f, -1.0f);
+    glm::vec3 seen = eye;
+    // The swing is nothing from 42.8 degrees off an axis on, so leaving the poles out is smooth.
+    const bool byPole = std::fabs(eye.y) > std::max(std::fabs(eye.x), std::fabs(eye.z));
+    if (Off_Axis_Push > 0.0f && (Off_Axis_Swing_Poles || !byPole))
+        seen = off_axis::turnFor(held, Off_Axis_Push) * eye;
+    // Every route to the view (drags, keys, pads, a view set at once, the glide home) ends here.
+    if (Off_Axis_Closest > 0.0f)
+        seen = keeper_.keep(seen, Off_Axis_Closest + kRimMargin,
+                            Off_Axis_Closest_Poles + kRimMargin, held * glm::vec3(1, 0, 0));
+    if (seen == eye) return;
+    // The turn is about the holder, which the camera orbits: in the holder's frame it reads
+    // H^-1 T with T the camera's whole world turn.
+    offAxis = glm::normalize(glm::inverse(held) * off_axis::lookFrom(seen, held));
     engine::Transform& cam = transform();
     cam.setLocalPosition(offAxis * cam.localPosition());
     cam.setLocalRotation(glm::normalize(offAxis * cam.localRotation()));
@@ -555,6 +637,7 @@ void H_camera::SetRotationNow(float pitch, float yaw) {
             h->transform().setLocalRotation(turn);
         else
             h->transform().setRotation(turn);
+        keeper_.reset();
         tilt();
     }
 }

@@ -13,6 +13,7 @@
 #include "engine/class_wide.h"
 #include "engine/input.h"
 #include "engine/object.h"
+#include "game/camera/off_axis.h"
 
 namespace engine {
 class Camera;
@@ -103,6 +104,24 @@ class H_camera : public engine::Behaviour<H_camera> {
     // Degrees the eye is turned off an axis of the world when it looks straight along one (see
     // off_axis::turnFor); drawing and pointer casts both see the turned camera. 0 leaves it.
     float Off_Axis_Push = 0.0f;
+    // Whether that swing also works round the poles. Passing beside a pole the view must roll
+    // from upright to upside down; without the swing it does so only on Off_Axis_Closest's rim,
+    // close to the pole, instead of all the way from 35 degrees below it.
+    bool Off_Axis_Swing_Poles = true;
+    // The closest in degrees the view, swing and all, may come to an axis of the world, whatever
+    // the input (off_axis::Keeper); the camera is never rolled for it. 0 lets it come anywhere.
+    float Off_Axis_Closest = 0.0f;
+    float Off_Axis_Closest_Poles = 0.0f;  // the same over the top and under the bottom, if more
+
+    // The start view the player can ask back for: pitch and heading, and the zoom (negative: the
+    // zoom is kept). A double tap on nothing, Home_key or the right stick's press asks for it.
+    float Home_Pitch = 0.0f;
+    float Home_Yaw = 0.0f;
+    float Home_Zoom = -1.0f;
+    engine::Key Home_key = engine::Key::None;
+    bool Home_By_Doubletap = false;
+    bool Home_By_Gamepad_RStick = false;
+    float Home_Seconds = 0.4f;
 
     float FOV = 40.0f;
     float FOV_change_speed = 1.0f;
@@ -124,6 +143,10 @@ class H_camera : public engine::Behaviour<H_camera> {
     // Turns the view to this pitch and heading at once, target and smoothed value alike, and
     // settles the field of view.
     void SetRotationNow(float pitch, float yaw);
+    // Glides back to the start view (Home_*) in Home_Seconds, at once with reduced motion; input
+    // does not turn or zoom the view meanwhile.
+    void GoHome();
+    bool goingHome() const { return homeLeft_ > 0.0f; }
 
     // The camera on this object, and the holder it hangs on.
     engine::Camera* camera() const;
@@ -154,6 +177,9 @@ class H_camera : public engine::Behaviour<H_camera> {
     void switchOff();
     void untilt();
     void tilt();
+    void homeAsked();
+    bool pointsAtTheBoard(glm::vec2 pixels) const;
+    void homeStep(float dt);
 
     engine::Handle CamHolder;
     float PaningX_targ = 0.0f, PaningY_targ = 0.0f, PaningZ_targ = 0.0f;
@@ -171,6 +197,12 @@ class H_camera : public engine::Behaviour<H_camera> {
     // The off-axis turn last put on the camera, in the holder's frame; the rest of the frame's
     // work sees the camera without it.
     glm::quat offAxis{1.0f, 0.0f, 0.0f, 0.0f};
+    off_axis::Keeper keeper_;
+    // The glide home: seconds left, and where it goes from and to (pitch, heading, zoom).
+    float homeLeft_ = 0.0f;
+    glm::vec3 homeFrom_{0.0f}, homeTo_{0.0f};
+    bool lastTapWasClick_ = false;  // the camera's last press on slot 0 was a tap
+    bool homeTapPending_ = false;   // the press now down is the second of two taps on nothing
 };
 
 // Sets the upside-down flags when the camera enters a zone named "NORMAL" (on) or "REVERSE"

@@ -57,8 +57,23 @@ void configureOrbit(H_camera& c) {
     c.Zoom = 0.0f;  // the holder starts on the camera; the builder sets the real distance
 
     // Straight down an axis (from above, below or square onto a side) the cube shows one face
-    // and flattens into a mosaic; the eye is turned off it far enough to see two more.
+    // and flattens into a mosaic; square onto a side the eye is turned off it far enough to see
+    // two more. Round the poles it is only held off (below): a swing there would roll the board.
     c.Off_Axis_Push = 20.0f;
+    c.Off_Axis_Swing_Poles = false;
+    // No smooth turn alone keeps every view off every axis (one square onto a side is always
+    // left somewhere): this holds what it leaves, and holds the promise for every route.
+    c.Off_Axis_Closest = 10.0f;
+    // Looking down onto the top (or up at the bottom) the sides need more tilt to show.
+    c.Off_Axis_Closest_Poles = 17.5f;
+
+    // Back to where play starts: a double tap on nothing, Home, the right stick's press. The
+    // board builder sets the zoom to come back to.
+    c.Home_Pitch = kStartAngles.x;
+    c.Home_Yaw = kStartAngles.y;
+    c.Home_key = engine::Key::Home;
+    c.Home_By_Doubletap = true;
+    c.Home_By_Gamepad_RStick = true;
 
     c.FOV = kFieldOfView;
     c.FOV_change_speed = 12.0f;  // a growth widens the view in about a second

@@ -167,11 +167,12 @@ TEST_F(Translator, KeysMapToEngineKeys) {
         {"escape is also back", SDLK_ESCAPE, {Key::Escape, Key::Back}},
         {"phone back", SDLK_AC_BACK, {Key::Back}},
         {"F11", SDLK_F11, {Key::F11}},
+        {"home", SDLK_HOME, {Key::Home}},
         {"unmapped", SDLK_F5, {}},
     };
     const Key watched[] = {Key::G,      Key::Alpha7, Key::Space, Key::Return,     Key::LeftArrow,
                            Key::Minus,  Key::Equals, Key::Plus,  Key::KeypadPlus, Key::KeypadMinus,
-                           Key::Escape, Key::Back,   Key::F11};
+                           Key::Escape, Key::Back,   Key::F11,   Key::Home};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Input fresh;
