@@ -13,6 +13,7 @@
 #include "engine/random.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/board/clear_burst.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
@@ -235,7 +236,15 @@ void MatchControl::hidePlayControls() {
 void MatchControl::CheckForMatch() {
     const model::Pass pass = model::clearingPass(ctx->session, ctx->events);
     game::recordLines(static_cast<int>(pass.lines.size()));
-    for (int k : pass.clearedCells()) showClearedCell(k);
+    // A cell of two cleared lines is copied twice, as the board always did; it bursts once.
+    const size_t cellsBefore =
+        static_cast<size_t>(pass.sizeBefore * pass.sizeBefore * pass.sizeBefore);
+    std::vector<bool> burst(cellsBefore, false);
+    for (int k : pass.clearedCells()) {
+        const bool first = k >= 0 && static_cast<size_t>(k) < burst.size() && !burst[size_t(k)];
+        if (first) burst[size_t(k)] = true;
+        showClearedCell(k, !first);
+    }
     for (const model::ClearedLine& line : pass.lines) {
         if (!ctx->profile.get().mark(model::ProfileKey::FirstTime3)) {
             game::raiseAnalytics("tutorial_end");
@@ -253,7 +262,7 @@ void MatchControl::CheckForMatch() {
     startRoutine(CheckEndTimer(kEndCheckDelay));
 }
 
-void MatchControl::showClearedCell(int k) {
+void MatchControl::showClearedCell(int k, bool again) {
     auto* builder = getComponent<MainCubeCreate>();
     if (!builder || k < 0 || static_cast<size_t>(k) >= builder->allCubes->size()) return;
     engine::GameObject* cell = (*builder->allCubes)[static_cast<size_t>(k)].get();
@@ -271,6 +280,7 @@ void MatchControl::showClearedCell(int k) {
     }
     // Only a picture: it takes part in no contact.
     if (auto* box = copy.getComponent<engine::BoxCollider>()) box->setEnabled(false);
+    copy.addComponent<ClearBurst>().begin(k, again, settings::reducedMotion());
 }
 
 // ---------------------------------------------------------------- end of the game
