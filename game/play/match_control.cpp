@@ -259,6 +259,12 @@ void MatchControl::CheckForMatch() {
             playOnMainCamera(lineDestroySound);
         }
     }
+    if (!pass.lines.empty()) {
+        int points = 0;
+        for (const model::ClearedLine& line : pass.lines) points += line.points;
+        ctx->events.push(model::EventType::PassCleared, points,
+                         static_cast<int>(pass.lines.size()));
+    }
     startRoutine(CheckEndTimer(kEndCheckDelay));
 }
 

@@ -22,6 +22,7 @@
 #include "game/scenes/comfort.h"
 #include "game/scenes/fade_when_shown.h"
 #include "game/scenes/pause_menu.h"
+#include "game/scenes/score_pops.h"
 #include "game/scenes/store_notice.h"
 #include "game/scenes/templates.h"
 #include "game/scenes/ui_kit.h"
@@ -97,6 +98,8 @@ void addTopBar(engine::GameObject& gameplay, const std::vector<glm::vec4>& theme
     sprite(gift, "icon:gift", 100, 100, 3);
     gift.addComponent<engine::Button>();
     bind(gift, &MainButtons::gift);
+    // Each pass's points rise towards the score as it counts up.
+    topBar.addComponent<ScorePops>();
     out.topBar = &topBar;
     out.scoreLabel = &lbl;
     out.bestNumber = numbers[0];
