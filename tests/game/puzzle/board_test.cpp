@@ -14,6 +14,7 @@
 #include "game/camera/h_camera.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
+#include "game/core/settings.h"
 #include "game/rewards/main_singleton.h"
 #include "puzzle_fixture.h"
 
@@ -122,6 +123,25 @@ TEST_F(Board, AGrowthOpensOutFromTheOldBoard) {
     h.seconds(1.0);
     EXPECT_EQ(show(), nullptr);
     for (int k = 0; k < 64; ++k) EXPECT_EQ(scaleOf(k), 1.0f) << "cell " << k;
+}
+
+// With reduced motion the outline takes the new size at once and the grown board shows whole.
+TEST_F(Board, WithReducedMotionAGrowthShowsAtOnce) {
+    settings::setReducedMotion(true);
+    startGame();
+    levelUpTo(4);
+    h.frames(2);
+    engine::GameObject* shell = h.engine.find("GrowthShell");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FLOAT_EQ(shell->transform().localScale().x, 4.0f);
+    ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    h.frames(2);
+    EXPECT_TRUE(h.engine.find("GrowthShell") == nullptr);
+    for (int k = 0; k < 64; ++k)
+        EXPECT_EQ((*builder().allCubes)[size_t(k)]->getComponent<engine::MeshRenderer>()->drawScale,
+                  1.0f)
+            << "cell " << k;
+    settings::setReducedMotion(false);
 }
 
 // The cubes a growth carries are the model's from the level-up on: a pause at once keeps them,
