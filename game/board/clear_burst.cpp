@@ -92,13 +92,15 @@ void ClearBurst::show() {
         engine::Transform& tr = shard->transform();
         const glm::vec3 dir = glm::normalize(tr.localPosition());
         tr.setLocalPosition(dir * (0.433f + kShardFlight * flight));
-        tr.setLocalScale(glm::vec3(kShardSize * (1.0f - 0.6f * flight)));
+        // Solid, shrinking to nothing: blending a thousand shards of a full board costs a
+        // software renderer more than the rest of the frame.
+        tr.setLocalScale(glm::vec3(kShardSize * (1.0f - flight)));
         if (!look)
             if (auto* sr = shard->getComponent<engine::MeshRenderer>()) look = sr->sharedMaterial();
     }
     if (look) {
         look->color = glm::vec4(glm::mix(glm::vec3(colour_), glm::vec3(1.0f), 0.35f + 0.4f * glow),
-                                colour_.w * (1.0f - smooth(0.15f, kLife, t)));
+                                colour_.w);
         look->tone = glm::mix(tone_, 1.4f, glow);
     }
 }

@@ -240,10 +240,22 @@ void MatchControl::CheckForMatch() {
     const size_t cellsBefore =
         static_cast<size_t>(pass.sizeBefore * pass.sizeBefore * pass.sizeBefore);
     std::vector<bool> burst(cellsBefore, false);
-    for (int k : pass.clearedCells()) {
+    const std::vector<int> cleared = pass.clearedCells();
+    int bursting = 0;
+    for (int k : cleared)
+        if (k >= 0 && static_cast<size_t>(k) < burst.size() && !burst[size_t(k)]) {
+            burst[size_t(k)] = true;
+            ++bursting;
+        }
+    // Shards of more cubes than a full 3-board cost a software renderer a frame's time: those
+    // big passes only glow and fade, as with reduced motion.
+    constexpr int kShardsUpTo = 27;
+    const bool calm = settings::reducedMotion() || bursting > kShardsUpTo;
+    std::fill(burst.begin(), burst.end(), false);
+    for (int k : cleared) {
         const bool first = k >= 0 && static_cast<size_t>(k) < burst.size() && !burst[size_t(k)];
         if (first) burst[size_t(k)] = true;
-        showClearedCell(k, !first);
+        showClearedCell(k, !first, calm);
     }
     for (const model::ClearedLine& line : pass.lines) {
         if (!ctx->profile.get().mark(model::ProfileKey::FirstTime3)) {
@@ -268,7 +280,7 @@ void MatchControl::CheckForMatch() {
     startRoutine(CheckEndTimer(kEndCheckDelay));
 }
 
-void MatchControl::showClearedCell(int k, bool again) {
+void MatchControl::showClearedCell(int k, bool again, bool calm) {
     auto* builder = getComponent<MainCubeCreate>();
     if (!builder || k < 0 || static_cast<size_t>(k) >= builder->allCubes->size()) return;
     engine::GameObject* cell = (*builder->allCubes)[static_cast<size_t>(k)].get();
@@ -286,7 +298,7 @@ void MatchControl::showClearedCell(int k, bool again) {
     }
     // Only a picture: it takes part in no contact.
     if (auto* box = copy.getComponent<engine::BoxCollider>()) box->setEnabled(false);
-    copy.addComponent<ClearBurst>().begin(k, again, settings::reducedMotion());
+    copy.addComponent<ClearBurst>().begin(k, again, calm);
 }
 
 // ---------------------------------------------------------------- end of the game

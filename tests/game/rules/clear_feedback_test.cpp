@@ -106,21 +106,43 @@ TEST(ClearBurst, EachClearedCubeBurstsOnceWhileTheBoardIsAlreadyEmpty) {
     }
 }
 
-TEST(ClearBurst, ReducedMotionOnlyGlowsAndFadesInPlace) {
-    RulesBoard b;
-    settings::setReducedMotion(true);
-    b.build(3);
-    for (int k : {0, 1, 2}) b.place(k);
-    b.pass();
-    b.h.seconds(0.2);
-    const auto all = bursts(b);
-    ASSERT_EQ(all.size(), 3u);
-    for (ClearBurst* burst : all) {
-        EXPECT_TRUE(burst->shards().empty());
-        EXPECT_EQ(drawScaleOf(*burst), 1.0f);
-        EXPECT_LT(colourOf(*burst).w, 1.0f);
+// With reduced motion, and on a pass too big for shards to be cheap, a burst only glows and
+// fades where it stands.
+TEST(ClearBurst, ReducedMotionAndHugePassesOnlyGlowAndFadeInPlace) {
+    struct Case {
+        const char* name;
+        bool reduced;
+        int size;
+        bool full;
+        size_t cells;
+    };
+    const std::vector<Case> cases = {
+        {"reduced motion", true, 3, false, 3},
+        {"a full 4-board", false, 4, true, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RulesBoard b;
+        settings::setReducedMotion(c.reduced);
+        b.build(c.size);
+        if (c.full) {
+            b.placeAll();
+        } else {
+            for (int k = 0; k < c.size; ++k) b.place(k);
+        }
+        b.pass();
+        b.h.seconds(0.2);
+        size_t shown = 0;
+        for (ClearBurst* burst : bursts(b)) {
+            if (burst->quiet()) continue;
+            ++shown;
+            EXPECT_TRUE(burst->shards().empty());
+            EXPECT_EQ(drawScaleOf(*burst), 1.0f);
+            EXPECT_LT(colourOf(*burst).w, 1.0f);
+        }
+        EXPECT_EQ(shown, c.cells);
+        settings::setReducedMotion(false);
     }
-    settings::setReducedMotion(false);
 }
 
 // The "+N" of each pass, read from the pops under the score.
