@@ -1,6 +1,7 @@
 #include "game/board/growth_show.h"
 
 #include <algorithm>
+#include <glm/common.hpp>
 #include <glm/vec3.hpp>
 
 #include "engine/engine.h"
@@ -30,6 +31,7 @@ GrowthShow& GrowthShow::begin(int from, int to, bool calm) {
     show.steps_ = show.from_ * show.from_ * show.from_ + show.to_ * show.to_ * show.to_;
     show.calm_ = calm;
     show.shapeShell();
+    if (!calm) r.material().color = glm::vec4(0.95f, 0.97f, 1.0f, 0.6f);
     return show;
 }
 
@@ -67,7 +69,14 @@ void GrowthShow::open(const CellArray& cells) {
 }
 
 void GrowthShow::update() {
-    if (!opening_) return;
+    if (!opening_) {
+        // A flash of the outline as the old grid goes marks the moment the growth begins.
+        age_ += engine::time().deltaTime;
+        const float glow = calm_ ? 0.0f : 1.0f - smooth(age_ / kPulse);
+        if (auto* r = getComponent<engine::MeshRenderer>())
+            r->material().color = glm::mix(kShell, glm::vec4(0.95f, 0.97f, 1.0f, 0.6f), glow);
+        return;
+    }
     openAge_ += engine::time().deltaTime;
     showCells();
     if (calm_ || openAge_ >= kOpen) {

@@ -9,7 +9,8 @@
 
 class GrowthShow : public engine::Behaviour<GrowthShow> {
   public:
-    static constexpr float kOpen = 0.5f;  // seconds the new layer takes to unfold
+    static constexpr float kOpen = 0.5f;    // seconds the new layer takes to unfold
+    static constexpr float kPulse = 0.35f;  // seconds the outline's first flash takes to fade
 
     // Starts the show of a board growing from `from` to `to` cells an edge, on a new object.
     // `calm` (reduced motion): the outline takes the new size at once, the cells show at once.
@@ -38,5 +39,6 @@ class GrowthShow : public engine::Behaviour<GrowthShow> {
     bool calm_ = false;
     bool opening_ = false;
     float openAge_ = 0.0f;
+    float age_ = 0.0f;
     CellArray cells_;
 };

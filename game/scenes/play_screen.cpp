@@ -21,6 +21,7 @@
 #include "game/rewards/powerups.h"
 #include "game/scenes/comfort.h"
 #include "game/scenes/fade_when_shown.h"
+#include "game/scenes/growth_caption.h"
 #include "game/scenes/pause_menu.h"
 #include "game/scenes/score_pops.h"
 #include "game/scenes/store_notice.h"
@@ -196,6 +197,14 @@ void addHints(engine::GameObject& uiRoot, engine::GameObject& gameplay,
     fadeOut.delay = 0.8f;
     fadeOut.duration = 0.6f;
     out.doublePointText = &hint("doublePointText", "Double points", 565);
+    // Between the board and the slots' fit maps.
+    engine::GameObject& grown = uiObject("lblGrowth", &gameplay, {0, -470});
+    auto& grownLabel = label(grown, "", 96, true, 6);
+    grownLabel.width = 900;
+    grownLabel.height = 120;
+    grownLabel.color = ink;
+    grownLabel.raycastTarget = false;
+    grown.addComponent<GrowthCaption>();
     // The hammer's target when keys or a gamepad aim it.
     engine::GameObject& marker = uiObject("hammerTarget", &uiRoot, {0, 0});
     auto& markerSprite = sprite(marker, "Powerup-Destroy", 90, 90, 9);

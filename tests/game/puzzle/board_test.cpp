@@ -95,6 +95,10 @@ TEST_F(Board, AGrowthOpensOutFromTheOldBoard) {
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0], std::make_pair(model::EventType::GrowthBegun, 4));
     for (int k = 0; k < 27; ++k) EXPECT_LE(scaleOf(k), 0.0f) << "old cell " << k << " drawn";
+    // Told in words under the board as well, for a while.
+    const auto& caption = h.component<engine::Label>("lblGrowth");
+    EXPECT_EQ(caption.text, "4 x 4 x 4");
+    EXPECT_GT(caption.effectiveAlpha(), 0.0f);
     const float early = show()->transform().localScale().x;
     EXPECT_NEAR(early, 3.0f, 0.05f);
 
@@ -109,6 +113,7 @@ TEST_F(Board, AGrowthOpensOutFromTheOldBoard) {
     EXPECT_NEAR(glm::distance(lowCorner, glm::vec3(-0.5f, 0.5f, -0.5f)), 0.0f, 1e-4f);
 
     ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    EXPECT_EQ(caption.effectiveAlpha(), 0.0f) << "the caption outstays the growth";
     h.frames(1);
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[1], std::make_pair(model::EventType::GrowthShown, 4));
