@@ -20,13 +20,16 @@ void ScorePops::pop(int points) {
     const std::string text = "+" + std::to_string(points);
     engine::GameObject& o = kit::uiObject("ScorePop", &gameObject(), {kX, kStart});
     o.addComponent<engine::UiGroup>();
-    auto& back = kit::sprite(o, "button", 44.0f + 30.0f * float(text.size()), 64, 5);
+    // The pill grows with the player's text size, as the text in it does.
+    const float grow = engine::ui().textScale();
+    auto& back =
+        kit::sprite(o, "button", (44.0f + 30.0f * float(text.size())) * grow, 64.0f * grow, 5);
     back.sliceScale = back.height / pictures::kButtonPixelHeight;
     back.color = chip;
     back.raycastTarget = false;
     auto& l = kit::label(kit::uiObject("lblScorePop", &o, {0, 0}), text, 52, true, 6);
     l.width = back.width;
-    l.height = 64;
+    l.height = back.height;
     l.color = color;
     pops_.insert(pops_.begin(), Pop{o.handle(), 0.0f});
     place();
