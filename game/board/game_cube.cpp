@@ -2,9 +2,11 @@
 
 #include "engine/engine.h"
 #include "engine/time.h"
+#include "game/board/clear_burst.h"
 
 void GameCube::update() {
-    if (!thisIsFakeShowCube) return;
+    // A burst, where there is one, runs the copy's going.
+    if (!thisIsFakeShowCube || getComponent<ClearBurst>()) return;
     const float shrink = 3.0f * engine::time().deltaTime;
     engine::Transform& t = transform();
     t.setLocalScale(t.localScale() - glm::vec3(shrink));

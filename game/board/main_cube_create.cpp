@@ -13,12 +13,14 @@
 #include "game/board/color_plane.h"
 #include "game/board/face_frame.h"
 #include "game/board/game_cube.h"
+#include "game/board/growth_show.h"
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
 #include "game/core/colors.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/profile_store.h"
+#include "game/core/settings.h"
 #include "game/model/saved_game.h"
 
 namespace {
@@ -135,6 +137,8 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
                     if (mc) mc->setPlaced();
                 }
                 ++k;
+                if (growth)
+                    if (auto* show = growthShow_.get()) show->step();
                 co_await engine::wait(timer);
             }
         }
@@ -148,9 +152,9 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
     carried_.clear();
     camera_link::aimAtBoard(centerObject.get(), 11.0f, size);
     if (growth) {
-        if (engine::GameObject* shell = shell_.get()) engine::destroy(*shell);
-        shell_ = {};
-        startRoutine(OpenOutward());
+        if (auto* show = growthShow_.get()) show->open(cells);
+        growthShow_ = {};
+        ctx->events.push(model::EventType::GrowthShown, size);
     }
     if (ctx->session.colour()) placeColorPlanes(size);
     ctx->profile.set(model::ProfileKey::FirstSave, 1);
@@ -170,22 +174,17 @@ engine::Routine MainCubeCreate::ExpandTheCube(int size) {
             ++oldSize;
         }
     oldSize = static_cast<int>(std::lround(std::cbrt(static_cast<double>(oldSize))));
-    if (oldSize > 0) {
-        const float e = float(oldSize - 1) / 2.0f;
-        engine::GameObject& shell = engine::createObject("GrowthShell");
-        shell.transform().setPosition({e, -e, e});
-        shell.transform().setLocalScale(glm::vec3(float(oldSize)));
-        auto& r = shell.addComponent<engine::MeshRenderer>();
-        r.translucent = true;
-        r.material().color = {0.5f, 0.5f, 0.5f, 0.25f};
-        shell_ = shell.handle();
-    }
+    if (oldSize > 0)
+        growthShow_ =
+            engine::Ref<GrowthShow>(&GrowthShow::begin(oldSize, size, settings::reducedMotion()));
+    ctx->events.push(model::EventType::GrowthBegun, size);
     for (size_t k = 0; k < old->size(); ++k) {
         if (engine::GameObject* cell = (*old)[k].get()) {
             // The placed cubes stay where they are; the grown board takes them by position.
             for (engine::GameObject* unit : cell->children()) carried_.push_back(unit->handle());
             if (cell->childCount() > 0) cell->detachChildren();
             engine::destroy(*cell);
+            if (auto* show = growthShow_.get()) show->step();
         }
         co_await engine::wait(createTimer);
     }
@@ -193,30 +192,6 @@ engine::Routine MainCubeCreate::ExpandTheCube(int size) {
     expandingNow = true;
     cubeSize = size;
     startRoutine(CreateMainCube(createTimer, size));
-}
-
-engine::Routine MainCubeCreate::OpenOutward() {
-    constexpr float kSpread = 0.35f;  // seconds from the centre's cells to the corners'
-    constexpr float kEach = 0.2f;     // seconds one cell takes to open
-    const CellArray cells = allCubes;
-    const engine::GameObject* centreObject = centerObject.get();
-    const glm::vec3 centre = centreObject ? centreObject->transform().position() : glm::vec3(0);
-    float farthest = 1e-3f;
-    for (const engine::Handle& h : *cells)
-        if (const engine::GameObject* c = h.get())
-            farthest = std::max(farthest, glm::distance(c->transform().position(), centre));
-    for (float t = 0.0f;; t += engine::time().deltaTime) {
-        for (const engine::Handle& h : *cells) {
-            engine::GameObject* c = h.get();
-            auto* r = c ? c->getComponent<engine::MeshRenderer>() : nullptr;
-            if (!r) continue;
-            const float d = glm::distance(c->transform().position(), centre) / farthest;
-            const float f = std::clamp((t - kSpread * d) / kEach, 0.0f, 1.0f);
-            r->drawScale = f * f * (3.0f - 2.0f * f);
-        }
-        if (t >= kSpread + kEach) break;
-        co_await engine::wait(0.0f);
-    }
 }
 
 glm::vec3 MainCubeCreate::CalculateAveragePos(const std::vector<engine::Handle>& gridObjects) {

@@ -13,6 +13,7 @@
 #include "game/board/cell_array.h"
 #include "game/core/game_state.h"
 
+class GrowthShow;
 class MainCube;
 
 class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
@@ -35,8 +36,6 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
 
     engine::Routine CreateMainCube(float timer, int size);
     engine::Routine ExpandTheCube(int size);
-    // After a growth: the new cells open out from the board's centre, nearest first.
-    engine::Routine OpenOutward();
     // Centre of the smallest box holding the origin and the objects; sets gameStarted.
     glm::vec3 CalculateAveragePos(const std::vector<engine::Handle>& gridObjects);
 
@@ -58,6 +57,6 @@ class MainCubeCreate : public engine::Behaviour<MainCubeCreate> {
     bool busy_ = false;
     // Cubes lifted off the old cells during a growth, waiting for the cell at their position.
     std::vector<engine::Handle> carried_;
-    // The old board's outline, standing in for its cells while the grown board is built.
-    engine::Handle shell_;
+    // The growth's look: the old board's outline opening out while the grown board is built.
+    engine::Ref<GrowthShow> growthShow_;
 };

@@ -28,6 +28,10 @@ enum class EventType {
     UntellAsked,        // take back what was told under a title (name), if it still shows
     VideoEnded,         // the service answered a video request (value: its id, extra: the answer)
     RewardGranted,  // a video's reward is on disk (value: the power-up, 0..2; extra: 1 the gift)
+    // What a player sees and hears happen, for the screens and the sounds; no rule waits on them.
+    PassCleared,  // one drop's pass cleared lines (value: its points, extra: its lines)
+    GrowthBegun,  // the board starts to grow where it stands (value: the new size)
+    GrowthShown,  // the grown board stands, its new cells opening out (value: its size)
 };
 
 // The screens a request may open.

@@ -13,6 +13,7 @@
 #include "engine/random.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/board/clear_burst.h"
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
@@ -235,7 +236,27 @@ void MatchControl::hidePlayControls() {
 void MatchControl::CheckForMatch() {
     const model::Pass pass = model::clearingPass(ctx->session, ctx->events);
     game::recordLines(static_cast<int>(pass.lines.size()));
-    for (int k : pass.clearedCells()) showClearedCell(k);
+    // A cell of two cleared lines is copied twice, as the board always did; it bursts once.
+    const size_t cellsBefore =
+        static_cast<size_t>(pass.sizeBefore * pass.sizeBefore * pass.sizeBefore);
+    std::vector<bool> burst(cellsBefore, false);
+    const std::vector<int> cleared = pass.clearedCells();
+    int bursting = 0;
+    for (int k : cleared)
+        if (k >= 0 && static_cast<size_t>(k) < burst.size() && !burst[size_t(k)]) {
+            burst[size_t(k)] = true;
+            ++bursting;
+        }
+    // Shards of more cubes than a full 3-board cost a software renderer a frame's time: those
+    // big passes only glow and fade, as with reduced motion.
+    constexpr int kShardsUpTo = 27;
+    const bool calm = settings::reducedMotion() || bursting > kShardsUpTo;
+    std::fill(burst.begin(), burst.end(), false);
+    for (int k : cleared) {
+        const bool first = k >= 0 && static_cast<size_t>(k) < burst.size() && !burst[size_t(k)];
+        if (first) burst[size_t(k)] = true;
+        showClearedCell(k, !first, calm);
+    }
     for (const model::ClearedLine& line : pass.lines) {
         if (!ctx->profile.get().mark(model::ProfileKey::FirstTime3)) {
             game::raiseAnalytics("tutorial_end");
@@ -250,10 +271,16 @@ void MatchControl::CheckForMatch() {
             playOnMainCamera(lineDestroySound);
         }
     }
+    if (!pass.lines.empty()) {
+        int points = 0;
+        for (const model::ClearedLine& line : pass.lines) points += line.points;
+        ctx->events.push(model::EventType::PassCleared, points,
+                         static_cast<int>(pass.lines.size()));
+    }
     startRoutine(CheckEndTimer(kEndCheckDelay));
 }
 
-void MatchControl::showClearedCell(int k) {
+void MatchControl::showClearedCell(int k, bool again, bool calm) {
     auto* builder = getComponent<MainCubeCreate>();
     if (!builder || k < 0 || static_cast<size_t>(k) >= builder->allCubes->size()) return;
     engine::GameObject* cell = (*builder->allCubes)[static_cast<size_t>(k)].get();
@@ -271,6 +298,7 @@ void MatchControl::showClearedCell(int k) {
     }
     // Only a picture: it takes part in no contact.
     if (auto* box = copy.getComponent<engine::BoxCollider>()) box->setEnabled(false);
+    copy.addComponent<ClearBurst>().begin(k, again, calm);
 }
 
 // ---------------------------------------------------------------- end of the game

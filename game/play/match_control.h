@@ -61,7 +61,7 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     void showScore(float shown);
     void hidePlayControls();
     void endGame(bool byKey);
-    void showClearedCell(int k);
+    void showClearedCell(int k, bool again, bool calm);
     void showTopBarNumbers();
 
     float tempScore = 0.0f;

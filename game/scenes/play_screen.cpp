@@ -21,7 +21,9 @@
 #include "game/rewards/powerups.h"
 #include "game/scenes/comfort.h"
 #include "game/scenes/fade_when_shown.h"
+#include "game/scenes/growth_caption.h"
 #include "game/scenes/pause_menu.h"
+#include "game/scenes/score_pops.h"
 #include "game/scenes/store_notice.h"
 #include "game/scenes/templates.h"
 #include "game/scenes/ui_kit.h"
@@ -97,6 +99,8 @@ void addTopBar(engine::GameObject& gameplay, const std::vector<glm::vec4>& theme
     sprite(gift, "icon:gift", 100, 100, 3);
     gift.addComponent<engine::Button>();
     bind(gift, &MainButtons::gift);
+    // Each pass's points rise towards the score as it counts up.
+    topBar.addComponent<ScorePops>();
     out.topBar = &topBar;
     out.scoreLabel = &lbl;
     out.bestNumber = numbers[0];
@@ -193,6 +197,14 @@ void addHints(engine::GameObject& uiRoot, engine::GameObject& gameplay,
     fadeOut.delay = 0.8f;
     fadeOut.duration = 0.6f;
     out.doublePointText = &hint("doublePointText", "Double points", 565);
+    // Between the board and the slots' fit maps.
+    engine::GameObject& grown = uiObject("lblGrowth", &gameplay, {0, -470});
+    auto& grownLabel = label(grown, "", 96, true, 6);
+    grownLabel.width = 900;
+    grownLabel.height = 120;
+    grownLabel.color = ink;
+    grownLabel.raycastTarget = false;
+    grown.addComponent<GrowthCaption>();
     // The hammer's target when keys or a gamepad aim it.
     engine::GameObject& marker = uiObject("hammerTarget", &uiRoot, {0, 0});
     auto& markerSprite = sprite(marker, "Powerup-Destroy", 90, 90, 9);

@@ -1,4 +1,8 @@
 // Building, growing and resuming boards, and the plates of colour mode.
+#include <memory>
+#include <utility>
+#include <vector>
+
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -6,9 +10,11 @@
 #include "engine/ui.h"
 #include "game/board/color_plane.h"
 #include "game/board/game_cube.h"
+#include "game/board/growth_show.h"
 #include "game/camera/h_camera.h"
 #include "game/core/colors.h"
 #include "game/core/game_state.h"
+#include "game/core/settings.h"
 #include "game/rewards/main_singleton.h"
 #include "puzzle_fixture.h"
 
@@ -59,24 +65,88 @@ TEST_F(Board, GrowthCarriesPlacedCubesAcrossByPosition) {
 }
 
 // A growth shows no half-built grid: the old cells go at once behind one outline of the old
-// board, and once the new board stands its cells open out from the centre, nearest first.
-TEST_F(Board, AGrowthOpensTheNewBoardOutwardFromTheCentre) {
+// board, which opens out to the new size while the builder works; once the new board stands
+// its old cells show at once and the new layer unfolds from the old corner outward. None of it
+// holds the builder up, and the events that tell of it come at its start and its hand-over.
+TEST_F(Board, AGrowthOpensOutFromTheOldBoard) {
     startGame();
-    levelUpTo(4);
-    h.frames(2);
+    // Outlives the test: the listener may hear the harness's last frames.
+    auto heard = std::make_shared<std::vector<std::pair<model::EventType, int>>>();
+    auto& told = *heard;
+    auto& probe = engine::createObject("probe").addComponent<engine::UiGroup>();
+    game::listen(probe, [heard](const model::Event& e) {
+        if (e.type == model::EventType::GrowthBegun || e.type == model::EventType::GrowthShown)
+            heard->emplace_back(e.type, e.value);
+    });
     auto scaleOf = [&](int k) {
         engine::GameObject* c = (*builder().allCubes)[static_cast<size_t>(k)].get();
         return c ? c->getComponent<engine::MeshRenderer>()->drawScale : -1.0f;
     };
+    auto show = [&]() -> GrowthShow* {
+        engine::GameObject* o = h.engine.find("GrowthShell");
+        return o ? o->getComponent<GrowthShow>() : nullptr;
+    };
+
+    levelUpTo(4);
+    h.frames(2);
+    ASSERT_NE(show(), nullptr) << "the show starts with the growth";
+    EXPECT_EQ(show()->from(), 3);
+    EXPECT_EQ(show()->to(), 4);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], std::make_pair(model::EventType::GrowthBegun, 4));
     for (int k = 0; k < 27; ++k) EXPECT_LE(scaleOf(k), 0.0f) << "old cell " << k << " drawn";
-    EXPECT_TRUE(h.object("GrowthShell").activeSelf());
+    // Told in words under the board as well, for a while.
+    const auto& caption = h.component<engine::Label>("lblGrowth");
+    EXPECT_EQ(caption.text, "4 x 4 x 4");
+    EXPECT_GT(caption.effectiveAlpha(), 0.0f);
+    const float early = show()->transform().localScale().x;
+    EXPECT_NEAR(early, 3.0f, 0.05f);
+
+    // Half way through the builder's steps the outline stands between the two sizes.
+    h.frames(45);
+    ASSERT_TRUE(builder().busy());
+    const float mid = show()->transform().localScale().x;
+    EXPECT_GT(mid, early + 0.2f);
+    EXPECT_LT(mid, 3.8f);
+    // Its fixed corner is the corner cell's outer corner: the board grows towards +x, -y, +z.
+    const glm::vec3 lowCorner = show()->transform().position() - glm::vec3(mid, -mid, mid) * 0.5f;
+    EXPECT_NEAR(glm::distance(lowCorner, glm::vec3(-0.5f, 0.5f, -0.5f)), 0.0f, 1e-4f);
+
     ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
-    EXPECT_TRUE(h.engine.find("GrowthShell") == nullptr);
-    h.frames(8);
-    const int inner = 21, corner = 0;  // (1, -1, 1) and (0, 0, 0) of the 4-board
-    EXPECT_GT(scaleOf(inner), scaleOf(corner)) << "the middle opens first";
+    EXPECT_EQ(caption.effectiveAlpha(), 0.0f) << "the caption outstays the growth";
+    h.frames(1);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1], std::make_pair(model::EventType::GrowthShown, 4));
+    ASSERT_NE(show(), nullptr);
+    EXPECT_TRUE(show()->opening());
+    EXPECT_FLOAT_EQ(show()->transform().localScale().x, 4.0f);
+    h.frames(12);
+    const int oldCell = 21, nearNew = 3, farNew = 63;  // (1,-1,1); (0,0,3); (3,-3,3)
+    EXPECT_EQ(scaleOf(oldCell), 1.0f) << "the old board's cells were there all along";
+    EXPECT_GT(scaleOf(nearNew), scaleOf(farNew)) << "the new layer unfolds from the old corner";
+    EXPECT_LT(scaleOf(farNew), 1.0f);
     h.seconds(1.0);
+    EXPECT_EQ(show(), nullptr);
     for (int k = 0; k < 64; ++k) EXPECT_EQ(scaleOf(k), 1.0f) << "cell " << k;
+}
+
+// With reduced motion the outline takes the new size at once and the grown board shows whole.
+TEST_F(Board, WithReducedMotionAGrowthShowsAtOnce) {
+    settings::setReducedMotion(true);
+    startGame();
+    levelUpTo(4);
+    h.frames(2);
+    engine::GameObject* shell = h.engine.find("GrowthShell");
+    ASSERT_NE(shell, nullptr);
+    EXPECT_FLOAT_EQ(shell->transform().localScale().x, 4.0f);
+    ASSERT_TRUE(h.runUntil([&] { return !builder().busy(); }, 10.0));
+    h.frames(2);
+    EXPECT_TRUE(h.engine.find("GrowthShell") == nullptr);
+    for (int k = 0; k < 64; ++k)
+        EXPECT_EQ((*builder().allCubes)[size_t(k)]->getComponent<engine::MeshRenderer>()->drawScale,
+                  1.0f)
+            << "cell " << k;
+    settings::setReducedMotion(false);
 }
 
 // The cubes a growth carries are the model's from the level-up on: a pause at once keeps them,
