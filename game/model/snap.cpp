@@ -90,8 +90,12 @@ Snap snapDrop(const Session& s, const std::vector<glm::ivec3>& offsets, glm::vec
         const std::vector<glm::ivec3> at = positionsAt(nearest);
         out.drop = fits > 1 ? Drop{{}, Refusal::Ambiguous} : checkDrop(s, at, colour, face);
     }
+    const glm::vec3 lo(-0.5f, 0.5f - float(n), -0.5f), hi(float(n) - 0.5f, 0.5f, float(n) - 0.5f);
+    out.overBoard = true;
+    for (int a = 0; a < 3; ++a)
+        if (across[a] > 0.5f && (aim[a] < lo[a] || aim[a] > hi[a])) out.overBoard = false;
     for (const glm::ivec3 p : positionsAt(out.root))
-        if (insideBoard(n, p)) out.touchesBoard = true;
+        if (insideBoard(n, p)) out.overBoard = true;
     return out;
 }
 

@@ -21,8 +21,10 @@ float faceSurface(int n, int face);
 struct Snap {
     // Where the piece's root stands: where it lands, else the position nearest the aim.
     glm::ivec3 root{0};
-    Drop drop;                  // the landing's cells, or the refusal at root
-    bool touchesBoard = false;  // some cube at root lies inside the board
+    Drop drop;  // the landing's cells, or the refusal at root
+    // The aim lies over the face, or some cube at root inside the board: a refusal there is
+    // a miss the player sees, not a piece let go of elsewhere.
+    bool overBoard = false;
 };
 
 // The drop of a piece whose unit cubes stand at `offsets` from its root and which the pointer

@@ -104,7 +104,7 @@ TEST(Snap, NearMissesLandOnTheNearestFitAndFartherOnesAreRefused) {
         EXPECT_EQ(snap.drop.cells, c.cells);
         if (c.refusal == R::None) {
             EXPECT_EQ(snap.root, c.spotRoot);
-            EXPECT_TRUE(snap.touchesBoard);
+            EXPECT_TRUE(snap.overBoard);
         }
     }
 }
@@ -117,11 +117,34 @@ TEST(Snap, FaceSurfacesLieHalfACellOutsideTheirLayer) {
     for (const auto& c : cases) EXPECT_FLOAT_EQ(model::faceSurface(4, c.face), c.surface) << c.face;
 }
 
-TEST(Snap, AnAimFarOffTheBoardTouchesNoCell) {
+// A refusal over the board is shown and logged; a piece let go of far from it only goes back.
+TEST(Snap, OverTheBoardMeansTheAimOverTheFaceOrACubeOnTheBoard) {
     const model::Session s = sessionOf(3, {});
-    const model::Snap snap = model::snapDrop(s, kBar3, {9, 7, -0.5f}, {1, 0, 0}, 0, 1);
-    EXPECT_EQ(snap.drop.refusal, model::Refusal::Outside);
-    EXPECT_FALSE(snap.touchesBoard);
+    const Offsets corner{{1, 0, 0}, {0, -1, 0}, {1, -1, 0}};  // "01-11": no cube at its root
+    const struct {
+        const char* what;
+        const Offsets* offsets;
+        glm::vec3 aim, grip;
+        bool over;
+    } cases[] = {
+        {"far off", &kBar3, {9, 7, -0.5f}, {1, 0, 0}, false},
+        {"off the face, one cube still on it", &kBar3, {3.2f, -1, -0.5f}, {1, 0, 0}, true},
+        {"over the face's corner, every cube off it",
+         &corner,
+         {2.4f, -2.4f, -0.5f},
+         {0.5f, -0.5f, 0},
+         true},
+        {"just past the face, every cube off it",
+         &corner,
+         {2.6f, -2.4f, -0.5f},
+         {0.5f, -0.5f, 0},
+         false},
+    };
+    for (const auto& c : cases) {
+        const model::Snap snap = model::snapDrop(s, *c.offsets, c.aim, c.grip, 0, 1);
+        EXPECT_EQ(snap.drop.refusal, model::Refusal::Outside) << c.what;
+        EXPECT_EQ(snap.overBoard, c.over) << c.what;
+    }
 }
 
 }  // namespace
