@@ -119,6 +119,7 @@ TEST_F(Drag, TheMouseHoldsThePieceUnderItAndAFingerBelowIt) {
                 EXPECT_GT(onSurface(cellAt, m.face).y - g.position.y, 60.0f)
                     << "the piece rides above the finger";
             } else {
+                EXPECT_EQ(control().heldGrip(), m.grip) << "the page's next drop aims by m.grip";
                 const glm::vec2 middle = onSurface(cellAt + control().heldGrip(), m.face);
                 EXPECT_LT(glm::distance(middle, g.position), 2.0f)
                     << "the piece sits under the mouse";
