@@ -50,11 +50,11 @@ Snap snapDrop(const Session& s, const std::vector<glm::ivec3>& offsets, glm::vec
     const glm::vec3 layer = glm::vec3(cellPosition(n, k0)) * along;
     const glm::vec3 wanted = (aim - grip) * across;
     const glm::ivec3 nearest = glm::ivec3(glm::round(wanted) + layer);
-    auto positionsAt = [&](glm::ivec3 root) {
-        std::vector<glm::ivec3> p;
-        p.reserve(offsets.size());
-        for (const glm::ivec3 o : offsets) p.push_back(root + o);
-        return p;
+    // Asked every frame of a drag: one list of positions serves every root tried.
+    std::vector<glm::ivec3> at(offsets.size());
+    auto positionsAt = [&](glm::ivec3 root) -> const std::vector<glm::ivec3>& {
+        for (size_t i = 0; i < offsets.size(); ++i) at[i] = root + offsets[i];
+        return at;
     };
     // Within reach on both axes only the nearest lattice root can be, and its neighbours when
     // the aim lies on a border between them.
@@ -87,8 +87,8 @@ Snap snapDrop(const Session& s, const std::vector<glm::ivec3>& offsets, glm::vec
         }
     if (fits != 1) {
         out.root = nearest;
-        const std::vector<glm::ivec3> at = positionsAt(nearest);
-        out.drop = fits > 1 ? Drop{{}, Refusal::Ambiguous} : checkDrop(s, at, colour, face);
+        out.drop = fits > 1 ? Drop{{}, Refusal::Ambiguous}
+                            : checkDrop(s, positionsAt(nearest), colour, face);
     }
     const glm::vec3 lo(-0.5f, 0.5f - float(n), -0.5f), hi(float(n) - 0.5f, 0.5f, float(n) - 0.5f);
     out.overBoard = true;
