@@ -78,7 +78,12 @@ EMSCRIPTEN_KEEPALIVE const char* zentrel_next_drop() {
         const auto from = play::slotPoint(m.slot);
         const auto finger = play::pointerForCell(m.cell);
         const auto to = play::pointerForRoot(m.cell, m.grip, m.face);
-        if (!from || !to || !finger) continue;
+        const auto& in = engine::input();
+        // A real mouse cannot leave the canvas.
+        if (!from || !to || !finger || to->x < 0 || to->y < 0 ||
+            to->x >= static_cast<float>(in.screenWidth()) ||
+            to->y >= static_cast<float>(in.screenHeight()))
+            continue;
         g_answer = "{\"slot\":" + std::to_string(m.slot) + ",\"cell\":" + std::to_string(m.cell) +
                    ",\"from\":" + point(flipScreenY(*from)) + ",\"to\":" + point(flipScreenY(*to)) +
                    ",\"fingerTo\":" + point(flipScreenY(*finger)) + "}";

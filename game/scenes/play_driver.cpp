@@ -75,10 +75,8 @@ std::optional<glm::vec2> pointerForRoot(int k, glm::vec3 grip, int face) {
     const glm::vec3 onSurface =
         spot * (glm::vec3(1.0f) - along) + along * model::faceSurface(n, face);
     const glm::vec3 s = cam->worldToScreenPoint(onSurface);
-    const auto& in = engine::input();
-    if (s.z <= 0 || s.x < 0 || s.y < 0 || s.x >= float(in.screenWidth()) ||
-        s.y >= float(in.screenHeight()))
-        return std::nullopt;
+    // A point just off the screen is still where a scripted pointer can hold the piece.
+    if (s.z <= 0) return std::nullopt;
     return glm::vec2(s.x, s.y);
 }
 

@@ -18,7 +18,7 @@ std::optional<glm::vec2> slotPoint(int slot);
 // side of cell k; nothing when the cell is off screen or hidden behind another object.
 std::optional<glm::vec2> pointerForCell(int cell);
 // The mouse position that holds a piece, gripped at `grip` from its root, with the root over
-// cell k of `face` (the piece's middle over the face's surface); nothing when off screen.
+// cell k of `face` (the piece's middle over the face's surface); nothing behind the camera.
 std::optional<glm::vec2> pointerForRoot(int cell, glm::vec3 grip, int face);
 // Turns the board camera to this pitch and heading at once (no smoothing).
 void setCamera(float pitch, float yaw);
