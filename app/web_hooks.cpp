@@ -69,17 +69,24 @@ EMSCRIPTEN_KEEPALIVE const char* zentrel_rect_of(const char* name) {
 }
 
 // A legal drop for the offered shapes: turns the camera to face it (as the script command
-// "camera" does) and tells where to press on the slot and where to let go; null when none.
+// "camera" does) and tells where to press on the slot and where to let go: a mouse at "to",
+// a finger (whose piece rides above it) at "fingerTo"; null when none.
 EMSCRIPTEN_KEEPALIVE const char* zentrel_next_drop() {
     g_answer = "null";
     for (const play::Move& m : play::legalMoves()) {
         play::setCamera(m.pitch, m.yaw);
         const auto from = play::slotPoint(m.slot);
-        const auto to = play::pointerForCell(m.cell);
-        if (!from || !to) continue;
+        const auto finger = play::pointerForCell(m.cell);
+        const auto to = play::pointerForRoot(m.cell, m.grip, m.face);
+        const auto& in = engine::input();
+        // A real mouse cannot leave the canvas.
+        if (!from || !to || !finger || to->x < 0 || to->y < 0 ||
+            to->x >= static_cast<float>(in.screenWidth()) ||
+            to->y >= static_cast<float>(in.screenHeight()))
+            continue;
         g_answer = "{\"slot\":" + std::to_string(m.slot) + ",\"cell\":" + std::to_string(m.cell) +
                    ",\"from\":" + point(flipScreenY(*from)) + ",\"to\":" + point(flipScreenY(*to)) +
-                   "}";
+                   ",\"fingerTo\":" + point(flipScreenY(*finger)) + "}";
         break;
     }
     return g_answer.c_str();

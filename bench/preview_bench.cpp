@@ -7,6 +7,7 @@
 
 #include "game/model/preview.h"
 #include "game/model/shapes.h"
+#include "game/model/snap.h"
 
 namespace {
 
@@ -41,6 +42,26 @@ void BM_PreviewAndFitMapPerDragFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PreviewAndFitMapPerDragFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// Where the mouse's piece lands, as each frame of a drag asks: the same bar held at its middle,
+// aimed a third of a cell off every spot of the front face in turn.
+void BM_SnapPerDragFrame(benchmark::State& state) {
+    const model::Session s = nearlyFull();
+    const std::vector<glm::ivec3> bar{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
+    std::vector<glm::vec3> aims;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x)
+            aims.push_back({x + 0.33f, -y - 0.33f, model::faceSurface(kSize, 1)});
+    size_t i = 0;
+    for (auto _ : state) {
+        const model::Snap snap = model::snapDrop(s, bar, aims[i++ % aims.size()], {1, 0, 0}, 0, 1);
+        benchmark::DoNotOptimize(snap.root);
+    }
+}
+BENCHMARK(BM_SnapPerDragFrame)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);

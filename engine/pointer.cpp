@@ -97,6 +97,7 @@ void PointerSystem::update() {
         const bool ended = t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
         Gesture& g = touches_[t.fingerId];
         g.fingerId = t.fingerId;
+        g.touch = true;
         track(g, t.phase == TouchPhase::Began, !ended, ended, t.position, width);
     }
     for (int b = 0; b < 2; ++b)

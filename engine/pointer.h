@@ -21,6 +21,8 @@ enum class PointerOwner {
 // One pointer's gesture. Positions are pixels from the bottom-left corner.
 struct Gesture {
     int fingerId = -1;  // the touch's id; -1 for a mouse button
+    // A finger, not a mouse: what it carries must stand clear of it to be seen.
+    bool touch = false;
     PointerOwner owner = PointerOwner::None;
     bool pressed = false;    // went down this frame
     bool held = false;       // down now, the press frame included

@@ -111,6 +111,8 @@ const char* logLineOf(Refusal r) {
             return "INSIDE - ALREDY OCCUP";
         case Refusal::WrongColour:
             return "one of main is occupied or color not correct";
+        case Refusal::Ambiguous:
+            return "BETWEEN TWO PLACES";
         default:
             return "";
     }

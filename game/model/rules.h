@@ -22,7 +22,8 @@ struct Line {
 const std::vector<Line>& linesOf(int n);
 
 // Why a drop is refused; the log line each reason prints.
-enum class Refusal { None, Outside, Occupied, WrongColour };
+// Ambiguous: aimed as near to two spots where the piece fits (see snapDrop).
+enum class Refusal { None, Outside, Occupied, WrongColour, Ambiguous };
 const char* logLineOf(Refusal r);
 
 // The cells a piece whose unit cubes stand at these board positions would fill.

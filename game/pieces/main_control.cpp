@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <glm/common.hpp>
 #include <glm/geometric.hpp>
 
 #include "engine/camera.h"
@@ -23,6 +24,7 @@
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
 #include "game/model/rules.h"
+#include "game/model/snap.h"
 #include "game/pieces/swipe_button.h"
 
 namespace {
@@ -169,6 +171,7 @@ void MainControl::spawnAskedPiece() {
         }
     }
     orientPiece(piece);
+    ambiguous_ = aimOverBoard_ = false;
     instanceCube = piece.handle();
     instantiateNow = false;
     if (keyHand_) standAtStart();
@@ -181,11 +184,13 @@ void MainControl::dragAlongPointer() {
     mousebuttonupfix = false;
     engine::pointer().capture(0, engine::PointerOwner::Hand);
     hit = engine::RaycastHit{};
-    engine::Ray ray;
-    if (engine::Camera* cam = engine::Camera::main()) {
-        ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
-        hit = engine::raycast(ray, 500.0f);
-    }
+    ambiguous_ = aimOverBoard_ = false;
+    engine::Camera* cam = engine::Camera::main();
+    if (!cam) return;
+    if (!p.touch) return followMouse(cam->screenPointToRay(p.position));
+    // A finger would hide the piece: it rides 80 pixels above it, its root on the cell hit.
+    const engine::Ray ray = cam->screenPointToRay(p.position + glm::vec2(0, 80));
+    hit = engine::raycast(ray, 500.0f);
     engine::GameObject* piece = instanceCube.get();
     if (engine::GameObject* target = hit.object.get()) {
         if (target->tag == tags::kMainCube)
@@ -193,6 +198,60 @@ void MainControl::dragAlongPointer() {
         else
             piece->transform().setPosition(ray.at(hoverDistance(ray.origin)));
     }
+}
+
+bool MainControl::heldOffsets(std::vector<glm::ivec3>& offsets, glm::vec3& grip) const {
+    offsets.clear();
+    engine::GameObject* piece = instanceCube.get();
+    auto* root = piece ? piece->getComponent<GameCube>() : nullptr;
+    if (!root) return false;
+    const glm::vec3 at = piece->transform().position();
+    for (auto& h : root->gameCubes)
+        if (engine::GameObject* u = h.get())
+            offsets.push_back(glm::ivec3(glm::round(u->transform().position() - at)));
+    if (offsets.empty()) return false;
+    glm::vec3 lo(offsets[0]), hi(offsets[0]);
+    for (const glm::ivec3 o : offsets) {
+        lo = glm::min(lo, glm::vec3(o));
+        hi = glm::max(hi, glm::vec3(o));
+    }
+    grip = (lo + hi) * 0.5f;
+    return true;
+}
+
+glm::vec3 MainControl::heldGrip() const {
+    std::vector<glm::ivec3> offsets;
+    glm::vec3 grip{0.0f};
+    heldOffsets(offsets, grip);
+    return grip;
+}
+
+void MainControl::followMouse(const engine::Ray& ray) {
+    // The mouse hides nothing: the piece sits under it, held at the middle of its footprint,
+    // and lands where the model's snap puts it.
+    engine::GameObject* piece = instanceCube.get();
+    glm::vec3 grip{0.0f};
+    if (!heldOffsets(heldOffsets_, grip)) return;
+    const int n = ctx->session.size();
+    const int face = currentColorPlane_;
+    const glm::ivec3 normal = model::faceNormal(face);
+    const int axis = normal.x != 0 ? 0 : normal.y != 0 ? 1 : 2;
+    // Where the ray crosses the outer surface of the face in play; the snap needs no more.
+    const float run = ray.direction[axis];
+    const float t =
+        std::fabs(run) > 1e-4f ? (model::faceSurface(n, face) - ray.origin[axis]) / run : -1.0f;
+    model::Snap snap;
+    if (t > 0.0f && t < 500.0f)
+        snap =
+            model::snapDrop(ctx->session, heldOffsets_, ray.at(t), grip, randomColorNumber, face);
+    if (!snap.overBoard) {
+        // Nowhere near the board: it rides the ray, and a release there only puts it back.
+        piece->transform().setPosition(ray.at(hoverDistance(ray.origin)) - grip);
+        return;
+    }
+    piece->transform().setPosition(glm::vec3(snap.root));
+    ambiguous_ = snap.drop.refusal == model::Refusal::Ambiguous;
+    aimOverBoard_ = true;
 }
 
 int MainControl::slotUnder(glm::vec2 screen) const {
@@ -271,6 +330,7 @@ bool MainControl::standOn(glm::ivec3 cell) {
     hit.object = target->handle();
     hit.point = target->transform().position();
     anchor_ = cell;
+    ambiguous_ = aimOverBoard_ = false;
     return true;
 }
 
@@ -371,7 +431,8 @@ bool MainControl::dropPositions(std::vector<engine::GameObject*>& units,
     engine::GameObject* target = hit.object.get();
     // A piece released where the last cast found nothing would be stranded in the scene; and
     // no drop goes onto a board the model is still rebuilding.
-    if (!piece || !target || target->tag != tags::kMainCube || waitForLeveling()) return false;
+    const bool overBoard = aimOverBoard_ || (target && target->tag == tags::kMainCube);
+    if (!piece || !overBoard || waitForLeveling()) return false;
     if (auto* root = piece->getComponent<GameCube>())
         for (auto& h : root->gameCubes)
             if (engine::GameObject* u = h.get()) units.push_back(u);
@@ -386,11 +447,17 @@ void MainControl::refreshPreview() {
         preview_ = {};
         preview_.refusal = model::Refusal::Outside;
         previewFrom_.clear();
-    } else if (heldAt_ != previewFrom_ || session.board.cells() != previewBoard_) {
+    } else if (heldAt_ != previewFrom_ || session.board.cells() != previewBoard_ ||
+               ambiguous_ != previewAmbiguous_) {
         // Worked out again only when the piece moved to other cells or the board changed.
         preview_ = model::previewDrop(session, heldAt_, randomColorNumber, currentColorPlane_);
+        if (ambiguous_) {
+            preview_.refusal = model::Refusal::Ambiguous;
+            preview_.lines.clear();
+        }
         previewFrom_ = heldAt_;
         previewBoard_ = session.board.cells();
+        previewAmbiguous_ = ambiguous_;
     }
     if (!instanceCube || !settings::landingPreview()) {
         ghost_.hide();
@@ -416,7 +483,8 @@ void MainControl::MouseButtonUpEvent() {
     }
     model::Session& session = ctx->session;
     const model::Drop drop =
-        model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
+        ambiguous_ ? model::Drop{{}, model::Refusal::Ambiguous}
+                   : model::checkDrop(session, positions, randomColorNumber, currentColorPlane_);
     if (drop.refusal != model::Refusal::None) {
         ctx->events.push({model::EventType::Refused, 0, 0, model::logLineOf(drop.refusal)});
         return throwAway(model::logLineOf(drop.refusal));

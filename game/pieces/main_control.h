@@ -60,6 +60,8 @@ class MainControl : public engine::Behaviour<MainControl> {
     // The piece in hand is steered by keys or a gamepad, not a pointer.
     bool steeredByKeys() const { return keyHand_ && instanceCube; }
     int currentColorPlane() const { return currentColorPlane_; }
+    // Where a mouse holds the piece in hand, from its root: the middle of its footprint.
+    glm::vec3 heldGrip() const;
 
   private:
     void applyLight();
@@ -70,6 +72,15 @@ class MainControl : public engine::Behaviour<MainControl> {
     void takeSlotPress(int pickedByKey);
     void spawnAskedPiece();
     void dragAlongPointer();
+    void followMouse(const engine::Ray& ray);
+    // The held piece's unit cubes from its root, and the middle of their footprint.
+    bool heldOffsets(std::vector<glm::ivec3>& offsets, glm::vec3& grip) const;
+    std::vector<glm::ivec3> heldOffsets_;  // kept, so a frame allocates nothing
+    // The mouse aims as near to two spots where the piece fits: the release refuses.
+    bool ambiguous_ = false;
+    bool previewAmbiguous_ = false;  // what preview_ was worked out for
+    // The mouse holds the piece over the board (see model::Snap): a release there is a drop.
+    bool aimOverBoard_ = false;
     void throwAway(const char* message);
     // The slot (0..2) whose picture lies under a screen point, or -1.
     int slotUnder(glm::vec2 screen) const;

@@ -1,6 +1,7 @@
 #include "game/scenes/play_driver.h"
 
 #include <cmath>
+#include <glm/common.hpp>
 
 #include "engine/camera.h"
 #include "engine/engine.h"
@@ -15,6 +16,7 @@
 #include "game/model/board.h"
 #include "game/model/footprints.h"
 #include "game/model/shapes.h"
+#include "game/model/snap.h"
 #include "game/pieces/main_control.h"
 #include "game/pieces/swipe_button.h"
 #include "game/scenes/camera_rig.h"
@@ -64,13 +66,39 @@ std::optional<glm::vec2> pointerForCell(int k) {
     return glm::vec2(s.x, s.y - 80.0f);
 }
 
+std::optional<glm::vec2> pointerForRoot(int k, glm::vec3 grip, int face) {
+    engine::Camera* cam = engine::Camera::main();
+    const int n = game::session().size();
+    if (!cellObject(k) || !cam || model::faceCell(face, n, 0, 0) < 0) return std::nullopt;
+    const glm::vec3 along = glm::abs(glm::vec3(model::faceNormal(face)));
+    const glm::vec3 spot = glm::vec3(model::cellPosition(n, k)) + grip;
+    const glm::vec3 onSurface =
+        spot * (glm::vec3(1.0f) - along) + along * model::faceSurface(n, face);
+    const glm::vec3 s = cam->worldToScreenPoint(onSurface);
+    // A point just off the screen is still where a scripted pointer can hold the piece.
+    if (s.z <= 0) return std::nullopt;
+    return glm::vec2(s.x, s.y);
+}
+
+namespace {
+// Where this pointer holds the piece in hand with its root over cell k: a finger's cast rides
+// above it onto the cell, the mouse holds the piece's middle.
+std::optional<glm::vec2> pointFor(int k, Pointer with) {
+    if (with == Pointer::Touch) return pointerForCell(k);
+    engine::GameObject* s = engine::find(names::kScript);
+    auto* control = s ? s->getComponent<MainControl>() : nullptr;
+    if (!control || !control->pieceInHand()) return pointerForCell(k);
+    return pointerForRoot(k, control->heldGrip(), control->currentColorPlane());
+}
+}  // namespace
+
 void setCamera(float pitch, float yaw) {
     if (H_camera* c = boardCamera()) c->SetRotationNow(pitch, yaw);
 }
 
 bool holdSlot(const std::function<void()>& frame, int slot, int cell, Pointer with) {
     const auto from = slotPoint(slot);
-    const auto to = pointerForCell(cell);
+    auto to = pointerForCell(cell);
     if (!from || !to) return false;
     auto& in = engine::input();
     const bool touch = with == Pointer::Touch;
@@ -81,6 +109,8 @@ bool holdSlot(const std::function<void()>& frame, int slot, int cell, Pointer wi
         in.mouseButton(0, true);
     }
     frame();
+    // The piece now in hand says where the mouse must hold it.
+    if (const auto held = pointFor(cell, with)) to = held;
     if (touch)
         in.touchMove(0, *to);
     else
@@ -91,8 +121,9 @@ bool holdSlot(const std::function<void()>& frame, int slot, int cell, Pointer wi
 }
 
 bool moveHeld(const std::function<void()>& frame, int cell, Pointer with) {
-    const auto to = pointerForCell(cell);
-    if (!to) return false;
+    if (!pointerForCell(cell)) return false;
+    auto to = pointFor(cell, with);
+    if (!to) to = pointerForCell(cell);
     if (with == Pointer::Touch)
         engine::input().touchMove(0, *to);
     else
@@ -116,6 +147,18 @@ bool dragSlot(const std::function<void()>& frame, int slot, int cell, Pointer wi
     return true;
 }
 
+namespace {
+glm::vec3 gripOf(const std::vector<glm::ivec2>& cells, const glm::quat& rot) {
+    glm::vec3 lo{1e9f}, hi{-1e9f};
+    for (const glm::ivec2 rc : cells) {
+        const glm::vec3 off = glm::round(rot * glm::vec3(float(rc.y), -float(rc.x), 0.0f));
+        lo = glm::min(lo, off);
+        hi = glm::max(hi, off);
+    }
+    return cells.empty() ? glm::vec3(0.0f) : (lo + hi) * 0.5f;
+}
+}  // namespace
+
 std::vector<Move> legalMoves() {
     std::vector<Move> out;
     MainCubeCreate* b = builder();
@@ -134,7 +177,7 @@ std::vector<Move> legalMoves() {
             for (int k = 0; k < n * n * n; ++k) {
                 const glm::ivec3 root = model::cellPosition(n, k);
                 if (!model::onFace(n, face, root)) continue;
-                Move m{s, v.pitch, v.yaw, k, {}};
+                Move m{s, v.pitch, v.yaw, k, {}, face, gripOf(cells, rot)};
                 bool ok = true;
                 for (const glm::ivec2 rc : cells) {
                     const glm::vec3 off = rot * glm::vec3(float(rc.y), -float(rc.x), 0.0f);

@@ -187,6 +187,35 @@ TEST(Pointer, HoldingTellsWhetherAnOwnerStillHasAGestureDown) {
     EXPECT_EQ(pointer().slot(0).owner, PointerOwner::Hand) << "yet its owner hears the release";
 }
 
+// A piece carried by a finger is lifted above it, one carried by the mouse is not: slot 0 must
+// say which it is, also when a finger and the mouse take turns.
+TEST(Pointer, SlotZeroTellsAFingerFromTheMouse) {
+    Bench bench;
+    auto& in = input();
+    const glm::vec2 px = ui().canvasToScreen(kBoard);
+    const struct {
+        const char* what;
+        void (*act)(Input&, glm::vec2);
+        bool touch;
+        bool held;
+    } steps[] = {
+        {"mouse pressed", [](Input& i, glm::vec2 p) { i.mouseMoveTo(p), i.mouseButton(0, true); },
+         false, true},
+        {"a finger comes down beside it", [](Input& i, glm::vec2 p) { i.touchDown(3, p); }, true,
+         true},
+        {"the finger lifts", [](Input& i, glm::vec2) { i.touchUp(3); }, true, false},
+        {"the mouse again", [](Input& i, glm::vec2 p) { i.mouseMoveTo(p + glm::vec2(5)); }, false,
+         true},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act(in, px);
+        bench.h.frames(1);
+        EXPECT_EQ(pointer().slot(0).touch, s.touch);
+        EXPECT_EQ(pointer().slot(0).held, s.held);
+    }
+}
+
 TEST(Pointer, TwoTouchesPinchForTheirCommonOwner) {
     struct Case {
         const char* what;

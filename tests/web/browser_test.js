@@ -182,7 +182,7 @@ async function main() {
     await privatePage.waitForTimeout(200);
     const touchDrop = await privatePage.evaluate('Module.nextDrop()');
     const cdp = await bare.newCDPSession(privatePage);
-    const a = await onCanvas(privatePage, touchDrop.from), b = await onCanvas(privatePage, touchDrop.to);
+    const a = await onCanvas(privatePage, touchDrop.from), b = await onCanvas(privatePage, touchDrop.fingerTo);
     const touch = (type, p) => cdp.send('Input.dispatchTouchEvent',
                                         { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1 }] : [] });
     await touch('touchStart', a);
