@@ -180,6 +180,11 @@ int GlRenderer::Impl::wantedSamples() const {
 // Where multisampling is off by choice or can't be had, and not turned off by the caller.
 bool GlRenderer::Impl::wantsFilter() const {
     if (filterFailed || wantedSamples() > 0) return false;
+#ifdef __EMSCRIPTEN__
+    // A browser's CPU rasteriser is drawn straight into its canvas: the filter would bring back
+    // a buffer of ours and a copy of it each frame, which cost it more than the drawing.
+    if (opt.smoothing == Smoothing::Auto) return false;
+#endif
     return opt.smoothing == Smoothing::EdgeFilter ||
            (opt.smoothing == Smoothing::Auto && opt.msaaSamples < 0);
 }
