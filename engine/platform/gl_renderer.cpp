@@ -462,6 +462,7 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
     putCount(k.steady, static_cast<size_t>(height));
     // Into the window or into our buffers: a new way in has nothing drawn yet.
     putCount(k.steady, static_cast<size_t>(fboSamples) + 1);
+    putCount(k.steady, fboFiltered ? 1 : 0);
     put(k.steady, opt.lightDirection);
     put(k.steady, opt.ambient);
     putCount(k.steady, cam ? 1 : 0);
