@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/log.h"
@@ -705,7 +706,7 @@ TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {
 // again offscreen; with it, the frame is drawn offscreen and shown from there. Either way the
 // window and the capture hold the same picture, and the second frame's pipeline warm-up leaves
 // no mark.
-TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisampling) {
+TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWhateverSmoothesTheEdges) {
     Camera& cam = addCamera(kBackground);
     const glm::vec4 red{0.9f, 0.2f, 0.1f, 1.0f};
     addCube("red", {0.0f, 0.0f, 0.0f}, red, 2.0f);
@@ -715,13 +716,18 @@ TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisamplin
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
 
-    for (int samples : {0, 4}) {
-        SCOPED_TRACE("MSAA " + std::to_string(samples));
+    using engine::platform::Smoothing;
+    const std::pair<int, Smoothing> ways[] = {
+        {0, Smoothing::Auto}, {4, Smoothing::Auto}, {0, Smoothing::EdgeFilter}};
+    for (const auto& [samples, smoothing] : ways) {
+        SCOPED_TRACE("MSAA " + std::to_string(samples) +
+                     (smoothing == Smoothing::EdgeFilter ? ", edge filter" : ""));
         if (samples > maxSamples) {
             std::printf("this GL has no %dx multisampling\n", samples);
             continue;
         }
         renderer().setMsaaSamples(samples);
+        renderer().setSmoothing(smoothing);
         EXPECT_EQ(renderer().msaaSamplesInUse(), samples);
         for (int f = 0; f < 2; ++f) {
             h.frames(1);
