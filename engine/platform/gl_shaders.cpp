@@ -186,9 +186,10 @@ void main() {
 }
 )";
 
-// Finds an edge by the contrast of the pixel's corners, then blends along it: a few reads a
-// pixel, none farther than 3 pixels (kFilterReach), and flat or gently shaded areas (the
-// backdrop, a lit face) come out exactly as they went in.
+// Finds an edge by the contrast of the pixel's four neighbours, then blends along it: read
+// unfiltered but for the two taps along the edge (a software rasteriser pays for every texel),
+// none farther than 3 pixels (kFilterReach), and flat or gently shaded areas (the backdrop, a
+// lit face) come out exactly as they went in.
 const char* kFilterFragment = R"(
 uniform sampler2D uScene;
 uniform vec2 uTexel;
@@ -197,26 +198,28 @@ float luma(vec3 c) {
     return dot(c, vec3(0.299, 0.587, 0.114));
 }
 void main() {
-    vec2 uv = gl_FragCoord.xy * uTexel;
-    vec4 m = texture(uScene, uv);
-    float nw = luma(texture(uScene, uv + vec2(-0.5, -0.5) * uTexel).rgb);
-    float ne = luma(texture(uScene, uv + vec2(0.5, -0.5) * uTexel).rgb);
-    float sw = luma(texture(uScene, uv + vec2(-0.5, 0.5) * uTexel).rgb);
-    float se = luma(texture(uScene, uv + vec2(0.5, 0.5) * uTexel).rgb);
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 top = textureSize(uScene, 0) - 1;
+    vec4 m = texelFetch(uScene, p, 0);
+    float n = luma(texelFetch(uScene, min(p + ivec2(0, 1), top), 0).rgb);
+    float s = luma(texelFetch(uScene, max(p - ivec2(0, 1), ivec2(0)), 0).rgb);
+    float e = luma(texelFetch(uScene, min(p + ivec2(1, 0), top), 0).rgb);
+    float w = luma(texelFetch(uScene, max(p - ivec2(1, 0), ivec2(0)), 0).rgb);
     float lm = luma(m.rgb);
-    float lo = min(lm, min(min(nw, ne), min(sw, se)));
-    float hi = max(lm, max(max(nw, ne), max(sw, se)));
+    float lo = min(lm, min(min(n, s), min(e, w)));
+    float hi = max(lm, max(max(n, s), max(e, w)));
     if (hi - lo < max(0.05, hi * 0.15)) {
         fragColor = m;
         return;
     }
-    vec2 dir = vec2(-((nw + ne) - (sw + se)), (nw + sw) - (ne + se));
-    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    // Along the edge: across the gradient, as long as the edge is nearly level or upright.
+    vec2 dir = vec2(n - s, w - e);
+    float reduce = max((n + s + e + w) * 0.03125, 1.0 / 128.0);
     dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-4.0), vec2(4.0)) * uTexel;
-    vec4 a = 0.5 * (texture(uScene, uv - dir / 6.0) + texture(uScene, uv + dir / 6.0));
-    vec4 b = 0.5 * a + 0.25 * (texture(uScene, uv - dir * 0.5) + texture(uScene, uv + dir * 0.5));
+    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec4 b = 0.5 * (texture(uScene, uv - dir * 0.5) + texture(uScene, uv + dir * 0.5));
     float lb = luma(b.rgb);
-    fragColor = lb < lo || lb > hi ? a : b;
+    fragColor = lb < lo || lb > hi ? 0.5 * (m + b) : b;
 }
 )";
 
