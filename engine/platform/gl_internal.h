@@ -111,6 +111,28 @@ struct GlRenderer::Impl {
     GLuint msaaFbo = 0, msaaColor = 0, msaaDepth = 0;
     GLuint fbo = 0, color = 0, depth = 0;
     int fboW = 0, fboH = 0, fboSamples = -1;
+    // The edge filter's way: the scene into sceneTex (with `depth`), filtered into `fbo`, which
+    // then needs no depth of its own; the UI goes on top there, unfiltered.
+    GLuint sceneFbo = 0, sceneTex = 0;
+    bool fboFiltered = false;
+    GLuint filterProgram = 0, filterVao = 0;
+    GLint filterTexel = -1;
+    bool filterFailed = false;
+    int loggedSmoothing = -1;  // what the log said last: 0 none, 1 filter, else the samples
+    bool wantsFilter() const;
+    bool linkFilterProgram();
+    // The scene's rectangles for a frame through the filter: where it is drawn, and where the
+    // filter writes (within `work`, or all of the target); none when nothing 3D is drawn.
+    struct FilterAreas {
+        glm::ivec4 scene, filter;
+    };
+    std::optional<FilterAreas> filterAreas(const glm::mat4& view, const glm::mat4& proj,
+                                           const std::optional<glm::ivec4>& work) const;
+    // How far the filter reads and writes from a pixel it changes (pixels).
+    static constexpr int kFilterReach = 3;
+    void drawScene(const Camera* cam, const glm::mat4& view, const glm::mat4& proj);
+    void clearTarget(GLuint target, bool multisampled, glm::vec4 bg);
+    void filterScene(const FilterAreas& areas);
 
     // Per-frame scratch, kept to avoid reallocating.
     struct MeshItem {
@@ -211,6 +233,14 @@ struct GlRenderer::Impl {
 #endif
     bool lost = false;  // the context is gone: nothing draws until a rebuild
     const TextureRef* sprite(const std::string& name, bool logMissing, TextureRef& scratch);
+    // A sprite as a mesh wears it: its own mipmapped copy (see gl_sprites.cpp).
+    const TextureRef* meshSprite(const std::string& name, TextureRef& scratch);
+    struct MipCopy {
+        GLuint tex = 0;
+        uint64_t version = 0;
+        int w = 0, h = 0;
+    };
+    std::map<std::string, MipCopy, std::less<>> mipCopies;
 
     void makeUiQuad();
     void loadFont();
@@ -243,6 +273,10 @@ struct GlRenderer::Impl {
     // Where on the target the decorative meshes of the shown frame lie (pixels: x0, y0, x1, y1).
     std::optional<glm::ivec4> shownDecorBox;
     std::optional<glm::ivec4> decorBox(const glm::mat4& view, const glm::mat4& proj) const;
+    // Where the meshes (only the decorative ones with `decorOnly`) lie on the target, `margin`
+    // pixels wider: none when there are none, all of it when one reaches behind the eye.
+    std::optional<glm::ivec4> meshBox(const glm::mat4& view, const glm::mat4& proj, bool decorOnly,
+                                      int margin) const;
     bool mustDraw = true;
     void frameKey(const Camera* cam, const glm::mat4& view, const glm::mat4& proj,
                   FrameKey& into) const;

@@ -135,7 +135,7 @@ void GlRenderer::Impl::collect(GameObject& o, const glm::mat4& view, bool decor)
         item.inst.params = glm::vec4(m.textureOffset, 0, 0);
         TextureRef scratch;
         if (!m.texture.empty())
-            if (const TextureRef* t = sprite(m.texture, true, scratch)) {
+            if (const TextureRef* t = meshSprite(m.texture, scratch)) {
                 item.tex = t->tex;
                 item.inst.uvRect = t->uv;
                 item.inst.params.z = 1.0f;

@@ -142,6 +142,8 @@ void GlRenderer::Impl::freeAll() {
     delTex(atlasTex);
     for (auto& [name, s] : slots) delTex(s.own);
     slots.clear();
+    for (auto& [name, c] : mipCopies) delTex(c.tex);
+    mipCopies.clear();
     seenLibrary = ~uint64_t{0};
     delFbo(msaaFbo);
     delRb(msaaColor);
@@ -149,6 +151,12 @@ void GlRenderer::Impl::freeAll() {
     delFbo(fbo);
     delRb(color);
     delRb(depth);
+    delFbo(sceneFbo);
+    delTex(sceneTex);
+    delProgram(filterProgram);
+    delVao(filterVao);
+    filterFailed = false;
+    fboFiltered = false;
     delFbo(backdropCache.fbo);
     delTex(backdropCache.tex);
     backdropCache = BackdropCache{};
@@ -162,14 +170,30 @@ void GlRenderer::Impl::freeAll() {
 }
 
 int GlRenderer::Impl::wantedSamples() const {
-    const int asked = opt.msaaSamples < 0 ? (software ? 0 : 4) : opt.msaaSamples;
+    if (opt.smoothing == Smoothing::Off || opt.smoothing == Smoothing::EdgeFilter) return 0;
+    int asked = opt.msaaSamples;
+    if (asked < 0) asked = opt.smoothing == Smoothing::Multisample || !software ? 4 : 0;
     const int samples = std::clamp(asked, 0, maxSamples);
     return samples <= 1 || multisampleBroken ? 0 : samples;
 }
 
+// Where multisampling is off by choice or can't be had, and not turned off by the caller.
+bool GlRenderer::Impl::wantsFilter() const {
+    if (filterFailed || wantedSamples() > 0) return false;
+#ifdef __EMSCRIPTEN__
+    // A browser's CPU rasteriser is drawn straight into its canvas: the filter would bring back
+    // a buffer of ours and a copy of it each frame, which cost it more than the drawing.
+    if (opt.smoothing == Smoothing::Auto) return false;
+#endif
+    return opt.smoothing == Smoothing::EdgeFilter ||
+           (opt.smoothing == Smoothing::Auto && opt.msaaSamples < 0);
+}
+
 bool GlRenderer::Impl::ensureTargets() {
     int samples = wantedSamples();
-    if (fbo && fboW == width && fboH == height && fboSamples == samples) return true;
+    bool filter = samples == 0 && wantsFilter() && linkFilterProgram();
+    if (fbo && fboW == width && fboH == height && fboSamples == samples && fboFiltered == filter)
+        return true;
 
     auto makeRb = [](GLuint& rb, int s, GLenum format, int w, int h) {
         if (!rb) glGenRenderbuffers(1, &rb);
@@ -189,11 +213,31 @@ bool GlRenderer::Impl::ensureTargets() {
     makeRb(depth, 0, depthFormat, width, height);
     glBindFramebuffer(GL_FRAMEBUFFER, fbo);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, depth);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, filter ? 0 : depth);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         log("RENDER: can't make the frame buffer");
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         return false;
+    }
+    if (filter) {
+        if (sceneTex) glDeleteTextures(1, &sceneTex);
+        sceneTex = makeTexture(GL_RGBA8, GL_RGBA, width, height, nullptr);
+        if (!sceneFbo) glGenFramebuffers(1, &sceneFbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, sceneTex, 0);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, depth);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            log("RENDER: can't make the scene's buffer for the edge filter; drawing without it");
+            filterFailed = true;
+            filter = false;
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, depth);
+        }
+    }
+    if (!filter && sceneFbo) {
+        glDeleteFramebuffers(1, &sceneFbo);
+        glDeleteTextures(1, &sceneTex);
+        sceneFbo = sceneTex = 0;
     }
     if (samples > 0) {
         if (!msaaFbo) glGenFramebuffers(1, &msaaFbo);
@@ -218,6 +262,15 @@ bool GlRenderer::Impl::ensureTargets() {
     fboW = width;
     fboH = height;
     fboSamples = samples;
+    fboFiltered = filter;
+    const int said = filter ? 1 : samples;
+    if (said != loggedSmoothing) {
+        loggedSmoothing = said;
+        log(filter ? std::string("RENDER: edges smoothed by a filter over the scene")
+            : samples > 0
+                ? "RENDER: edges smoothed by " + std::to_string(samples) + "x multisampling"
+                : std::string("RENDER: edges not smoothed"));
+    }
     return true;
 }
 
@@ -319,6 +372,12 @@ void GlRenderer::setMsaaSamples(int samples) {
 int GlRenderer::msaaSamplesInUse() const {
     return impl_->wantedSamples();
 }
+void GlRenderer::setSmoothing(Smoothing s) {
+    impl_->opt.smoothing = s;
+}
+bool GlRenderer::edgeFilterInUse() const {
+    return impl_->fboFiltered;
+}
 RenderOptions& GlRenderer::options() {
     return impl_->opt;
 }
@@ -403,6 +462,7 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
     putCount(k.steady, static_cast<size_t>(height));
     // Into the window or into our buffers: a new way in has nothing drawn yet.
     putCount(k.steady, static_cast<size_t>(fboSamples) + 1);
+    putCount(k.steady, fboFiltered ? 1 : 0);
     put(k.steady, opt.lightDirection);
     put(k.steady, opt.ambient);
     putCount(k.steady, cam ? 1 : 0);
@@ -427,33 +487,45 @@ void GlRenderer::Impl::frameKey(const Camera* cam, const glm::mat4& view, const 
     }
 }
 
-std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
-                                                     const glm::mat4& proj) const {
+std::optional<glm::ivec4> GlRenderer::Impl::meshBox(const glm::mat4& view, const glm::mat4& proj,
+                                                    bool decorOnly, int margin) const {
     glm::vec2 lo(1e9f), hi(-1e9f);
     bool any = false;
     const glm::mat4 viewProj = proj * view;
     for (const auto* list : {&opaque, &translucent, &ghosts})
         for (const MeshItem& it : *list) {
-            if (!it.decor) continue;
+            if (decorOnly && !it.decor) continue;
             any = true;
             const glm::mat4 m = viewProj * it.inst.model;
             for (int c = 0; c < 8; ++c) {
                 const glm::vec4 p = m * glm::vec4(c & 1 ? 0.5f : -0.5f, c & 2 ? 0.5f : -0.5f,
                                                   c & 4 ? 0.5f : -0.5f, 1.0f);
-                if (p.w <= 1e-4f) return std::nullopt;  // behind the eye: no rectangle holds it
+                if (p.w <= 1e-4f) return glm::ivec4(0, 0, width, height);  // behind the eye
                 const glm::vec2 ndc = glm::vec2(p) / p.w;
                 lo = glm::min(lo, ndc);
                 hi = glm::max(hi, ndc);
             }
         }
     if (!any) return std::nullopt;
-    // In pixels, a little wider for the edges' smoothing, within the target.
     const glm::vec2 size(static_cast<float>(width), static_cast<float>(height));
-    const glm::vec2 a = glm::floor((lo * 0.5f + 0.5f) * size) - 2.0f;
-    const glm::vec2 b = glm::ceil((hi * 0.5f + 0.5f) * size) + 2.0f;
-    const glm::ivec2 from = glm::clamp(glm::ivec2(a), glm::ivec2(0), glm::ivec2(width, height));
-    const glm::ivec2 to = glm::clamp(glm::ivec2(b), glm::ivec2(0), glm::ivec2(width, height));
+    const glm::vec2 a = glm::floor((lo * 0.5f + 0.5f) * size) - static_cast<float>(margin);
+    const glm::vec2 b = glm::ceil((hi * 0.5f + 0.5f) * size) + static_cast<float>(margin);
+    // Clamped as floats first: a mesh far off to one side lies at huge pixel positions.
+    const glm::vec2 top(size);
+    const glm::ivec2 from(glm::clamp(a, glm::vec2(0.0f), top));
+    const glm::ivec2 to(glm::clamp(b, glm::vec2(0.0f), top));
     return glm::ivec4(from, to);
+}
+
+std::optional<glm::ivec4> GlRenderer::Impl::decorBox(const glm::mat4& view,
+                                                     const glm::mat4& proj) const {
+    // A little wider for the edges' smoothing: through the filter, far enough that nothing it
+    // changes for the decorations' sake lies outside.
+    const int margin = fboFiltered ? 3 + kFilterReach : 2;
+    std::optional<glm::ivec4> box = meshBox(view, proj, true, margin);
+    // One reaching behind the eye: no rectangle holds it.
+    if (box && *box == glm::ivec4(0, 0, width, height)) return std::nullopt;
+    return box;
 }
 
 void GlRenderer::Impl::draw(Engine& engine, bool show) {
@@ -477,8 +549,8 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     if (show) region = changedRegion(view, proj);
 
     // A full-canvas copy a frame costs a software driver more than the frame's own drawing.
-    const bool inWindow = show && canvasKeepsFrame && fboSamples == 0;
-    const GLuint target = inWindow ? 0 : fboSamples > 0 ? msaaFbo : fbo;
+    const bool inWindow = show && canvasKeepsFrame && fboSamples == 0 && !fboFiltered;
+    const GLuint target = inWindow ? 0 : fboSamples > 0 ? msaaFbo : fboFiltered ? sceneFbo : fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     if (show && ++framesDrawn == 2) {
         warmUp();
@@ -541,44 +613,102 @@ std::optional<glm::ivec4> GlRenderer::Impl::changedRegion(const glm::mat4& view,
     return region;
 }
 
-void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat4& view,
-                                const glm::mat4& proj, const std::optional<glm::ivec4>& region) {
-    glViewport(0, 0, width, height);
-    if (region) {
-        glEnable(GL_SCISSOR_TEST);
-        glScissor(region->x, region->y, region->z - region->x, region->w - region->y);
-    }
-    const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
+void GlRenderer::Impl::clearTarget(GLuint target, bool multisampled, glm::vec4 bg) {
     glDepthMask(GL_TRUE);
-    if (copyBackdrop(target, fboSamples > 0, bg)) {
+    if (copyBackdrop(target, multisampled, bg)) {
         glClear(GL_DEPTH_BUFFER_BIT);
     } else {
         glClearColor(bg.x, bg.y, bg.z, 1.0f);  // an opaque frame, or compositors show through
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     }
+}
+
+void GlRenderer::Impl::drawScene(const Camera* cam, const glm::mat4& view, const glm::mat4& proj) {
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);  // everything is premultiplied
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
+    if (!cam) return;
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glDepthMask(GL_TRUE);
+    drawMeshes(opaque, true, view, proj);
+    glDepthMask(GL_FALSE);
+    drawMeshes(translucent, false, view, proj);
+    // What may be hidden shows faintly where the scene covers it, then is drawn over that
+    // wherever it is in front: last, so it never shows through itself.
+    glDepthFunc(GL_GREATER);
+    drawMeshes(ghosts, false, view, proj, 0.45f);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    drawMeshes(ghosts, true, view, proj);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+}
 
-    if (cam) {
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_LESS);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        glDepthMask(GL_TRUE);
-        drawMeshes(opaque, true, view, proj);
-        glDepthMask(GL_FALSE);
-        drawMeshes(translucent, false, view, proj);
-        // What may be hidden shows faintly where the scene covers it, then is drawn over that
-        // wherever it is in front: last, so it never shows through itself.
-        glDepthFunc(GL_GREATER);
-        drawMeshes(ghosts, false, view, proj, 0.45f);
-        glDepthFunc(GL_LESS);
-        glDepthMask(GL_TRUE);
-        drawMeshes(ghosts, true, view, proj);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
+namespace {
+void scissorTo(const glm::ivec4& box) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box.x, box.y, std::max(0, box.z - box.x), std::max(0, box.w - box.y));
+}
+glm::ivec4 grown(const glm::ivec4& box, int by, int w, int h) {
+    return glm::ivec4(std::max(0, box.x - by), std::max(0, box.y - by), std::min(w, box.z + by),
+                      std::min(h, box.w + by));
+}
+glm::ivec4 overlap(const glm::ivec4& a, const glm::ivec4& b) {
+    return glm::ivec4(std::max(a.x, b.x), std::max(a.y, b.y), std::min(a.z, b.z),
+                      std::min(a.w, b.w));
+}
+bool empty(const glm::ivec4& box) {
+    return box.z <= box.x || box.w <= box.y;
+}
+}  // namespace
+
+std::optional<GlRenderer::Impl::FilterAreas> GlRenderer::Impl::filterAreas(
+    const glm::mat4& view, const glm::mat4& proj, const std::optional<glm::ivec4>& work) const {
+    // Only near the meshes can the filter change anything: elsewhere the frame is the backdrop.
+    const std::optional<glm::ivec4> box = meshBox(view, proj, false, 1 + kFilterReach);
+    if (!box) return std::nullopt;
+    const glm::ivec4 all(0, 0, width, height);
+    FilterAreas a;
+    a.filter = overlap(*box, work ? *work : all);
+    // What it reads is drawn afresh too, so a part redrawn matches the whole frame.
+    a.scene = grown(a.filter, kFilterReach, width, height);
+    if (empty(a.filter)) return std::nullopt;
+    return a;
+}
+
+void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat4& view,
+                                const glm::mat4& proj, const std::optional<glm::ivec4>& region) {
+    glViewport(0, 0, width, height);
+    if (region) scissorTo(*region);
+    const glm::vec4 bg = cam ? cam->backgroundColor : glm::vec4(0, 0, 0, 1);
+    if (target == sceneFbo && sceneFbo) {
+        // The backdrop into the frame; the scene near its meshes into its own buffer, then
+        // through the filter into the frame.
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        clearTarget(fbo, false, bg);
+        if (const std::optional<FilterAreas> areas =
+                cam ? filterAreas(view, proj, region) : std::nullopt) {
+            glBindFramebuffer(GL_FRAMEBUFFER, sceneFbo);
+            scissorTo(areas->scene);
+            clearTarget(sceneFbo, false, bg);
+            drawScene(cam, view, proj);
+            glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+            scissorTo(areas->filter);
+            filterScene(*areas);
+        }
+        if (region)
+            scissorTo(*region);
+        else
+            glDisable(GL_SCISSOR_TEST);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        clearTarget(target, fboSamples > 0, bg);
+        drawScene(cam, view, proj);
     }
     drawUi(uiData, uiTextures);
 }

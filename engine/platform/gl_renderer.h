@@ -38,6 +38,10 @@ struct RenderStats {
     int changedX = 0, changedY = 0, changedW = 0, changedH = 0;
 };
 
+// How the 3D scene's edges are smoothed. Auto: multisampled on a GPU; on a software rasteriser,
+// where every sample costs main-thread time, a filter over the scene finds and blends its edges.
+enum class Smoothing { Auto, Off, Multisample, EdgeFilter };
+
 struct RenderOptions {
     // A sprite drawn over the whole screen behind the 3D scene; empty: clear to the camera colour.
     std::string backgroundSprite;
@@ -46,6 +50,9 @@ struct RenderOptions {
     // frame is drawn into the renderer's own buffer, which keeps it: a frame where only
     // decorations moved redraws just their rectangle, and captures read it back.
     int msaaSamples = -1;
+    // Multisample takes msaaSamples (4 when it picks); an explicit msaaSamples of 0 or 1 under
+    // Auto turns smoothing off.
+    Smoothing smoothing = Smoothing::Auto;
     // Towards the light, in view space (x right, y up, z away from the viewer), so the board
     // stays lit the same way however the camera circles it.
     glm::vec3 lightDirection{-0.35f, 0.75f, -0.55f};
@@ -94,6 +101,9 @@ class GlRenderer : public Renderer {
     void setMsaaSamples(int samples);
     // What multisampling the scene gets now (0: none).
     int msaaSamplesInUse() const;
+    void setSmoothing(Smoothing s);
+    // Whether the scene's edges go through the filter (a frame drawn since the choice).
+    bool edgeFilterInUse() const;
     RenderOptions& options();
 
     // The window's buffer keeps what was copied into it from one frame to the next (the

@@ -77,7 +77,11 @@ void main() {
 #if MESH_TEXTURED
     if (vParams.z > 0.5) {
         vec2 uv = fract(vUv + vParams.xy);
-        vec4 t = texture(uTex, vUvRect.xy + vec2(uv.x, 1.0 - uv.y) * vUvRect.zw);
+        // The wrap's jump is no change of scale: the mipmap level comes from the unwrapped
+        // coordinate, or the border of every quad picks the coarsest one.
+        vec2 scale = vec2(1.0, -1.0) * vUvRect.zw;
+        vec4 t = textureGrad(uTex, vUvRect.xy + vec2(uv.x, 1.0 - uv.y) * vUvRect.zw,
+                             dFdx(vUv) * scale, dFdy(vUv) * scale);
         rgb *= t.rgb / max(t.a, 0.0001);
         alpha *= t.a;
     }
@@ -178,6 +182,51 @@ void main() {
 #else
     fragColor = tint;
 #endif
+}
+)";
+
+// One triangle over the whole target, from the vertex's number alone.
+const char* kFilterVertex = R"(
+void main() {
+    vec2 p = vec2(float((gl_VertexID & 1) << 2), float((gl_VertexID & 2) << 1)) - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+// Finds an edge by the contrast of the pixel's four neighbours, then blends along it: read
+// unfiltered but for the two taps along the edge (a software rasteriser pays for every texel),
+// none farther than 3 pixels (kFilterReach), and flat or gently shaded areas (the backdrop, a
+// lit face) come out exactly as they went in.
+const char* kFilterFragment = R"(
+uniform sampler2D uScene;
+uniform vec2 uTexel;
+out vec4 fragColor;
+float luma(vec3 c) {
+    return dot(c, vec3(0.299, 0.587, 0.114));
+}
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    ivec2 top = textureSize(uScene, 0) - 1;
+    vec4 m = texelFetch(uScene, p, 0);
+    float n = luma(texelFetch(uScene, min(p + ivec2(0, 1), top), 0).rgb);
+    float s = luma(texelFetch(uScene, max(p - ivec2(0, 1), ivec2(0)), 0).rgb);
+    float e = luma(texelFetch(uScene, min(p + ivec2(1, 0), top), 0).rgb);
+    float w = luma(texelFetch(uScene, max(p - ivec2(1, 0), ivec2(0)), 0).rgb);
+    float lm = luma(m.rgb);
+    float lo = min(lm, min(min(n, s), min(e, w)));
+    float hi = max(lm, max(max(n, s), max(e, w)));
+    if (hi - lo < max(0.05, hi * 0.15)) {
+        fragColor = m;
+        return;
+    }
+    // Along the edge: across the gradient, as long as the edge is nearly level or upright.
+    vec2 dir = vec2(n - s, w - e);
+    float reduce = max((n + s + e + w) * 0.03125, 1.0 / 128.0);
+    dir = clamp(dir / (min(abs(dir.x), abs(dir.y)) + reduce), vec2(-4.0), vec2(4.0)) * uTexel;
+    vec2 uv = gl_FragCoord.xy * uTexel;
+    vec4 b = 0.5 * (texture(uScene, uv - dir * 0.5) + texture(uScene, uv + dir * 0.5));
+    float lb = luma(b.rgb);
+    fragColor = lb < lo || lb > hi ? 0.5 * (m + b) : b;
 }
 )";
 
@@ -296,6 +345,10 @@ std::string GlRenderer::Impl::meshDefines(int key) {
 }
 
 bool GlRenderer::checkShaders(GlslDialect d, std::string* error) {
+    if (GLuint p = linkProgram(d, kFilterVertex, kFilterFragment, error))
+        glDeleteProgram(p);
+    else
+        return false;
     for (int v = 0; v < Impl::kUiVariants; ++v) {
         GLuint p = linkProgram(d, kUiVertex, kUiFragment, error, Impl::uiDefines(v));
         if (!p) return false;
@@ -326,6 +379,37 @@ bool GlRenderer::Impl::linkUiProgram() {
     }
     glUseProgram(0);
     return true;
+}
+
+bool GlRenderer::Impl::linkFilterProgram() {
+    if (filterProgram) return true;
+    if (filterFailed) return false;
+    std::string error;
+    filterProgram =
+        linkProgram(dialect, kFilterVertex, kFilterFragment, &error, {}, &programCache, driverKey);
+    if (!filterProgram) {
+        log("RENDER: the edge filter's shaders failed; edges are not smoothed: " + error);
+        filterFailed = true;
+        return false;
+    }
+    filterTexel = glGetUniformLocation(filterProgram, "uTexel");
+    glUseProgram(filterProgram);
+    glUniform1i(glGetUniformLocation(filterProgram, "uScene"), 0);
+    glUseProgram(0);
+    if (!filterVao) glGenVertexArrays(1, &filterVao);
+    return true;
+}
+
+void GlRenderer::Impl::filterScene(const FilterAreas&) {
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(filterProgram);
+    glUniform2f(filterTexel, 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, sceneTex);
+    glBindVertexArray(filterVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);  // not counted: drawCalls counts the scene's and the UI's
+    glBindVertexArray(0);
 }
 
 const GlRenderer::Impl::MeshProgram* GlRenderer::Impl::meshProgramFor(int key) {

@@ -318,4 +318,43 @@ const GlRenderer::Impl::TextureRef* GlRenderer::Impl::sprite(const std::string& 
     return &out;
 }
 
+// A picture on a mesh is mostly seen smaller than it was drawn, turning and at a slant: read
+// straight from the atlas it breaks into stripes and grain. Its mesh reads a copy of its own
+// with mipmaps, taken from the GPU's copy (the library may have freed its pixels); the UI,
+// drawn at its pictures' size, keeps reading the atlas, sharp.
+const GlRenderer::Impl::TextureRef* GlRenderer::Impl::meshSprite(const std::string& name,
+                                                                 TextureRef& out) {
+    const TextureRef* src = sprite(name, true, out);
+    if (!src) return nullptr;
+    const SpriteSlot& s = slots.find(name)->second;
+    MipCopy& c = mipCopies[name];
+    if (!c.tex || c.version != s.version || c.w != s.w || c.h != s.h) {
+        if (!c.tex) glGenTextures(1, &c.tex);
+        glBindTexture(GL_TEXTURE_2D, c.tex);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, s.w, s.h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        GLint readFbo = 0;
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFbo);
+        GLuint from = 0;
+        glGenFramebuffers(1, &from);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, src->tex,
+                               0);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, s.inAtlas ? s.x : 0, s.inAtlas ? s.y : 0, s.w,
+                            s.h);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFbo));
+        glDeleteFramebuffers(1, &from);
+        glGenerateMipmap(GL_TEXTURE_2D);
+        c.version = s.version;
+        c.w = s.w;
+        c.h = s.h;
+    }
+    out.tex = c.tex;
+    out.uv = glm::vec4(0, 0, 1, 1);
+    return &out;
+}
+
 }  // namespace engine::platform

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -450,6 +451,14 @@ struct SdlPlatform::Impl {
 #endif
         RenderOptions ro;
         ro.msaaSamples = options.msaaSamples;
+        // For measuring one way against another on the same machine.
+        if (const char* s = std::getenv("ZENTREL_SMOOTHING")) {
+            const std::string_view v(s);
+            ro.smoothing = v == "off"      ? Smoothing::Off
+                           : v == "msaa"   ? Smoothing::Multisample
+                           : v == "filter" ? Smoothing::EdgeFilter
+                                           : Smoothing::Auto;
+        }
         ro.programCache = options.programCache;
         if (!renderer->init(drawableW, drawableH, ro)) return false;
         if (!options.offscreen && renderer->softwareRasteriser())

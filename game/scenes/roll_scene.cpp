@@ -105,6 +105,10 @@ void addCamera(const std::vector<glm::vec4>& theme) {
     auto& camera = cam.addComponent<engine::Camera>();
     camera.backgroundColor = theme[8] * 0.35f + glm::vec4(0, 0, 0, 0.65f);
     camera.fieldOfView = 50.0f;
+    // Nothing comes nearer than the dice's drop, well beyond this: a near plane close to the eye
+    // would spend a 16-bit depth buffer there, and the symbols and shadows just above their
+    // surfaces would then fight them in stripes.
+    camera.nearClipPlane = 5.0f;
     // From above the near rim, so that the whole tray shows over the prize panel.
     cam.transform().setPosition({0, 15.5f, -7.0f});
     cam.transform().setEulerAngles({63.0f, 0, 0});

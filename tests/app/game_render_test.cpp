@@ -18,6 +18,8 @@
 #include "game/menus/splash_control.h"
 #include "game/play/match_control.h"
 #include "game/rewards/main_singleton.h"
+#include "game/roll/dice.h"
+#include "game/roll/dice_roll_control.h"
 #include "game/scenes/main_scene.h"
 #include "game/scenes/splash_scene.h"
 #include "game_window.h"
@@ -56,6 +58,37 @@ TEST_F(GameRender, MainMenuShowsTitleAndPlayButton) {
     EXPECT_GT(inked(img, canvasPoint("lblTitle"), {200, 40}), 0.15f) << "the title is drawn";
     EXPECT_LT(inked(img, canvasPoint("lblTitle") + glm::vec2(0, 260), {150, 30}), 0.05f)
         << "empty backdrop above the title";
+}
+
+// A die held face up in the roll, seen through the roll's own camera: the symbol just over its
+// top face is a clean picture. Where the depth buffer can't tell the two apart, rows of the face
+// show through it: one-pixel stripes, each brighter or darker than both rows around it.
+TEST_F(GameRender, ADieAtRestShowsItsSymbolWithoutStripes) {
+    h.engine.loadSceneNow(names::kRollScene);
+    h.frames(2);
+    h.component<DiceRollControl>(names::kScript).setEnabled(false);  // no spin: held as set
+    engine::GameObject& die = h.object("dice1");
+    const glm::vec3 top(-1.2f, dice::kDieSize, 0.0f);
+    die.transform().setPosition(top - glm::vec3(0, dice::kDieSize / 2, 0));
+    die.transform().setRotation(glm::quat(1, 0, 0, 0));
+    h.frames(2);
+    const engine::Image img = frame();
+    const engine::Camera& cam = *engine::Camera::main();
+    const glm::vec2 centre(cam.worldToScreenPoint(top));
+    const float half =
+        0.3f * std::abs(cam.worldToScreenPoint(top + glm::vec3(1, 0, 0)).x - centre.x);
+    ASSERT_GT(half, 6.0f) << "the die is in view";
+    auto luma = [&](float x, float y) {
+        const glm::vec4 p = at(img, {x, y});
+        return 0.3f * p.x + 0.59f * p.y + 0.11f * p.z;
+    };
+    int ridges = 0, all = 0;
+    for (float y = centre.y - half; y < centre.y + half; y += 1.0f)
+        for (float x = centre.x - half; x < centre.x + half; x += 1.0f, ++all) {
+            const float l = luma(x, y), up = l - luma(x, y + 1), down = l - luma(x, y - 1);
+            if (std::abs(up) > 0.08f && std::abs(down) > 0.08f && (up > 0) == (down > 0)) ++ridges;
+        }
+    EXPECT_LT(ridges, all / 50) << ridges << " one-pixel stripes in " << all << " pixels";
 }
 
 TEST_F(GameRender, CubesShowInTheirColoursWhereTheyStand) {

@@ -4,10 +4,13 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/log.h"
@@ -359,6 +362,114 @@ TEST_F(GlRendererTest, BoardOfCellsAndCubesTakesAHandfulOfDrawCalls) {
     EXPECT_LE(s.drawCalls, 4);
 }
 
+// A red face turned in its plane, seen square on: its slanted sides cross pixels partway. Drawn
+// without smoothing every pixel is the backdrop or the face; smoothed, the sides blend the two,
+// and the UI on top stays exactly as it was.
+TEST_F(GlRendererTest, SlantedEdgesBlendIntoTheBackdropOnlyWhenSmoothedAndTheUiStaysSharp) {
+    using engine::platform::Smoothing;
+    Camera& cam = addCamera(kBackground);
+    const glm::vec4 red{0.9f, 0.2f, 0.1f, 1.0f};
+    MeshRenderer& face = addCube("face", {0.0f, 0.0f, 0.0f}, red, 3.0f);
+    face.material().rim = 0.0f;
+    face.transform().setEulerAngles({0.0f, 0.0f, 20.0f});
+    auto& caption = uiObject("caption", {0.0f, 700.0f}).addComponent<Label>();
+    caption.text = "Sharp 123";
+    caption.fontSize = 60.0f;
+    caption.width = 600.0f;
+    GLint maxSamples = 0;
+    glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+
+    struct Case {
+        const char* name;
+        Smoothing smoothing;
+        int samples;
+        bool blends;
+    };
+    const Case cases[] = {
+        {"off", Smoothing::Off, -1, false},
+        {"edge filter", Smoothing::EdgeFilter, -1, true},
+        {"4x multisampling", Smoothing::Multisample, 4, true},
+    };
+    const glm::vec2 centre(cam.worldToScreenPoint({0.0f, 0.0f, 0.0f}));
+    const glm::vec2 label = canvasToScreen({0.0f, 700.0f});
+    std::vector<glm::vec4> sharpText;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.samples > maxSamples) {
+            std::printf("this GL has no %dx multisampling\n", c.samples);
+            continue;
+        }
+        renderer().setSmoothing(c.smoothing);
+        renderer().setMsaaSamples(c.samples);
+        const Image img = frame();
+        EXPECT_EQ(renderer().edgeFilterInUse(), c.smoothing == Smoothing::EdgeFilter);
+        // Every pixel of a box around the face that is neither the backdrop nor a shade of red.
+        int mixed = 0;
+        const float half = 0.8f * std::abs(cam.worldToScreenPoint({2.5f, 0.0f, 0.0f}).x - centre.x);
+        for (float y = centre.y - half; y < centre.y + half; y += 1.0f)
+            for (float x = centre.x - half; x < centre.x + half; x += 1.0f) {
+                const glm::vec4 px = at(img, {x, y});
+                if (!isBackground(px) && !sameHue(px, red)) ++mixed;
+            }
+        const int side = static_cast<int>(half);  // about a side's length in pixels
+        if (c.blends)
+            EXPECT_GT(mixed, side) << "the slanted sides are blended";
+        else
+            EXPECT_EQ(mixed, 0) << "nothing but the face and the backdrop";
+        if (c.samples > 0) continue;  // multisampled, the UI is drawn with more samples too
+        std::vector<glm::vec4> text;
+        for (float y = label.y - 30.0f; y < label.y + 30.0f; y += 1.0f)
+            for (float x = label.x - 200.0f; x < label.x + 200.0f; x += 1.0f)
+                text.push_back(at(img, {x, y}));
+        if (sharpText.empty()) sharpText = text;
+        size_t changed = 0;
+        for (size_t i = 0; i < text.size(); ++i)
+            changed += !near(text[i], sharpText[i], 0.5f / 255);
+        EXPECT_EQ(changed, 0u) << "the caption is drawn over the scene as it is";
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// One-pixel stripes on a quad seen at a quarter of their size: read straight they alias into
+// coarse bands; read through the mesh's mipmaps they come out as their even average.
+TEST_F(GlRendererTest, AFinePictureOnAMeshSeenSmallerReadsAsItsAverage) {
+    addCamera(kBackground, {0.0f, 0.0f, -30.0f});
+    renderer().setSmoothing(engine::platform::Smoothing::Off);  // only the texture's own reading
+    Image stripes(128, 128, {0, 0, 0, 1});
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; x += 2) stripes.setPixel(x, y, {1, 1, 1, 1});
+    registerSprite("test.stripes", stripes);
+    MeshRenderer& quad =
+        addCube("quad", {0.0f, 0.0f, 0.0f}, {1, 1, 1, 1}, 1.0f, MeshRenderer::Mesh::Quad);
+    quad.material().texture = "test.stripes";
+    quad.material().rim = 0.0f;
+    const Image img = frame();
+    // The quad's extent on screen, then the middle half of it.
+    int x0 = img.width, x1 = 0, y0 = img.height, y1 = 0;
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            if (!isBackground(img.pixel(x, y))) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    ASSERT_GT(x1 - x0, 16);
+    ASSERT_LT(x1 - x0, 128 / 4) << "the picture is seen at a quarter of its size";
+    double sum = 0, sq = 0;
+    int n = 0;
+    for (int y = y0 + (y1 - y0) / 4; y < y1 - (y1 - y0) / 4; ++y)
+        for (int x = x0 + (x1 - x0) / 4; x < x1 - (x1 - x0) / 4; ++x) {
+            const float l = img.pixel(x, y).y;
+            sum += l;
+            sq += l * l;
+            ++n;
+        }
+    const double mean = sum / n, sd = std::sqrt(std::max(0.0, sq / n - mean * mean));
+    EXPECT_GT(mean, 0.2);
+    EXPECT_LT(sd, 0.03) << "mean " << mean;
+}
+
 TEST_F(GlRendererTest, BackgroundSpriteFillsTheScreenBehindTheScene) {
     addCamera(kBackground);
     const glm::vec4 top{1.0f, 0.0f, 0.0f, 1.0f}, bottom{0.0f, 0.0f, 1.0f, 1.0f};
@@ -600,7 +711,7 @@ TEST_F(GlRendererTest, ScreenshotIsThePngOfTheLastFrameTopRowFirst) {
 // again offscreen; with it, the frame is drawn offscreen and shown from there. Either way the
 // window and the capture hold the same picture, and the second frame's pipeline warm-up leaves
 // no mark.
-TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisampling) {
+TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWhateverSmoothesTheEdges) {
     Camera& cam = addCamera(kBackground);
     const glm::vec4 red{0.9f, 0.2f, 0.1f, 1.0f};
     addCube("red", {0.0f, 0.0f, 0.0f}, red, 2.0f);
@@ -610,13 +721,18 @@ TEST_F(GlRendererTest, WindowAndCaptureShowTheSameFrameWithOrWithoutMultisamplin
     GLint maxSamples = 0;
     glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
 
-    for (int samples : {0, 4}) {
-        SCOPED_TRACE("MSAA " + std::to_string(samples));
+    using engine::platform::Smoothing;
+    const std::pair<int, Smoothing> ways[] = {
+        {0, Smoothing::Auto}, {4, Smoothing::Auto}, {0, Smoothing::EdgeFilter}};
+    for (const auto& [samples, smoothing] : ways) {
+        SCOPED_TRACE("MSAA " + std::to_string(samples) +
+                     (smoothing == Smoothing::EdgeFilter ? ", edge filter" : ""));
         if (samples > maxSamples) {
             std::printf("this GL has no %dx multisampling\n", samples);
             continue;
         }
         renderer().setMsaaSamples(samples);
+        renderer().setSmoothing(smoothing);
         EXPECT_EQ(renderer().msaaSamplesInUse(), samples);
         for (int f = 0; f < 2; ++f) {
             h.frames(1);
