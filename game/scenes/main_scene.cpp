@@ -148,7 +148,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
 
     auto& match = script.addComponent<MatchControl>();
     match.lblScore = play.scoreLabel->handle();
-    match.lineDestroySound = sounds::lineCleared();
+    match.clearSounds = {sounds::clear(1), sounds::clear(2), sounds::clear(3)};
     match.cupSounds = {sounds::cup(0), sounds::cup(1)};
     match.cupAnim = templates::scoreCup({sounds::cup(1)});
     match.fingerRotate = play.rotateHint->handle();
