@@ -13,6 +13,7 @@
 #include "game/core/profile_store.h"
 #include "game/roll/dice.h"
 #include "game/roll/dice_roll_control.h"
+#include "game/scenes/music_director.h"
 #include "game/scenes/ui_kit.h"
 
 using namespace kit;
@@ -105,6 +106,8 @@ void addCamera(const std::vector<glm::vec4>& theme) {
     auto& camera = cam.addComponent<engine::Camera>();
     camera.backgroundColor = theme[8] * 0.35f + glm::vec4(0, 0, 0, 0.65f);
     camera.fieldOfView = 50.0f;
+    // The dice and prizes are heard as every sound is: from the main camera, silent when muted.
+    cam.addComponent<engine::AudioSource>().volume = game::profile().soundMuted() ? 0.0f : 1.0f;
     // From above the near rim, so that the whole tray shows over the prize panel.
     cam.transform().setPosition({0, 15.5f, -7.0f});
     cam.transform().setEulerAngles({63.0f, 0, 0});
@@ -222,4 +225,5 @@ void buildRollScene() {
     roll.gotItMenu = ui.panel->handle();
     roll.lblRoll = ui.hint->handle();
     roll.ctx = &game::context();
+    script.addComponent<MusicDirector>().menuOnly = true;
 }
