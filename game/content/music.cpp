@@ -182,6 +182,7 @@ class Track : public engine::MusicTrack {
         form_ = rng_.range(0, 3);
         melody_ = rng_.value() >= style_.restPhrase;
         lift_ = rng_.value() < 0.3f ? 2 : 0;
+        inversion_ = rng_.range(0, 3);
     }
 
     void scheduleBar(double start, double barSamples, int rate) {
@@ -194,9 +195,10 @@ class Track : public engine::MusicTrack {
         const float eighthSeconds = barSeconds / 8.0f;
 
         // The chord held through the bar, its release overlapping the next.
+        // Its lowest notes go up an octave by the phrase's inversion.
         for (int k = 0; k < 3; ++k)
-            add(Voice::Pad, semitonesOf(chord + 2 * k), start, barSeconds, style_.padGain,
-                -0.5f + 0.5f * static_cast<float>(k));
+            add(Voice::Pad, semitonesOf(chord + 2 * k) + (k < inversion_ ? 12.0f : 0.0f), start,
+                barSeconds, style_.padGain, -0.5f + 0.5f * static_cast<float>(k));
         // The bass: the chord's root, low.
         const float root = semitonesOf(chord) - 12.0f;
         if (style_.bassTwice) {
@@ -215,7 +217,15 @@ class Track : public engine::MusicTrack {
                         eighthSeconds * 0.5f, style_.arpGain * (e % 4 == 0 ? 1.0f : 0.7f),
                         e % 2 == 0 ? 0.35f : -0.35f);
         }
-        if (!melody_) return;
+        if (!melody_) {
+            // A phrase without its melody still moves: a few high chord tones, here and there.
+            for (int e = 0; e < 8; ++e)
+                if (rng_.value() < 0.3f)
+                    add(Voice::Bell, semitonesOf(chord + 2 * rng_.range(0, 4)) + 12.0f,
+                        start + e * eighth, eighthSeconds, style_.bellGain * 0.6f,
+                        rng_.range(-0.4f, 0.4f));
+            return;
+        }
         // The melody: a walk over the scale that lands on the chord on the strong eighths.
         static constexpr int forms[3][4] = {{0, 0, 1, 0}, {0, 1, 0, 1}, {0, 1, 1, 0}};
         const int* figure = kFigures[forms[form_][inPhrase] == 0 ? figureA_ : figureB_];
@@ -247,7 +257,7 @@ class Track : public engine::MusicTrack {
     std::vector<Note> notes_;
     double clock_ = 0.0, nextBar_ = 0.0;
     int bar_ = 0;
-    int progression_ = -1, figureA_ = 0, figureB_ = 0, form_ = 0, lift_ = 0;
+    int progression_ = -1, figureA_ = 0, figureB_ = 0, form_ = 0, lift_ = 0, inversion_ = 0;
     int degree_ = 9;
     bool melody_ = true;
 };

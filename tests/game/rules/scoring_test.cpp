@@ -175,4 +175,21 @@ TEST(Scoring, LineSoundNeedsAMainCamera) {
 }
 
 }  // namespace
+// A pass sounds once, by how many lines it cleared together.
+TEST(Scoring, APassSoundsOneCueByItsLines) {
+    const struct {
+        int lines;
+        const char* cue;
+    } cases[] = {{1, "line"}, {2, "lines2"}, {3, "lines3"}};
+    for (const auto& c : cases) {
+        RulesBoard b;
+        b.build(3);
+        b.sounds();
+        // The first lines along Z, side by side.
+        for (int k = 0; k < 3 * c.lines; ++k) b.place(k);
+        b.pass();
+        EXPECT_EQ(b.sounds(), std::vector<std::string>{c.cue}) << c.lines << " lines";
+    }
+}
+
 }  // namespace rules_test
