@@ -73,6 +73,8 @@ void Mixer::setMusic(const MusicRef& track, float fadeSeconds) {
 
 void Mixer::setMusicGain(float gain) {
     musicGain_ = std::isfinite(gain) ? std::clamp(gain, 0.0f, 1.0f) : 0.0f;
+    // With no music to hear, nothing can click: the next track starts at this level.
+    if (tracks_.empty()) musicGainNow_ = musicGain_;
 }
 
 void Mixer::render(float* out, int frames, int channels) {

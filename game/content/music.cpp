@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/random.h"
 #include "game/core/profile_store.h"
@@ -287,8 +288,11 @@ float level() {
 
 void show(Mood mood) {
     engine::AudioBackend& a = engine::Engine::current().audio();
-    a.setMusic(track(mood), kCrossfadeSeconds);
+    // The level first: a track that starts must start at it, not glide there from another.
     a.setMusicGain(level());
+    a.setMusic(track(mood), kCrossfadeSeconds);
+    // The effects follow the stored volume too, however it was set.
+    engine::setListenerVolume(game::profile().getFloat(model::ProfileKey::SoundVolume));
 }
 
 void silence() {

@@ -10,6 +10,7 @@
 #include "engine/camera.h"
 #include "engine/synth.h"
 #include "engine/worker.h"
+#include "game/core/profile_store.h"
 #include "game/core/settings.h"
 
 namespace sounds {
@@ -286,7 +287,8 @@ Cue prize(const std::string& name) {
 
 void play(const engine::ClipRef& clip) {
     engine::Camera* cam = engine::Camera::main();
-    if (!cam || !clip) return;
+    // The stored switch is the word: the camera's source may not have heard it yet.
+    if (!cam || !clip || game::profile().soundMuted()) return;
     if (auto* src = cam->getComponent<engine::AudioSource>())
         src->playOneShot(clip, settings::effectsVolume());
 }

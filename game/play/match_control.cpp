@@ -36,10 +36,7 @@ constexpr float kLevelUpPause = 1.0f;
 constexpr float kEndCheckDelay = 0.3f;
 
 void playOnMainCamera(const engine::ClipRef& clip) {
-    engine::Camera* cam = engine::Camera::main();
-    if (!cam) return;
-    if (auto* src = cam->getComponent<engine::AudioSource>())
-        src->playOneShot(clip, settings::effectsVolume());
+    sounds::play(clip);
 }
 
 }  // namespace
