@@ -199,6 +199,20 @@ class Volumes(unittest.TestCase):
                 self.assertAlmostEqual(rms(menu_only(prefs), t0, t1) / base, ratio, delta=0.03)
 
 
+    def test_the_background_holds_everything_silent(self):
+        run = Recorded()
+        run.g.send("until-scene Scene1", "wait 2.5")
+        away = run.at("pause")["frame"] * DT
+        back = run.at("wait 1", "resume")["frame"] * DT
+        run.g.send("wait 1")
+        a = run.finish()
+        self.assertGreater(rms(a, away - 0.5, away), 0.02)
+        self.assertEqual(rms(a, away + 0.05, back), 0.0)
+        self.assertGreater(rms(a, back + 0.3, back + 0.8), 0.02, "and it comes back")
+        left = a[0::2]
+        self.assertLess(max(abs(left[i] - left[i - 1]) for i in range(1, len(left))) / FULL, 0.05)
+
+
 if __name__ == "__main__":
     if len(sys.argv) > 1 and not sys.argv[1].startswith("-"):
         script_play_test.ZENTREL = sys.argv.pop(1)
