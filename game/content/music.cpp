@@ -81,7 +81,8 @@ struct Note {
     float overtoneRatio() const { return voice == Voice::Pad ? 2.004f : 2.0f; }
 };
 
-// How a mood plays: its key, its pace and how busy its voices are.
+// How a mood plays: its key, its pace and how busy its voices are. The levels put the music
+// alone near -17 LUFS, and a busy game with its cues over it near -16.
 struct Style {
     const char* name;
     float bpm;
@@ -93,8 +94,8 @@ struct Style {
     float padGain, bellGain, bassGain, arpGain;
 };
 
-constexpr Style kMenu{"menu", 66.0f, -16.0f, 0.45f, 0.3f, false, false, 0.10f, 0.20f, 0.20f, 0.0f};
-constexpr Style kPlay{"play", 80.0f, -19.0f, 0.6f, 0.15f, true, true, 0.08f, 0.17f, 0.22f, 0.06f};
+constexpr Style kMenu{"menu", 66.0f, -16.0f, 0.45f, 0.3f, false, false, 0.09f, 0.18f, 0.18f, 0.0f};
+constexpr Style kPlay{"play", 80.0f, -19.0f, 0.6f, 0.15f, true, true, 0.072f, 0.15f, 0.2f, 0.055f};
 
 // Chord progressions, in degrees of the major scale, one chord a bar.
 constexpr int kProgressions[][4] = {
