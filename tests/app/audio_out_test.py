@@ -92,8 +92,8 @@ def play_until_a_clear(run, state):
 
 
 def whole_run(prefs=()):
-    """Menu, a button, the roll, a game with a clear, the three power-ups, its end."""
-    run = Recorded(prefs=("hammerUse int 3", "changeUse int 3", "doubleUse int 3", *prefs))
+    """Menu, a button, the roll, a game with a video won, a clear, the three power-ups, its end."""
+    run = Recorded(prefs=("hammerUse int 0", "changeUse int 3", "doubleUse int 3", *prefs))
     events = {}
     s = run.at("until-scene Scene1", "wait 1.5")
     events["menu"] = s["frame"] * DT
@@ -103,6 +103,14 @@ def whole_run(prefs=()):
     events["prize"] = run.at("until-roll awarded")["frame"] * DT
     run.g.send("wait 1", "key Escape", "until-scene Scene1", "wait 0.5", "start normal",
                "until-built", "wait 1")
+    # No hammer: its button offers a video, which wins one.
+    run.g.send("click btnHammerPlay", "frames 2", "ad finished", "click btnWatchAndWin")
+    for _ in range(30):
+        s = run.at("frames 1")
+        if s["screens"]["MENU_RECEIVED"]:
+            break
+    events["video"] = s["frame"] * DT
+    run.g.send("key Space", "wait 0.8")
     drops, events["clear"], s = play_until_a_clear(run, run.at("frames 1"))
     events["drop"] = drops[0]
     if not any(s["cells"]):  # the clear left nothing to strike
@@ -132,7 +140,8 @@ class AudioOut(unittest.TestCase):
         self.assertEqual(max(abs(x) for x in self.sound[: 2 * int(0.5 * RATE)]), 0)
 
     def test_each_event_has_its_cue_within_50_ms(self):
-        for name in ("button", "drop", "clear", "hammer", "change", "double", "gameOver", "prize"):
+        for name in ("button", "prize", "video", "drop", "clear", "hammer", "change", "double",
+                     "gameOver"):
             with self.subTest(name):
                 t = self.cue_events[name]
                 self.assertTrue(onset_near(self.cues, t), f"no cue near {name} at {t:.3f} s")
