@@ -108,7 +108,6 @@ class RecordingAudio : public AudioBackend {
     WavWriter wav_;
     double owed_ = 0.0;  // frames of game time not written yet (a frame's part left over)
     uint64_t framesDone_ = 0;
-    bool paused_ = false;
     std::vector<float> buffer_;
 };
 

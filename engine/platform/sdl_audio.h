@@ -22,7 +22,7 @@ class SdlAudio : public AudioBackend {
     void close();
     bool isOpen() const;
     // Holds the device silent while the app is in the background.
-    void setPaused(bool paused);
+    void setPaused(bool paused) override;
     int deviceRate() const;
     int deviceChannels() const;
 
