@@ -4,6 +4,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -258,13 +259,17 @@ engine::ClipRef cup(int variant) {
 }
 
 engine::ClipRef cue(Cue c) {
-    static const auto& all = *new std::array<engine::ClipRef, static_cast<size_t>(Cue::Count)>([] {
-        std::array<engine::ClipRef, static_cast<size_t>(Cue::Count)> a;
-        for (size_t i = 0; i < a.size(); ++i) a[i] = makeCue(static_cast<Cue>(i));
-        return a;
-    }());
+    // Each is made at its first call, once, whichever thread gets there first; and never
+    // destroyed, like the clips above.
+    struct Made {
+        std::once_flag once;
+        engine::ClipRef clip;
+    };
+    static auto& all = *new std::array<Made, static_cast<size_t>(Cue::Count)>();
     const auto i = static_cast<size_t>(c);
-    return i < all.size() ? all[i] : nullptr;
+    if (i >= all.size()) return nullptr;
+    std::call_once(all[i].once, [&] { all[i].clip = makeCue(c); });
+    return all[i].clip;
 }
 
 engine::ClipRef clear(int lines) {
@@ -303,7 +308,10 @@ void prepare() {
     static std::future<void> job = std::async(engine::kBeside, [] {
         for (auto make : {spawn, place, throwAway, lineCleared}) make();
         cup(0);
-        cue(Cue::Button);
+        // The cues take some 60 ms in all: beside the start on a worker, and where there is
+        // none, each at its first sound (a few milliseconds) rather than all at the splash.
+        if (engine::kHasThreads)
+            for (int i = 0; i < static_cast<int>(Cue::Count); ++i) cue(static_cast<Cue>(i));
     });
     // Without threads the clips are made here, at start, rather than at their first sound.
     if (!engine::kHasThreads) job.wait();
