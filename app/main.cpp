@@ -36,6 +36,7 @@
 #include "engine/engine.h"
 #include "engine/http.h"
 #include "engine/log.h"
+#include "engine/mixer.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/program_cache.h"
 #include "engine/platform/sdl_platform.h"
@@ -295,6 +296,12 @@ std::optional<int> prepareReplay(Options& o, std::optional<std::filesystem::path
 // Files named on the command line are checked before any window opens: a run must not play to
 // its end and only then find it cannot write its picture. On failure: the exit status.
 std::optional<int> checkScreenshotFile(const Options& o) {
+    if (o.audioOut)
+        if (const std::string why = unwritableFile(*o.audioOut); !why.empty()) {
+            std::fprintf(stderr, "zentrel: cannot write the sound to %s: %s\n", o.audioOut->c_str(),
+                         why.c_str());
+            return 2;
+        }
     if (!o.screenshot) return std::nullopt;
     if (const std::string why = unwritableFile(*o.screenshot); !why.empty()) {
         std::fprintf(stderr, "zentrel: cannot write the screenshot to %s: %s\n",
@@ -387,14 +394,16 @@ engine::EngineConfig engineConfig(const Options& o, bool fixedTime) {
 // Opens the game's window once the fonts are found. On failure: the exit status.
 std::optional<int> openWindow(engine::platform::SdlPlatform& window, engine::Engine& engine,
                               const engine::EngineConfig& cfg,
-                              std::future<engine::platform::FontSearch>& fonts,
-                              StartupTrace& trace) {
+                              std::future<engine::platform::FontSearch>& fonts, StartupTrace& trace,
+                              bool recordsSound) {
     engine::platform::WindowOptions wo;
     wo.width = cfg.screenWidth;
     wo.height = cfg.screenHeight;
     wo.launchColor = kSplashColor;
     wo.icon = [](int size) { return pictures::appIcon(size, themes::colors(1)); };
     wo.programCache = engine::platform::defaultProgramCacheDirectory();
+    // A recorded run's sound goes to its file, not to the speakers as well.
+    wo.audio = !recordsSound;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     wo.offscreen = (driver && std::string(driver) == "offscreen") ||
                    !engine::platform::SdlPlatform::displayAvailable();
@@ -756,7 +765,18 @@ int main(int argc, char** argv) {
 
     engine::platform::SdlPlatform window;
     if (!o.headless)
-        if (const auto failed = openWindow(window, engine, cfg, fonts, trace)) return *failed;
+        if (const auto failed =
+                openWindow(window, engine, cfg, fonts, trace, o.audioOut.has_value()))
+            return *failed;
+    if (o.audioOut) {
+        auto rec = std::make_unique<engine::RecordingAudio>();
+        if (!rec->open(*o.audioOut)) {
+            std::fprintf(stderr, "zentrel: cannot write the sound to %s: %s\n", o.audioOut->c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+        engine.setAudio(std::move(rec));
+    }
     chooseServices(engine, o);
     engine::setPrefs(store.get());
     trace.mark("store");

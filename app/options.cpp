@@ -50,6 +50,7 @@ constexpr struct {
     {"--replay", &Options::replay, "--replay needs a recorded game's file, not \"\""},
     {"--data-dir", &Options::dataDir, "--data-dir needs a folder, not \"\""},
     {"--screenshot", &Options::screenshot, "--screenshot needs a file name, not \"\""},
+    {"--audio-out", &Options::audioOut, "--audio-out needs a file name, not \"\""},
 };
 
 using Value = std::function<const char*(const char*)>;
@@ -185,6 +186,8 @@ const char* usageText() {
            "  --size WxH          window size in pixels (default 1080x1920 headless, 540x960 "
            "windowed)\n"
            "  --screenshot FILE   write the last frame as a PNG when the run ends\n"
+           "  --audio-out FILE    write the sound of a headless or scripted run, in game time,\n"
+           "                      as a 16-bit stereo WAV file\n"
            "  --frame-stats       print frame-time percentiles at exit\n"
            "  --dev               developer keys: G ends the game, R restarts the scene\n"
            "  --icon SIZE FILE    draw the game's icon, SIZE pixels square, into FILE (PNG)\n"
@@ -234,6 +237,10 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
     if (o.replay && (o.script || o.seed)) {
         error = std::string("--replay plays the recording's own ") +
                 (o.script ? "script: it takes no --script" : "seed: it takes no --seed");
+        return std::nullopt;
+    }
+    if (o.audioOut && !o.headless && !o.script && !o.replay) {
+        error = "--audio-out records a headless or scripted run: add --headless or --script";
         return std::nullopt;
     }
     if (o.headless && o.screenshot) {

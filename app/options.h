@@ -22,6 +22,8 @@ struct Options {
     int width = 1080, height = 1920;
     bool sizeGiven = false;
     std::optional<std::string> screenshot;
+    // A headless or scripted run writes its sound here, mixed in game time (16-bit stereo WAV).
+    std::optional<std::string> audioOut;
     bool frameStats = false;
     bool dev = false;  // developer keys: G ends the game, R restarts the scene
     // Draws the game's icon, size x size pixels, into a PNG file and exits.

@@ -19,11 +19,34 @@ struct AudioClip {
 };
 using ClipRef = std::shared_ptr<const AudioClip>;
 
+// Music that makes itself as it plays: each call adds its next frames (stereo, interleaved) to
+// `out`. Called from the thread that mixes, never at once from two.
+class MusicTrack {
+  public:
+    virtual ~MusicTrack() = default;
+    virtual std::string name() const = 0;
+    virtual void render(float* out, int frames, int rate) = 0;
+};
+using MusicRef = std::shared_ptr<MusicTrack>;
+
 class AudioBackend {
   public:
     virtual ~AudioBackend() = default;
     // Starts a one-shot at the given volume (0..1); it mixes over whatever is playing.
     virtual void play(const ClipRef& clip, float volume) = 0;
+    // Crossfades to this music (none: fades out). A backend that mixes nothing only keeps it.
+    virtual void setMusic(const MusicRef& track, float fadeSeconds) {
+        (void)fadeSeconds;
+        music_ = track;
+    }
+    // The music's level, 0..1.
+    virtual void setMusicGain(float gain) { musicGain_ = gain; }
+    // Game time passed: a backend that mixes in game time mixes this much.
+    virtual void advance(double seconds) { (void)seconds; }
+    // In the background nothing is heard.
+    virtual void setPaused(bool paused) { (void)paused; }
+    const MusicRef& music() const { return music_; }
+    float musicGain() const { return musicGain_; }
     // Names of clips started since the last take (tests and the script dump read this).
     std::vector<std::string> takePlayed() { return std::move(played_); }
 
@@ -36,6 +59,8 @@ class AudioBackend {
 
   private:
     std::vector<std::string> played_;
+    MusicRef music_;
+    float musicGain_ = 1.0f;
 };
 
 class NullAudio : public AudioBackend {

@@ -455,6 +455,9 @@ void Engine::frame(double realDelta) {
 void Engine::frame(double realDelta, double elapsed) {
     auto& im = *impl_;
     const double dt = advanceClock(realDelta);
+    // The sound up to this frame's moment is mixed first, so what this frame starts is heard
+    // from its own time on.
+    im.audio->advance(dt);
     pollInput(dt, elapsed);
     startPending();
 
@@ -647,6 +650,7 @@ void Engine::pauseApp(bool paused) {
     if (impl_->paused == paused) return;
     impl_->paused = paused;
     if (paused) impl_->wentAway = true;
+    impl_->audio->setPaused(paused);
     // Pause and quit reach every component of an active object, enabled or not, as on phones.
     const auto comps = impl_->components;
     for (auto* c : comps)

@@ -17,17 +17,31 @@ size_t sampleCount(float seconds, int rate) {
         std::lround(std::max(0.0f, seconds) * static_cast<float>(std::max(1, rate))));
 }
 
-// One period of the wave at phase 0..1.
-float waveAt(Wave w, float phase) {
+// Harmonics stop here: above it a square's or a saw's partials fold back as noise, and its
+// edges jump so far between two samples that they click.
+constexpr float kTopHarmonicHz = 3000.0f;
+
+// One period of the wave at phase 0..1, for a note of `freq` Hz. The square and the saw are
+// summed from their harmonics below kTopHarmonicHz: band-limited, so they never step.
+float waveAt(Wave w, float phase, float freq) {
     switch (w) {
         case Wave::Sine:
             return std::sin(kTwoPi * phase);
         case Wave::Triangle:
             return 1.0f - 4.0f * std::abs(phase - 0.5f);
         case Wave::Square:
-            return phase < 0.5f ? 1.0f : -1.0f;
-        case Wave::Saw:
-            return 2.0f * phase - 1.0f;
+        case Wave::Saw: {
+            const int top = std::max(1, static_cast<int>(kTopHarmonicHz / std::max(freq, 1.0f)));
+            float v = 0.0f;
+            for (int k = 1; k <= top; ++k) {
+                if (w == Wave::Square && k % 2 == 0) continue;
+                v += std::sin(kTwoPi * phase * static_cast<float>(k)) / static_cast<float>(k);
+            }
+            // The series of the naive waves (4/pi for the square; -2/pi for the saw, rising),
+            // a little lower: the ripple at their edges would overshoot full height.
+            constexpr float kPi = 3.14159265f;
+            return w == Wave::Square ? v * 4.0f / kPi / 1.3f : -v * 2.0f / kPi / 1.2f;
+        }
     }
     return 0.0f;
 }
@@ -81,8 +95,9 @@ void oscillate(AudioClip& c, Wave w, FreqAt freqAt, LevelAt levelAt) {
     float phase = 0.0f;
     for (size_t i = 0; i < c.samples.size(); ++i) {
         const float t = static_cast<float>(i) * dt;
-        c.samples[i] += waveAt(w, phase) * levelAt(t);
-        phase += freqAt(t) * dt;
+        const float f = freqAt(t);
+        c.samples[i] += waveAt(w, phase, f) * levelAt(t);
+        phase += f * dt;
         phase -= std::floor(phase);
     }
 }

@@ -10,63 +10,28 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/mixer.h"
 
 namespace engine::platform {
-
-void addVoice(std::vector<Voice>& voices, Voice v, size_t maxVoices) {
-    if (!v.clip || v.clip->samples.empty() || v.volume <= 0.0f || maxVoices == 0) return;
-    if (voices.size() >= maxVoices)
-        voices.erase(voices.begin(),
-                     voices.begin() + static_cast<long>(voices.size() - maxVoices + 1));
-    voices.push_back(std::move(v));
-}
-
-void mixVoices(std::vector<Voice>& voices, float* out, int frames, int channels, int deviceRate) {
-    const size_t n =
-        static_cast<size_t>(std::max(0, frames)) * static_cast<size_t>(std::max(1, channels));
-    std::fill(out, out + n, 0.0f);
-    std::erase_if(voices, [](const Voice& v) { return !v.clip || v.clip->samples.empty(); });
-    for (Voice& v : voices) {
-        const auto& s = v.clip->samples;
-        const double step =
-            static_cast<double>(v.clip->sampleRate) / static_cast<double>(std::max(1, deviceRate));
-        const double last = static_cast<double>(s.size() - 1);
-        for (int f = 0; f < frames && v.position <= last; ++f) {
-            const size_t i = static_cast<size_t>(v.position);
-            const float t = static_cast<float>(v.position - static_cast<double>(i));
-            const float a = s[i], b = i + 1 < s.size() ? s[i + 1] : 0.0f;
-            const float sample = (a + (b - a) * t) * v.volume;
-            for (int c = 0; c < channels; ++c)
-                out[static_cast<size_t>(f) * static_cast<size_t>(channels) +
-                    static_cast<size_t>(c)] += sample;
-            v.position += step;
-        }
-    }
-    std::erase_if(voices, [](const Voice& v) {
-        return v.position > static_cast<double>(v.clip->samples.size() - 1);
-    });
-    for (size_t i = 0; i < n; ++i) out[i] = std::clamp(out[i], -1.0f, 1.0f);
-}
 
 struct SdlAudio::Impl {
     SDL_AudioDeviceID device = 0;
     int rate = 44100;
     int channels = 1;
     bool ownsSubsystem = false;
+    // The main thread holds it only to start a sound or set the music; a mix of one callback
+    // takes well under a millisecond.
     std::mutex lock;
-    std::vector<Voice> pending;  // main thread -> callback
-    std::vector<Voice> playing;  // the callback's own
+    std::unique_ptr<Mixer> mixer;
 
     static void callback(void* user, Uint8* stream, int bytes) {
         auto* self = static_cast<Impl*>(user);
-        {
-            std::lock_guard<std::mutex> g(self->lock);
-            for (auto& v : self->pending) addVoice(self->playing, std::move(v));
-            self->pending.clear();
-        }
         const int frames = bytes / static_cast<int>(sizeof(float)) / self->channels;
-        mixVoices(self->playing, reinterpret_cast<float*>(stream), frames, self->channels,
-                  self->rate);
+        std::lock_guard<std::mutex> g(self->lock);
+        if (self->mixer)
+            self->mixer->render(reinterpret_cast<float*>(stream), frames, self->channels);
+        else
+            std::fill_n(reinterpret_cast<float*>(stream), frames * self->channels, 0.0f);
     }
 };
 
@@ -122,8 +87,14 @@ bool SdlAudio::open() {
         im.ownsSubsystem = false;
         return false;
     }
-    im.rate = have.freq;
-    im.channels = std::max<int>(1, have.channels);
+    {
+        std::lock_guard<std::mutex> g(im.lock);
+        im.rate = have.freq;
+        im.channels = std::max<int>(1, have.channels);
+        im.mixer = std::make_unique<Mixer>(im.rate);
+        im.mixer->setMusic(music(), 2.0f);
+        im.mixer->setMusicGain(musicGain());
+    }
     SDL_PauseAudioDevice(im.device, 0);
     return true;
 }
@@ -132,8 +103,7 @@ void SdlAudio::close() {
     auto& im = *impl_;
     if (im.device) SDL_CloseAudioDevice(im.device);  // waits for the callback to finish
     im.device = 0;
-    im.pending.clear();
-    im.playing.clear();
+    im.mixer.reset();
     if (im.ownsSubsystem) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     im.ownsSubsystem = false;
 }
@@ -159,7 +129,19 @@ void SdlAudio::play(const ClipRef& clip, float volume) {
 void SdlAudio::enqueue(const ClipRef& clip, float volume) {
     if (!impl_->device || !clip) return;
     std::lock_guard<std::mutex> g(impl_->lock);
-    addVoice(impl_->pending, Voice{clip, std::clamp(volume, 0.0f, 1.0f), 0.0});
+    if (impl_->mixer) impl_->mixer->play(clip, std::clamp(volume, 0.0f, 1.0f));
+}
+
+void SdlAudio::setMusic(const MusicRef& track, float fadeSeconds) {
+    AudioBackend::setMusic(track, fadeSeconds);
+    std::lock_guard<std::mutex> g(impl_->lock);
+    if (impl_->mixer) impl_->mixer->setMusic(track, fadeSeconds);
+}
+
+void SdlAudio::setMusicGain(float gain) {
+    AudioBackend::setMusicGain(gain);
+    std::lock_guard<std::mutex> g(impl_->lock);
+    if (impl_->mixer) impl_->mixer->setMusicGain(gain);
 }
 
 }  // namespace engine::platform

@@ -57,6 +57,14 @@ class ForwardingAudio : public AudioBackend {
         record(clip);
         a_->enqueue(clip, volume);
     }
+    void setMusic(const MusicRef& track, float fadeSeconds) override {
+        AudioBackend::setMusic(track, fadeSeconds);
+        a_->setMusic(track, fadeSeconds);
+    }
+    void setMusicGain(float gain) override {
+        AudioBackend::setMusicGain(gain);
+        a_->setMusicGain(gain);
+    }
 
   private:
     std::shared_ptr<SdlAudio> a_;

@@ -16,6 +16,7 @@
 #include "game/board/growth_show.h"
 #include "game/board/main_cube.h"
 #include "game/camera/camera_link.h"
+#include "game/content/sounds.h"
 #include "game/core/colors.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
@@ -164,6 +165,7 @@ engine::Routine MainCubeCreate::CreateMainCube(float timer, int size) {
 
 engine::Routine MainCubeCreate::ExpandTheCube(int size) {
     busy_ = true;
+    sounds::play(sounds::Cue::Growth);
     const CellArray old = allCubes;
     // The old grid goes at once, and one outline of the old board stands in for it while the
     // bigger one is built: no half-built grid around the cubes.

@@ -51,6 +51,13 @@ void setEffectsVolume(float v) {
     store(ProfileKey::EffectsVolume, v);
 }
 
+float musicVolume() {
+    return volumeOf(ProfileKey::MusicVolume);
+}
+void setMusicVolume(float v) {
+    store(ProfileKey::MusicVolume, v);
+}
+
 bool fullScreen() {
     return stored(ProfileKey::FullScreen) == 1;
 }

@@ -10,6 +10,9 @@ void setSoundVolume(float v);
 // The game's sound effects, on top of the sound volume; 1 when never set.
 float effectsVolume();
 void setEffectsVolume(float v);
+// The music, on top of the sound volume; 1 when never set (0 turns it off).
+float musicVolume();
+void setMusicVolume(float v);
 bool fullScreen();
 void setFullScreen(bool on);
 bool vsync();  // on when never set

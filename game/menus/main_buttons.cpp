@@ -11,6 +11,7 @@
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
+#include "game/content/sounds.h"
 #include "game/core/daily_puzzle.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
@@ -59,6 +60,12 @@ void returnToMenu() {
     game::setProfile(model::ProfileKey::StartVornMode, 0);
     MainCubeCreate::gameStarted = false;
     engine::reloadScene();
+}
+
+void MainButtons::OnClick() {
+    if (!action) return;
+    sounds::play(sounds::Cue::Button);
+    action(*this);
 }
 
 void MainButtons::awake() {

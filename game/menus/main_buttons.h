@@ -29,9 +29,7 @@ class MainButtons : public engine::Behaviour<MainButtons> {
 
     void awake() override;
     void onClick() override { OnClick(); }
-    void OnClick() {
-        if (action) action(*this);
-    }
+    void OnClick();
 
     // The actions.
     void play();         // the selected mode

@@ -30,6 +30,7 @@ const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
         {K::DayOrNight, "dayornight", 0},
         {K::AnalyticsOptOut, "analyticsOptOut", 0},
         {K::Haptics, "haptics", 1},
+        {K::MusicVolume, "musicVolume", 1.0f, R::Clamp, 0, 1},
         {K::SelectedTheme, "selectedTheme", 0},
         {K::HammerUse, "hammerUse", 0, R::Clamp, 0, kMaxPowerupCount},
         {K::ChangeUse, "changeUse", 0, R::Clamp, 0, kMaxPowerupCount},

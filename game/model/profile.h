@@ -33,6 +33,7 @@ enum class ProfileKey {
     DayOrNight,
     AnalyticsOptOut,
     Haptics,
+    MusicVolume,
     // theme, power-ups, scores
     SelectedTheme,
     HammerUse,

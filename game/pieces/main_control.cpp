@@ -17,6 +17,7 @@
 #include "game/board/main_cube_create.h"
 #include "game/camera/camera_link.h"
 #include "game/camera/h_gamepad.h"
+#include "game/content/sounds.h"
 #include "game/core/colors.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
@@ -30,10 +31,7 @@
 namespace {
 
 void playOnMainCamera(const engine::ClipRef& clip) {
-    engine::Camera* cam = engine::Camera::main();
-    if (!cam) return;
-    if (auto* src = cam->getComponent<engine::AudioSource>())
-        src->playOneShot(clip, settings::effectsVolume());
+    sounds::play(clip);
 }
 
 void tintUnit(engine::GameObject& unit, const glm::vec4& c) {

@@ -5,6 +5,7 @@
 #include "engine/random.h"
 #include "engine/time.h"
 #include "engine/ui.h"
+#include "game/content/sounds.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
 
@@ -57,10 +58,7 @@ void CupAnimControl::update() {
     if (sound_ < 0 && !getSounds.empty())
         sound_ = engine::random().range(0, static_cast<int>(getSounds.size()));
     if (flightLeft_ > 0.0f) return;
-    if (sound_ >= 0)
-        if (engine::Camera* cam = engine::Camera::main())
-            if (auto* src = cam->getComponent<engine::AudioSource>())
-                src->playOneShot(getSounds[static_cast<size_t>(sound_)], settings::effectsVolume());
+    if (sound_ >= 0) sounds::play(getSounds[static_cast<size_t>(sound_)]);
     if (engine::GameObject* icon = cup.get())
         if (auto* pulse = icon->getComponent<engine::TweenScale>();
             pulse && !settings::reducedMotion()) {

@@ -17,6 +17,7 @@
 #include "game/board/game_cube.h"
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
+#include "game/content/sounds.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/game_state.h"
 #include "game/core/names.h"
@@ -36,10 +37,7 @@ constexpr float kLevelUpPause = 1.0f;
 constexpr float kEndCheckDelay = 0.3f;
 
 void playOnMainCamera(const engine::ClipRef& clip) {
-    engine::Camera* cam = engine::Camera::main();
-    if (!cam) return;
-    if (auto* src = cam->getComponent<engine::AudioSource>())
-        src->playOneShot(clip, settings::effectsVolume());
+    sounds::play(clip);
 }
 
 }  // namespace
@@ -190,6 +188,7 @@ void MatchControl::GameOverPresentation() {
         ctx->profile.change([&s](model::Profile& p) { return p.offerBest(false, s.score); });
         ctx->events.push({model::EventType::NewBest, static_cast<int>(s.score), 0});
     }
+    if (s.score > best || s.scoreRubic > bestColour) sounds::play(sounds::Cue::NewBest);
     if (s.scoreRubic > bestColour) {
         text("lblGameOverVsHighScore", "New Highscore");
         ctx->profile.change([&s](model::Profile& p) { return p.offerBest(true, s.scoreRubic); });
@@ -267,11 +266,12 @@ void MatchControl::CheckForMatch() {
         if (line.raisedLevel) {
             levelingUp = true;
             levelingTimer = kLevelUpPause;
-        } else if (line.scoredAtSize <= 4) {
-            playOnMainCamera(lineDestroySound);
         }
     }
+    // One cue for the pass, brighter the more lines it cleared at once.
     if (!pass.lines.empty()) {
+        const size_t k = std::min<size_t>(pass.lines.size(), clearSounds.size()) - 1;
+        playOnMainCamera(clearSounds[k]);
         int points = 0;
         for (const model::ClearedLine& line : pass.lines) points += line.points;
         ctx->events.push(model::EventType::PassCleared, points,
@@ -322,5 +322,8 @@ void MatchControl::endGame(bool byKey) {
     const bool alreadyOver = model::endGame(s);
     hidePlayControls();
     game::finishRecord(byKey ? model::GameEnd::Quit : model::GameEnd::Over, s.modeScore());
-    if (!alreadyOver || byKey) ctx->events.push({model::EventType::GameOver, 0, byKey ? 1 : 0});
+    if (!alreadyOver || byKey) {
+        ctx->events.push({model::EventType::GameOver, 0, byKey ? 1 : 0});
+        sounds::play(sounds::Cue::GameOver);
+    }
 }

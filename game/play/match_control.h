@@ -3,6 +3,7 @@
 // later on the board as it then stands, and fills the game-over screen.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,8 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     engine::Handle lblScore;  // object with an engine::Label
     engine::Template cupAnim;
     std::vector<engine::ClipRef> cupSounds;
-    engine::ClipRef lineDestroySound;
+    // A pass's cue by the lines it cleared: one, two, three or more.
+    std::array<engine::ClipRef, 3> clearSounds;
     engine::Handle fingerRotate;
     bool resumeAfterLoadGame = false;
     engine::Handle topBar, powerups, button1, button2, button3;

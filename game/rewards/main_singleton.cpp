@@ -8,6 +8,7 @@
 #include "engine/random.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
+#include "game/content/sounds.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
@@ -174,6 +175,7 @@ void MainSingleton::HandleShowResult(uint64_t id, engine::VideoResult result) {
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     grants->push_back({r.id, reward, ms, flushed});
     game::untell(kNoVideo);
+    sounds::play(sounds::Cue::VideoReward);
     game::events().push(model::EventType::RewardGranted,
                         static_cast<int>(k - powerups::kinds().data()), r.random ? 1 : 0);
     AnalyticsEventControl::Raise(k->rewardEvent);

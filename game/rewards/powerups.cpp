@@ -14,6 +14,7 @@
 #include "game/board/main_cube.h"
 #include "game/board/main_cube_create.h"
 #include "game/camera/h_gamepad.h"
+#include "game/content/sounds.h"
 #include "game/content/themes.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/names.h"
@@ -95,6 +96,7 @@ void Powerups::UpdateStats() {
 void Powerups::spend(const powerups::Kind& k) {
     ctx->profile.change([&k](model::Profile& p) { return p.grant(k.countKey, -1); });
     UpdateStats();
+    sounds::play(sounds::powerup(static_cast<int>(&k - powerups::kinds().data())));
     AnalyticsEventControl::Raise(k.usedEvent);
 }
 

@@ -13,6 +13,7 @@
 #include "engine/time.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
+#include "game/content/sounds.h"
 #include "game/content/themes.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
@@ -179,6 +180,11 @@ void DiceRollControl::showTaken(int i) {
 void DiceRollControl::faceTouched(int die, int face, bool touching) {
     if (die < 0 || die > 1 || face < 0 || face > 5) return;
     unsigned& t = dice_[static_cast<size_t>(die)].touching;
+    Die& d = dice_[static_cast<size_t>(die)];
+    if (touching && !d.landed && state_ == State::Falling && die == current()) {
+        d.landed = true;
+        sounds::play(sounds::Cue::DiceLand);
+    }
     if (touching)
         t |= 1u << face;
     else
@@ -191,6 +197,7 @@ void DiceRollControl::toss(int i) {
     Die& d = dice_[static_cast<size_t>(i)];
     const dice::Throw t = dice::drawThrow(d.stream, i);
     d.judge.tossed();
+    d.landed = false;
     o->transform().setPosition(t.position);
     o->transform().setRotation(t.rotation);
     if (auto* rb = o->getComponent<engine::Rigidbody>()) {
@@ -246,6 +253,7 @@ void DiceRollControl::award(int i, int face) {
     else
         daily::closeOpenRoll();
     grant(d.prize, d.stream);
+    sounds::play(sounds::prize(d.prize));
     if (auto* panel = part<GotItMenuControl>(gotItMenu)) panel->ShowCurrent(d.prize);
     if (engine::GameObject* p = gotItMenu.get()) p->setActive(true);
     state_ = State::Showing;

@@ -61,6 +61,7 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
         engine::Random stream{1};
         dice::Judge judge;
         unsigned touching = 0;  // faces on the ground, bit per face
+        bool landed = false;    // its landing was heard since the last throw
         std::string prize;      // empty until awarded
         glm::vec3 spinAxis{0, 1, 0};
         float spinRate = 720.0f;  // degrees a second while held

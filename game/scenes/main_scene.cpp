@@ -38,6 +38,7 @@
 #include "game/scenes/leaderboard_menu.h"
 #include "game/scenes/loading_cover.h"
 #include "game/scenes/main_menu.h"
+#include "game/scenes/music_director.h"
 #include "game/scenes/notice_screen.h"
 #include "game/scenes/play_screen.h"
 #include "game/scenes/play_start.h"
@@ -148,7 +149,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
 
     auto& match = script.addComponent<MatchControl>();
     match.lblScore = play.scoreLabel->handle();
-    match.lineDestroySound = sounds::lineCleared();
+    match.clearSounds = {sounds::clear(1), sounds::clear(2), sounds::clear(3)};
     match.cupSounds = {sounds::cup(0), sounds::cup(1)};
     match.cupAnim = templates::scoreCup({sounds::cup(1)});
     match.fingerRotate = play.rotateHint->handle();
@@ -173,6 +174,7 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
     auto& analytics = script.addComponent<AnalyticsEventControl>();
     analytics.ctx = &ctx;
     script.addComponent<game::EventPump>();
+    script.addComponent<MusicDirector>().ctx = &ctx;
     script.addComponent<SceneRequests>();
     listenForTheRun(analytics);
     script.addComponent<GameCenterControl>();

@@ -81,6 +81,7 @@ std::vector<Row> makeRows() {
     r.push_back(stepperRow("Volume", "VOLUME", settings::soundVolume, settings::setSoundVolume));
     r.push_back(
         stepperRow("Effects", "EFFECTS", settings::effectsVolume, settings::setEffectsVolume));
+    r.push_back(stepperRow("Music", "MUSIC", settings::musicVolume, settings::setMusicVolume));
     Row light = switchRow("btnLight", "LIGHT", lightOn, nullptr);
     light.action = &MainButtons::toggleLight;
     r.push_back(std::move(light));

@@ -1,5 +1,5 @@
-// The one-shot mixer, and the audio device as the game meets it: a silent device when there is
-// one, the null backend when there is none.
+// The audio device as the game meets it: a silent device when there is one, the null backend
+// when there is none.
 #include "engine/platform/sdl_audio.h"
 
 #include <gtest/gtest.h>
@@ -13,9 +13,6 @@
 #include "tests/platform/gl_test_support.h"
 
 using namespace engine;
-using engine::platform::addVoice;
-using engine::platform::mixVoices;
-using engine::platform::Voice;
 
 namespace {
 
@@ -25,50 +22,6 @@ ClipRef clip(std::vector<float> samples, int rate = 100, const char* name = "cli
     c->sampleRate = rate;
     c->samples = std::move(samples);
     return c;
-}
-
-TEST(AudioMixer, SumsVoicesAtTheirVolumesAndDropsFinishedOnes) {
-    std::vector<Voice> voices;
-    addVoice(voices, {clip({0.25f, 0.25f, 0.25f, 0.25f}), 1.0f});
-    addVoice(voices, {clip({0.5f, 0.5f}), 0.5f});
-    std::vector<float> out(12, 9.0f);
-    mixVoices(voices, out.data(), 6, 2, 100);  // stereo: each sample on both channels
-    const std::vector<float> want = {0.5f,  0.5f,  0.5f, 0.5f, 0.25f, 0.25f,
-                                     0.25f, 0.25f, 0,    0,    0,     0};
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_FLOAT_EQ(out[i], want[i]) << "sample " << i;
-    EXPECT_TRUE(voices.empty());
-}
-
-TEST(AudioMixer, ClampsLoudSumsAndCarriesOnAcrossCalls) {
-    std::vector<Voice> voices;
-    addVoice(voices, {clip({0.8f, 0.8f, 0.8f, -0.8f, -0.8f, -0.8f}), 1.0f});
-    addVoice(voices, {clip({0.8f, 0.8f, 0.8f, -0.8f, -0.8f, -0.8f}), 1.0f});
-    std::vector<float> first(3), second(3);
-    mixVoices(voices, first.data(), 3, 1, 100);
-    ASSERT_EQ(voices.size(), 2u);
-    mixVoices(voices, second.data(), 3, 1, 100);
-    EXPECT_EQ(first, (std::vector<float>{1.0f, 1.0f, 1.0f}));
-    EXPECT_EQ(second, (std::vector<float>{-1.0f, -1.0f, -1.0f}));
-}
-
-TEST(AudioMixer, ResamplesClipsToTheDeviceRate) {
-    std::vector<Voice> voices;
-    addVoice(voices, {clip({0.0f, 0.2f, 0.4f, 0.6f}, 50), 1.0f});
-    std::vector<float> out(8);
-    mixVoices(voices, out.data(), 8, 1, 100);  // twice the clip's rate: halfway samples between
-    const std::vector<float> want = {0.0f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.0f};
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(out[i], want[i], 1e-6f) << "sample " << i;
-}
-
-TEST(AudioMixer, OldestVoiceGivesWayWhenAllAreBusy) {
-    std::vector<Voice> voices;
-    for (int i = 0; i < 17; ++i)
-        addVoice(voices, {clip({0.1f}, 100, i == 0 ? "first" : "later"), 1.0f});
-    ASSERT_EQ(voices.size(), engine::platform::kMaxVoices);
-    for (const Voice& v : voices) EXPECT_EQ(v.clip->name, "later");
-    addVoice(voices, {clip({}), 1.0f});  // nothing to play: not a voice
-    addVoice(voices, {nullptr, 1.0f});
-    EXPECT_EQ(voices.size(), engine::platform::kMaxVoices);
 }
 
 TEST(AudioDevice, PlaysThroughTheEngineWhenADeviceOpens) {

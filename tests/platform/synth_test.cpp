@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace engine;
 using namespace engine::synth;
@@ -64,6 +65,24 @@ TEST(Synth, PitchIsTheAskedOne) {
     const size_t half = up.samples.size() / 2;
     const int low = zeroCrossings(up, 0, half), high = zeroCrossings(up, half, up.samples.size());
     EXPECT_GT(high, low * 3 / 2);
+}
+
+// A naive square or saw jumps by twice its height at each edge: a click at any pitch.
+TEST(Synth, SquaresAndSawsAreBandLimited) {
+    for (Wave w : {Wave::Square, Wave::Saw})
+        for (float hz : {110.0f, 440.0f, 1760.0f}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(w)) + " at " + std::to_string(hz));
+            const AudioClip c = tone("t", hz, 0.5f, w, {0.001f, 0.0f, 1.0f, 0.001f}, 0.8f);
+            float step = 0.0f, peak = 0.0f;
+            for (size_t i = 1; i < c.samples.size(); ++i) {
+                step = std::max(step, std::abs(c.samples[i] - c.samples[i - 1]));
+                peak = std::max(peak, std::abs(c.samples[i]));
+            }
+            EXPECT_LT(step, 0.25f);
+            EXPECT_GT(peak, 0.4f) << "about as loud as asked";
+            EXPECT_LE(peak, 0.8f);
+            EXPECT_NEAR(zeroCrossings(c, 0, c.samples.size()), hz, hz * 0.02f + 4);
+        }
 }
 
 TEST(Synth, NoiseRepeatsForASeedAndDiffersAcrossSeeds) {

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """The web build's game run headless under node, through the same script interface as the
 desktop's: a game played, saved and quit resumes in the next run, and recorded games that
-restart mid-way give the desktop's dumps exactly.
+restart mid-way give the desktop's dumps exactly, and its sound is the desktop's.
 
     node_test.py [BUILD_DIR]      (default build-web/)
 """
+import array
 import glob
 import json
+import math
 import os
 import subprocess
 import sys
 import tempfile
 import unittest
+import wave
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -122,6 +125,34 @@ class NodeGame(unittest.TestCase):
         self.assertEqual(desktop_record["day"], "2027-01-04")
         self.assertEqual(desktop_record["score"], int(desktop_end["score"]))
         self.assertGreater(len(desktop_record["moves"]), 5)
+
+    def test_its_sound_is_the_desktops(self):
+        """The same seeded run recorded by both: music, a click, a drop, as loud at every moment."""
+        desktop = os.environ.get("ZENTREL_DESKTOP", os.path.join(ROOT, "build", "zentrel"))
+        if not os.access(desktop, os.X_OK):
+            self.skipTest("no desktop build at " + desktop)
+        script = os.path.join(self.tmp.name, "sound.script")
+        with open(script, "w") as f:
+            f.write("until-scene Scene1\nwait 2\nclick btnSettings\nwait 0.5\n"
+                    "click btnSettingsBack\nstart normal\nuntil-built\nwait 1\n")
+        loudness = []
+        for binary, where in ((WRAPPER, self.dir), (desktop, os.path.join(self.tmp.name, "d"))):
+            wav = os.path.join(self.tmp.name, os.path.basename(where) + ".wav")
+            r = subprocess.run([binary, "--headless", "--seed", "5", "--data-dir", where, "--script",
+                                script, "--audio-out", wav], capture_output=True, text=True,
+                               timeout=120)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            with wave.open(wav) as w:
+                a = array.array("h", w.readframes(w.getnframes()))
+            # The left channel's loudness in tenths of a second.
+            tenth = 4410
+            loudness.append([math.sqrt(sum(a[2 * k] ** 2 for k in range(i, i + tenth)) / tenth)
+                             for i in range(0, len(a) // 2 - tenth, tenth)])
+        web, desktop = loudness
+        self.assertEqual(len(web), len(desktop))
+        self.assertGreater(max(desktop), 1000, "the desktop's run has sound")
+        for i, (w, d) in enumerate(zip(web, desktop)):
+            self.assertAlmostEqual(w, d, delta=2 + 0.01 * d, msg=f"at {i / 10:.1f} s")
 
     def test_a_bad_script_line_exits_2_with_its_number(self):
         script = os.path.join(self.tmp.name, "bad.script")

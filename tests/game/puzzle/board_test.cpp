@@ -1,8 +1,10 @@
 // Building, growing and resuming boards, and the plates of colour mode.
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/input.h"
 #include "engine/log.h"
@@ -62,6 +64,16 @@ TEST_F(Board, GrowthCarriesPlacedCubesAcrossByPosition) {
         ASSERT_EQ(c.childCount(), 1u) << k << " holds its carried cube";
         EXPECT_FALSE(cell(k).drawingShown());
     }
+}
+
+// The growth is heard once, as the bigger board starts to build.
+TEST_F(Board, AGrowthHasItsCue) {
+    startGame();
+    h.engine.audio().takePlayed();
+    levelUpTo(4);
+    h.frames(2);
+    const auto played = h.engine.audio().takePlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "growth"), 1);
 }
 
 // A growth shows no half-built grid: the old cells go at once behind one outline of the old

@@ -3,14 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
+#include <vector>
 
 #include "../puzzle/puzzle_fixture.h"
+#include "engine/audio.h"
 #include "engine/clock.h"
 #include "engine/random.h"
 #include "engine/store.h"
 #include "engine/time.h"
 #include "engine/timed_reward.h"
 #include "engine/ui.h"
+#include "game/content/sounds.h"
 #include "game/menus/theme_color_control.h"
 #include "game/rewards/main_singleton.h"
 #include "game/rewards/powerups.h"
@@ -43,6 +47,18 @@ class DiceRollTest : public PuzzleFixture {
     std::string info() { return h.component<engine::Label>("lblInfo").text; }
     std::string caption() { return h.component<engine::Label>("lblRoll").text; }
 };
+
+// A die is heard landing once, however it bounces, and then its prize, by name.
+TEST_F(DiceRollTest, TheLandingAndThePrizeAreHeard) {
+    h.engine.audio().takePlayed();
+    tap();
+    tap();
+    ASSERT_TRUE(untilShowing());
+    std::vector<std::string> played = h.engine.audio().takePlayed();
+    std::erase(played, "button");
+    EXPECT_EQ(played, (std::vector<std::string>{
+                          "diceLand", sounds::cue(sounds::prize(roll().die(0).prize))->name}));
+}
 
 TEST_F(DiceRollTest, TwoTapsDropDieOneAndItsPrizeIsGrantedOnceOnDiskThenDieTwo) {
     // The roll is claimed, and on disk, before a die moves.

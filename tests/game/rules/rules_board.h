@@ -86,7 +86,7 @@ struct RulesBoard {
         label = &engine::createObject("lblScore");
         label->addComponent<engine::Label>();
         match->lblScore = label->handle();
-        match->lineDestroySound = clip("line");
+        match->clearSounds = {clip("line"), clip("lines2"), clip("lines3")};
         const char* slotNames[3] = {names::kSlot1, names::kSlot2, names::kSlot3};
         for (int s = 0; s < 3; ++s) {
             auto& o = engine::createObject(slotNames[s]);

@@ -120,7 +120,7 @@ TEST(Scoring, LevelsRiseAfterEightThenSixteenLinesAndStopAtFive) {
     EXPECT_TRUE(RulesBoard::takeEvents().empty());
 
     b.clearOneLine();
-    EXPECT_TRUE(b.sounds().empty()) << "the level line plays no line sound";
+    EXPECT_EQ(b.sounds(), std::vector<std::string>{"line"}) << "the level line is a clear too";
     EXPECT_EQ(RulesBoard::takeEvents(), Events{"cube_levelup_1"});
     EXPECT_EQ(b.match->linesTowardsLevel(), 0);
     EXPECT_EQ(b.session().size(), 4);
@@ -131,12 +131,12 @@ TEST(Scoring, LevelsRiseAfterEightThenSixteenLinesAndStopAtFive) {
     EXPECT_EQ(b.sounds(), std::vector<std::string>(15, "line"));
     EXPECT_EQ(b.session().size(), 4);
     b.clearOneLine();
-    EXPECT_TRUE(b.sounds().empty());
+    EXPECT_EQ(b.sounds(), std::vector<std::string>{"line"});
     EXPECT_EQ(RulesBoard::takeEvents(), Events{"cube_levelup_2"});
     EXPECT_EQ(b.session().size(), 5);
 
     for (int i = 1; i <= 40; ++i) b.clearOneLine();
-    EXPECT_TRUE(b.sounds().empty()) << "size 5 lines are silent";
+    EXPECT_EQ(b.sounds(), std::vector<std::string>(40, "line")) << "size 5 lines sound too";
     EXPECT_TRUE(RulesBoard::takeEvents().empty());
     EXPECT_EQ(b.session().size(), 5);
 }
@@ -175,4 +175,21 @@ TEST(Scoring, LineSoundNeedsAMainCamera) {
 }
 
 }  // namespace
+// A pass sounds once, by how many lines it cleared together.
+TEST(Scoring, APassSoundsOneCueByItsLines) {
+    const struct {
+        int lines;
+        const char* cue;
+    } cases[] = {{1, "line"}, {2, "lines2"}, {3, "lines3"}};
+    for (const auto& c : cases) {
+        RulesBoard b;
+        b.build(3);
+        b.sounds();
+        // The first lines along Z, side by side.
+        for (int k = 0; k < 3 * c.lines; ++k) b.place(k);
+        b.pass();
+        EXPECT_EQ(b.sounds(), std::vector<std::string>{c.cue}) << c.lines << " lines";
+    }
+}
+
 }  // namespace rules_test
