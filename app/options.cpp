@@ -40,7 +40,7 @@ constexpr struct {
     {"-h", &Options::help},
 };
 
-// The options that name a file or folder, and the error when the name is empty.
+// The options that name a file, a folder or a language, and the error when the name is empty.
 constexpr struct {
     const char* name;
     std::optional<std::string> Options::*file;
@@ -50,6 +50,7 @@ constexpr struct {
     {"--replay", &Options::replay, "--replay needs a recorded game's file, not \"\""},
     {"--data-dir", &Options::dataDir, "--data-dir needs a folder, not \"\""},
     {"--screenshot", &Options::screenshot, "--screenshot needs a file name, not \"\""},
+    {"--lang", &Options::lang, "--lang needs a language code (de, pt_BR, en-XA...), not \"\""},
 };
 
 using Value = std::function<const char*(const char*)>;
@@ -185,6 +186,9 @@ const char* usageText() {
            "  --size WxH          window size in pixels (default 1080x1920 headless, 540x960 "
            "windowed)\n"
            "  --screenshot FILE   write the last frame as a PNG when the run ends\n"
+           "  --lang CODE         speak this language (de, fr, pt_BR...; en-XA: longer, "
+           "accented)\n"
+           "                      (default the system's; English headless or with a script)\n"
            "  --frame-stats       print frame-time percentiles at exit\n"
            "  --dev               developer keys: G ends the game, R restarts the scene\n"
            "  --icon SIZE FILE    draw the game's icon, SIZE pixels square, into FILE (PNG)\n"

@@ -22,6 +22,7 @@ struct Options {
     int width = 1080, height = 1920;
     bool sizeGiven = false;
     std::optional<std::string> screenshot;
+    std::optional<std::string> lang;  // a catalog's code, en or en-XA
     bool frameStats = false;
     bool dev = false;  // developer keys: G ends the game, R restarts the scene
     // Draws the game's icon, size x size pixels, into a PNG file and exits.

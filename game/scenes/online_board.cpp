@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/i18n.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/profile_store.h"
 #include "game/model/daily.h"
@@ -25,7 +26,7 @@ void setText(engine::GameObject& root, const std::string& name, const std::strin
 
 std::string board(const online::Shown& s) {
     return s.day ? model::dayText(*s.day)
-                 : std::string(s.mode == model::Mode::Colour ? "Rubic" : "all time");
+                 : std::string(s.mode == model::Mode::Colour ? N_("Rubic") : "all time");
 }
 
 // Redraws the panel whenever what it shows changed; the panel itself is this object.
@@ -60,23 +61,23 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
                 return;
             case online::Shown::Asking:
                 // Three short lines: a label does not wrap.
-                setText(*p, "lblOnlineHead", "Send your scores to");
+                setText(*p, "lblOnlineHead", N_("Send your scores to"));
                 setText(*p, "lblOnlineBoard", online::serverAddress());
                 setText(*p, "lblOnlineRow1", "as \"" + online::playerName() + "\"?");
                 for (int i = 1; i < kRows; ++i)
                     setText(*p, "lblOnlineRow" + std::to_string(i + 1), "");
                 return;
             case online::Shown::Sending:
-                head = "Sending your game...";
+                head = N_("Sending your game...");
                 break;
             case online::Shown::Ranked:
                 head = "#" + std::to_string(s.rank) + (s.day ? " today" : " of " + board(s));
                 break;
             case online::Shown::Waiting:
-                head = "No answer: your score goes later";
+                head = N_("No answer: your score goes later");
                 break;
             case online::Shown::Refused:
-                head = "Not ranked:";
+                head = N_("Not ranked:");
                 break;
         }
         setText(*p, "lblOnlineHead", head);
@@ -102,14 +103,14 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
     void drawOwnDays(engine::GameObject& p, const game::DailyGame& daily) {
         const std::vector<model::DailyResult> best =
             model::DailyHistory::parse(drawnDays_).bestFirst();
-        std::string head = daily.scored ? "Your days" : "Practice: not one of your days";
+        std::string head = daily.scored ? N_("Your days") : N_("Practice: not one of your days");
         for (size_t i = 0; daily.scored && i < best.size(); ++i)
             if (best[i].day == daily.day)
-                head = best.size() == 1 ? "Your first day"
+                head = best.size() == 1 ? N_("Your first day")
                                         : "#" + std::to_string(i + 1) + " of your " +
                                               std::to_string(best.size()) + " days";
         setText(p, "lblOnlineHead", head);
-        setText(p, "lblOnlineBoard", best.empty() ? "" : "YOUR BEST DAYS");
+        setText(p, "lblOnlineBoard", best.empty() ? "" : N_("YOUR BEST DAYS"));
         for (int i = 0; i < kRows; ++i) {
             std::string row;
             if (size_t(i) < best.size()) {
@@ -136,10 +137,10 @@ void build(engine::GameObject& over) {
               40, false, 24)
             .width = 840;
     engine::GameObject& q = uiObject("GAMEOVER_online_question", &p, {0, 0});
-    bind(menuButton("btnOnlineYes", &q, {-200, 100}, {340, 130}, {0.55f, 0.85f, 0.6f, 1}, "YES", 56,
+    bind(menuButton("btnOnlineYes", &q, {-200, 100}, {340, 130}, {0.55f, 0.85f, 0.6f, 1}, N_("YES"), 56,
                     25),
          [](MainButtons&) { online::answer(true); });
-    bind(menuButton("btnOnlineNo", &q, {200, 100}, {340, 130}, {1, 1, 1, 0.85f}, "NO", 56, 25),
+    bind(menuButton("btnOnlineNo", &q, {200, 100}, {340, 130}, {1, 1, 1, 0.85f}, N_("NO"), 56, 25),
          [](MainButtons&) { online::answer(false); });
     auto& why = label(uiObject("lblOnlineWhy", &q, {0, -80}), "", 34, false, 24);
     why.width = 840;
