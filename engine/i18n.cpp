@@ -293,9 +293,16 @@ std::string pseudo(std::string_view english) {
     }
     if (letters == 0) return out;
     // 40 % longer, in the case of the text, so a capitals label stays one.
-    const bool upper =
-        std::any_of(english.begin(), english.end(), [](char c) { return c >= 'A' && c <= 'Z'; }) &&
-        std::none_of(english.begin(), english.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    bool anyUpper = false, anyLower = false;
+    for (size_t k = 0; k < english.size(); ++k) {
+        if (english[k] == '%') {
+            ++k;  // a placeholder's letter is no case
+            continue;
+        }
+        anyUpper = anyUpper || (english[k] >= 'A' && english[k] <= 'Z');
+        anyLower = anyLower || (english[k] >= 'a' && english[k] <= 'z');
+    }
+    const bool upper = anyUpper && !anyLower;
     const size_t extra = std::max<size_t>(1, (english.size() * 2 + 4) / 5);
     static const char* const pad = "ŁÖŘÉM ĮPŠÜM ĐÖŁÖŘ ŠÎŤ ÅMÉŤ ";
     static const char* const padLower = "łöřém ĩpšüm đöłöř šîť åméť ";
@@ -320,7 +327,6 @@ namespace {
 struct State {
     std::string code = "en";
     std::unique_ptr<Catalog> catalog;  // null for English and the pseudo-language
-    std::unique_ptr<Catalog> ids;      // any catalog, for the pseudo-language's msgids
     uint64_t generation = 0;
 };
 State& state() {
@@ -408,11 +414,6 @@ bool setLanguage(std::string_view code) {
             known = false;
         }
     }
-    if (found == kPseudo && !s.ids && !builtInCatalogs().empty()) {
-        const BuiltIn& b = builtInCatalogs().front();
-        s.ids = std::make_unique<Catalog>();
-        s.ids->load({reinterpret_cast<const char*>(b.data), b.size});
-    }
     s.code = found;
     ++s.generation;
     return known;
@@ -430,10 +431,9 @@ std::string tr(std::string_view english) {
     const State& s = state();
     if (s.catalog) {
         if (const std::string* t = s.catalog->find(english)) return *t;
-    } else if (s.code == kPseudo && s.ids &&
-               std::binary_search(
-                   s.ids->ids().begin(), s.ids->ids().end(), english,
-                   [](auto a, auto b) { return std::string_view(a) < std::string_view(b); })) {
+    } else if (s.code == kPseudo &&
+               !(english.size() > 1 && english.front() == '[' && english.back() == ']')) {
+        // Any text but one made of pseudo parts already: a label shows what tr() gave.
         return pseudo(english);
     }
     return std::string(english);

@@ -93,7 +93,8 @@ FittedText fitLabel(const Label& label, const TextMeasure& m, float textScale) {
         if (w <= box) return finish(given, at, w);
         const Set s = wrap(given, box, at, label.bold, m);
         const float tall = m.lineHeight(at, label.bold) * static_cast<float>(s.lines.size());
-        if (s.lines.size() > given.size() && s.width <= box && tall <= boxHeight)
+        // A tenth over the box still stays clear of its neighbours: boxes are set with room.
+        if (s.lines.size() > given.size() && s.width <= box && tall <= boxHeight * 1.1f)
             return finish(s.lines, at, s.width);
         if (at <= floor) return finish(given, at, w);
     }

@@ -20,7 +20,7 @@ class TextMeasure {
 };
 
 // Text is never set smaller than this part of its label's size.
-inline constexpr float kSmallestTextPart = 0.6f;
+inline constexpr float kSmallestTextPart = 0.5f;
 
 struct FittedText {
     std::string text;  // what is drawn, with the line breaks of any wrapping
