@@ -258,7 +258,9 @@ TEST(FitLabel, WideTextIsSetSmallerThenWrappedWhereTheBoxAllowsAndOverflowIsTold
         if (c.fits) {
             EXPECT_LE(f.width, c.width + 0.5f) << c.text;
             // A player's larger text may stand taller than the box; the label's own size not.
-            if (c.textScale == 1) EXPECT_LE(f.height, c.height * 1.1f + 1e-3f) << c.text;
+            if (c.textScale == 1) {
+                EXPECT_LE(f.height, c.height * 1.1f + 1e-3f) << c.text;
+            }
         }
         EXPECT_GE(f.size, 10 * engine::kSmallestTextPart - 1e-4f) << c.text;
     }
