@@ -57,7 +57,8 @@ void MainCubeCreate::start() {
     }
     if (!b.warning.empty()) engine::log(b.warning);
     if (b.setAside)
-        game::savedGameNotice() = N_("Your saved game was damaged and set aside. A new game started.");
+        game::savedGameNotice() =
+            N_("Your saved game was damaged and set aside. A new game started.");
     if (b.offersDealtAnew)
         game::savedGameNotice() =
             N_("Your saved shapes were damaged. Your board is kept, with new shapes.");

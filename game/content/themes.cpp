@@ -1,4 +1,5 @@
 #include "game/content/themes.h"
+
 #include "engine/i18n.h"
 
 namespace themes {

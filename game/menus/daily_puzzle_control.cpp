@@ -44,8 +44,9 @@ void DailyPuzzleControl::update() {
         if (playing && bar->activeSelf()) bar->setActive(false);
     std::string tag;
     if (playing && !ctx->session.gameover)
-        tag = engine::i18n::format(daily->scored ? engine::i18n::tr(N_("DAILY %s"))
-                                                 : engine::i18n::tr(N_("DAILY %s - PRACTICE, NOT SCORED")),
+        tag = engine::i18n::format(daily->scored
+                                       ? engine::i18n::tr(N_("DAILY %s"))
+                                       : engine::i18n::tr(N_("DAILY %s - PRACTICE, NOT SCORED")),
                                    model::dayText(daily->day));
     setText(lblDailyTag_, tag);
     std::string line;

@@ -357,7 +357,8 @@ void AndroidHandleControl::back() {
     if (dialog && !dialog->activeInHierarchy()) {
         if (engine::GameObject* t = backMenuTitle.get())
             if (auto* l = t->getComponent<engine::Label>())
-                l->text = MainCubeCreate::gameStarted ? N_("Leave this game?") : N_("Quit Zentrel?");
+                l->text =
+                    MainCubeCreate::gameStarted ? N_("Leave this game?") : N_("Quit Zentrel?");
         dialog->setActive(true);
         return;
     }

@@ -76,7 +76,8 @@ void LabelColorControl::awake() {
 void BuyButtonControl::awake() {
     if (engine::GameObject* o = lblPrice.get())
         if (auto* l = o->getComponent<engine::Label>())
-            l->text = themeNumber == ThemeColorControl::appliedNumber() ? N_("In use") : N_("Select");
+            l->text =
+                themeNumber == ThemeColorControl::appliedNumber() ? N_("In use") : N_("Select");
 }
 
 void BuyButtonControl::onClick() {

@@ -83,7 +83,8 @@ void MatchControl::showTopBarNumbers() {
     // Several themes draw this icon as a second trophy, so the words say what the number counts.
     if (engine::GameObject* o = lblLinesTop.get())
         if (auto* l = o->getComponent<engine::Label>())
-            l->text = left > 0 ? engine::i18n::plural("%d TO GROW", "%d TO GROW", left) : N_("MAX SIZE");
+            l->text =
+                left > 0 ? engine::i18n::plural("%d TO GROW", "%d TO GROW", left) : N_("MAX SIZE");
 }
 
 void MatchControl::update() {

@@ -1,8 +1,9 @@
 #include "game/roll/dice.h"
-#include "engine/i18n.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/i18n.h"
 
 namespace dice {
 

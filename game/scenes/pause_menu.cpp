@@ -26,8 +26,8 @@ engine::GameObject& build(engine::GameObject& root) {
                      AnalyticsEventControl::Raise("button_settings_clicked");
                      settings_menu::open(b.gameObject().parent());
                  });
-    engine::GameObject& leave =
-        menuButton("btnMainMenu", &p, {0, -180}, {600, 120}, {1, 1, 1, 0.6f}, N_("END GAME"), 56, 25);
+    engine::GameObject& leave = menuButton("btnMainMenu", &p, {0, -180}, {600, 120},
+                                           {1, 1, 1, 0.6f}, N_("END GAME"), 56, 25);
     bind(leave, &MainButtons::mainMenu).loadingAdScreen =
         engine::Engine::current().findIncludingInactive("LOADING")
             ? engine::Engine::current().findIncludingInactive("LOADING")->handle()

@@ -115,8 +115,9 @@ void addStoreNotice(engine::GameObject& gameplay) {
 
 void addColourHelpOffer(engine::GameObject& gameplay) {
     // Colour help is offered at the start of a colour game until the player answers.
-    engine::GameObject& offer = menuButton("btnColourHelpOffer", &gameplay, {0, 565}, {900, 110},
-                                           {1, 1, 1, 0.9f}, N_("COLOUR HELP? TAP FOR SYMBOLS"), 44, 8);
+    engine::GameObject& offer =
+        menuButton("btnColourHelpOffer", &gameplay, {0, 565}, {900, 110}, {1, 1, 1, 0.9f},
+                   N_("COLOUR HELP? TAP FOR SYMBOLS"), 44, 8);
     bind(offer, [](MainButtons& b) {
         settings::setColourHelp(true);
         settings::setColourHelpOffered();

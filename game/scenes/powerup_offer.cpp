@@ -16,8 +16,8 @@ engine::GameObject& build(engine::GameObject& uiRoot, const std::vector<glm::vec
     sprite(icon, "Powerup-Destroy", 130, 130, 23).raycastTarget = false;
     auto& d = label(uiObject("lblBuyPowerupDescription", &buy, {0, 105}), "", 50, true, 22);
     d.width = 820;
-    auto& t =
-        label(uiObject("lblBuyPower", &buy, {0, 35}), N_("Watch a video to win one"), 40, false, 22);
+    auto& t = label(uiObject("lblBuyPower", &buy, {0, 35}), N_("Watch a video to win one"), 40,
+                    false, 22);
     t.color = {1, 1, 1, 0.85f};
     dialogButton("btnWatchAndWin", buy, -50, {640, 130}, theme[3], N_("WATCH & WIN"), 58,
                  &MainButtons::watchAndWin);

@@ -27,8 +27,8 @@ void build(engine::GameObject& uiRoot) {
     }
     engine::GameObject& seconds = uiObject("lblVideoSeconds", &video, {0, 40});
     label(seconds, "15", 150, true, 22);
-    dialogButton("btnSkipVideo", video, -240, {560, 120}, {1, 1, 1, 0.85f}, N_("SKIP (NO REWARD)"), 44,
-                 [](MainButtons&) { engine::Engine::current().videoAds().skip(); });
+    dialogButton("btnSkipVideo", video, -240, {560, 120}, {1, 1, 1, 0.85f}, N_("SKIP (NO REWARD)"),
+                 44, [](MainButtons&) { engine::Engine::current().videoAds().skip(); });
     auto& watcher = engine::createObject("VideoWatcher").addComponent<SimulatedVideoScreen>();
     watcher.screen = video.handle();
     watcher.seconds = seconds.handle();
