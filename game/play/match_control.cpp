@@ -78,8 +78,9 @@ void MatchControl::showTopBarNumbers() {
     const model::Session& s = ctx->session;
     // At the last size there is no next growth to count down to.
     const int left = s.size() >= 5 ? 0 : std::max(0, s.neededLineForNextLevel - s.successCounter);
-    if (left == linesShown_) return;
+    if (left == linesShown_ && linesLanguage_ == engine::i18n::generation()) return;
     linesShown_ = left;
+    linesLanguage_ = engine::i18n::generation();
     // Several themes draw this icon as a second trophy, so the words say what the number counts.
     if (engine::GameObject* o = lblLinesTop.get())
         if (auto* l = o->getComponent<engine::Label>())

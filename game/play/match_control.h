@@ -3,6 +3,7 @@
 // later on the board as it then stands, and fills the game-over screen.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -73,4 +74,5 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     float temptempScoreRubic = 0.0f;
     float bestAtStart_ = 0.0f;
     int linesShown_ = -1;
+    uint64_t linesLanguage_ = 0;  // the language the count was written in
 };
