@@ -166,8 +166,19 @@ class ChoosingTheLanguage(unittest.TestCase):
         self.assertEqual(german["lblbtnSettingsBack"], "ZURÜCK")
         self.assertEqual(dumps[-1]["prefs"].get("language"), LANGUAGES[0])
         # The next scripted run on the same store is English still; --lang is the way in.
+        # (A game in play, below, is switched the same way.)
         again, _, _ = run("until-scene Scene1 30\ntexts menu\nquit", data=data)
         self.assertEqual(again["menu"]["language"], "en")
+
+    def test_a_game_in_play_speaks_the_new_language_when_it_resumes(self):
+        script = ("until-scene Scene1 30\nstart normal\nuntil-built\nframes 5\ntexts before\n"
+                  "click btnPause\nframes 5\nclick btnPauseSettings\nframes 5\n"
+                  "click btnLanguage\nclick btnLanguage\nframes 2\nclick btnSettingsBack\n"
+                  "frames 5\nclick btnPlayP\nframes 5\ntexts after\nquit")
+        reports, _, _ = run(script)
+        self.assertEqual(shown(reports["before"])["lblLinesTop"], "8 TO GROW")
+        self.assertEqual(reports["after"]["language"], LANGUAGES[0])
+        self.assertEqual(shown(reports["after"])["lblLinesTop"], "NOCH 8 REIHEN")
 
 
 if __name__ == "__main__":
