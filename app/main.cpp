@@ -35,6 +35,7 @@
 #include "engine/data_lock.h"
 #include "engine/engine.h"
 #include "engine/http.h"
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/mixer.h"
 #include "engine/platform/gl_renderer.h"
@@ -52,6 +53,7 @@
 #include "game/core/game_record_keeper.h"
 #include "game/core/names.h"
 #include "game/core/profile_store.h"
+#include "game/core/settings.h"
 #include "game/core/version.h"
 #include "game/pieces/main_control.h"
 #include "game/reports/analytics_sink.h"
@@ -432,6 +434,16 @@ std::optional<int> openWindow(engine::platform::SdlPlatform& window, engine::Eng
     return std::nullopt;
 }
 
+// A headless or scripted run speaks English unless told otherwise, so what it dumps never
+// depends on the machine's locale; a window speaks the player's stored choice, else the system's.
+void chooseLanguage(const Options& o) {
+    const bool fixed = o.lang || o.headless || o.script;
+    settings::setLanguageFixedByRun(fixed);
+    engine::i18n::setLanguage(o.lang  ? *o.lang
+                              : fixed ? std::string("en")
+                                      : engine::i18n::bestMatch(engine::i18n::systemLanguages()));
+}
+
 // The links and videos of this run: what a script or a test asks for, else the desktop's.
 void chooseServices(engine::Engine& engine, const Options& o) {
     // Test-only: every link fails to open, as on a desktop without a browser.
@@ -759,6 +771,7 @@ int main(int argc, char** argv) {
     const bool fixedTime = (o.headless || o.script || o.dtGiven) && !o.replay;
     const engine::EngineConfig cfg = engineConfig(o, fixedTime);
     engine::Engine engine(cfg);
+    chooseLanguage(o);
     // Timed rewards follow the frames' own time wherever a run must replay the same: a fixed
     // frame time gives the engine that clock already, a replay's own frame times do not.
     if (o.replay) engine.setClock(std::make_unique<engine::ScriptedClock>());

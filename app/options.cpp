@@ -40,7 +40,7 @@ constexpr struct {
     {"-h", &Options::help},
 };
 
-// The options that name a file or folder, and the error when the name is empty.
+// The options that name a file, a folder or a language, and the error when the name is empty.
 constexpr struct {
     const char* name;
     std::optional<std::string> Options::*file;
@@ -51,6 +51,7 @@ constexpr struct {
     {"--data-dir", &Options::dataDir, "--data-dir needs a folder, not \"\""},
     {"--screenshot", &Options::screenshot, "--screenshot needs a file name, not \"\""},
     {"--audio-out", &Options::audioOut, "--audio-out needs a file name, not \"\""},
+    {"--lang", &Options::lang, "--lang needs a language code (de, pt_BR, en-XA...), not \"\""},
 };
 
 using Value = std::function<const char*(const char*)>;
@@ -188,6 +189,9 @@ const char* usageText() {
            "  --screenshot FILE   write the last frame as a PNG when the run ends\n"
            "  --audio-out FILE    write the sound of a headless or scripted run, in game time,\n"
            "                      as a 16-bit stereo WAV file\n"
+           "  --lang CODE         speak this language (de, fr, pt_BR...; en-XA: longer, "
+           "accented)\n"
+           "                      (default the system's; English headless or with a script)\n"
            "  --frame-stats       print frame-time percentiles at exit\n"
            "  --dev               developer keys: G ends the game, R restarts the scene\n"
            "  --icon SIZE FILE    draw the game's icon, SIZE pixels square, into FILE (PNG)\n"

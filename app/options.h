@@ -24,6 +24,7 @@ struct Options {
     std::optional<std::string> screenshot;
     // A headless or scripted run writes its sound here, mixed in game time (16-bit stereo WAV).
     std::optional<std::string> audioOut;
+    std::optional<std::string> lang;  // a catalog's code, en or en-XA
     bool frameStats = false;
     bool dev = false;  // developer keys: G ends the game, R restarts the scene
     // Draws the game's icon, size x size pixels, into a PNG file and exits.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/state_dump.h"
+#include "app/text_report.h"
 #include "engine/clock.h"
 #include "engine/engine.h"
 #include "engine/http.h"
@@ -231,6 +232,7 @@ const ScriptRunner::Command ScriptRunner::kCommands[] = {
     {"quit", 0, 0, "quit takes nothing", &ScriptRunner::stop},
     {"kill", 0, 0, "kill takes nothing", &ScriptRunner::stop},
     {"dump", 0, 0, "dump takes nothing", &ScriptRunner::dump},
+    {"texts", 0, 0, "texts takes nothing", &ScriptRunner::texts},
     {"screenshot", 1, 1, "screenshot needs a file name", &ScriptRunner::screenshot},
 };
 
@@ -646,6 +648,11 @@ bool ScriptRunner::stop(const Words& w, const std::string&) {
 
 bool ScriptRunner::dump(const Words&, const std::string&) {
     out_ << dumpState() << std::endl;  // endl flushes: a driving program reads it at once
+    return true;
+}
+
+bool ScriptRunner::texts(const Words&, const std::string&) {
+    out_ << textReport() << std::endl;
     return true;
 }
 

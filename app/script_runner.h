@@ -79,6 +79,7 @@ class ScriptRunner {
     bool pause(const Words& w, const std::string& line);
     bool stop(const Words& w, const std::string& line);
     bool dump(const Words& w, const std::string& line);
+    bool texts(const Words& w, const std::string& line);
     bool screenshot(const Words& w, const std::string& line);
 
     Host host_;

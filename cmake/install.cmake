@@ -54,7 +54,18 @@ configure_file(${CMAKE_SOURCE_DIR}/debian/changelog ${gen}/changelog COPYONLY)
 # compressed without a time stamp so that a rebuild gives the same bytes.
 configure_file(${CMAKE_SOURCE_DIR}/data/zentrel.6 ${gen}/zentrel.6 @ONLY)
 set(metainfo games.zentrel.Zentrel.metainfo.xml)  # named after the component's id
-configure_file(${CMAKE_SOURCE_DIR}/data/${metainfo} ${gen}/${metainfo} @ONLY)
+configure_file(${CMAKE_SOURCE_DIR}/data/${metainfo} ${gen}/${metainfo}.in @ONLY)
+# The desktop entry and the metainfo as installed: each language's texts from po/ beside the
+# English.
+add_custom_command(OUTPUT ${gen}/${metainfo}
+  COMMAND ${MSGFMT} --xml --template ${gen}/${metainfo}.in -d ${CMAKE_SOURCE_DIR}/po
+          -o ${gen}/${metainfo}
+  DEPENDS ${gen}/${metainfo}.in ${CMAKE_SOURCE_DIR}/po/LINGUAS ${ZENTREL_PO_FILES} VERBATIM)
+add_custom_command(OUTPUT ${gen}/zentrel.desktop
+  COMMAND ${MSGFMT} --desktop --template ${CMAKE_SOURCE_DIR}/data/zentrel.desktop
+          -d ${CMAKE_SOURCE_DIR}/po -o ${gen}/zentrel.desktop
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/zentrel.desktop ${CMAKE_SOURCE_DIR}/po/LINGUAS
+          ${ZENTREL_PO_FILES} VERBATIM)
 foreach(doc zentrel.6 changelog)
   add_custom_command(OUTPUT ${gen}/${doc}.gz
     COMMAND ${GZIP_EXECUTABLE} -n -9 -c ${gen}/${doc} > ${gen}/${doc}.gz
@@ -73,10 +84,11 @@ foreach(size IN LISTS ZENTREL_ICON_SIZES)
   list(APPEND icons ${png})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-add_custom_target(zentrel_install_files ALL DEPENDS ${gzipped} ${icons})
+add_custom_target(zentrel_install_files ALL DEPENDS ${gzipped} ${icons} ${gen}/${metainfo}
+                                                  ${gen}/zentrel.desktop)
 
 install(TARGETS zentrel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${CMAKE_SOURCE_DIR}/data/zentrel.desktop
+install(FILES ${gen}/zentrel.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${gen}/${metainfo} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${gen}/zentrel.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

@@ -18,11 +18,12 @@ set(icon_glyphs ${font_dir}/icons.txt)
 file(GLOB_RECURSE glyph_sources CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/game/*.cpp ${CMAKE_SOURCE_DIR}/game/*.h
   ${CMAKE_SOURCE_DIR}/engine/*.cpp ${CMAKE_SOURCE_DIR}/engine/*.h
-  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h)
+  ${CMAKE_SOURCE_DIR}/app/*.cpp ${CMAKE_SOURCE_DIR}/app/*.h ${CMAKE_SOURCE_DIR}/po/*.po)
 add_custom_command(OUTPUT ${text_glyphs} ${icon_glyphs}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${font_dir}
   COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/web/glyphs.py ${text_glyphs} ${icon_glyphs}
           ${CMAKE_SOURCE_DIR}/game ${CMAKE_SOURCE_DIR}/engine ${CMAKE_SOURCE_DIR}/app
+          ${CMAKE_SOURCE_DIR}/po
   DEPENDS ${CMAKE_SOURCE_DIR}/web/glyphs.py ${glyph_sources}
   COMMENT "Listing the characters the game draws")
 

@@ -3,7 +3,7 @@
 
     glyphs.py TEXT_OUT ICONS_OUT SOURCE_DIR...
 
-Text: every character a string of the game's sources can hold, and whole blocks for the
+Text: every character a string of the game's sources and catalogs (po/*.po) can hold, and whole blocks for the
 languages the game is to speak (Latin-1, Latin Extended-A, Cyrillic, their punctuation and
 currency signs), so a new translation never meets a glyph the download left out.
 Icons: every Material Icons codepoint the sources name (0xE000 to 0xF8FF).
@@ -55,7 +55,7 @@ def scan(dirs):
     for top in dirs:
         for root, _, files in os.walk(top):
             for name in files:
-                if not name.endswith(('.cpp', '.h', '.json', '.txt')):
+                if not name.endswith(('.cpp', '.h', '.json', '.txt', '.po')):
                     continue
                 with open(os.path.join(root, name), encoding='utf-8', errors='replace') as f:
                     source = f.read()

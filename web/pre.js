@@ -40,6 +40,19 @@ Module.preRun.push(function () {
     FS.mount(NODEFS, { root: '/' }, '/host');
     return;
   }
+  // The browser's languages, best first, in the form the desktop's LANGUAGE takes ("pt_BR:de").
+  try {
+    var langs = (navigator.languages && navigator.languages.length ? navigator.languages
+                                                                    : [navigator.language || ''])
+                    .filter(function (l) { return !!l; })
+                    .map(function (l) { return String(l).replace(/-/g, '_'); });
+    if (langs.length) {
+      ENV.LANGUAGE = langs.join(':');
+      ENV.LANG = langs[0] + '.UTF-8';
+    }
+  } catch (e) {
+    // No navigator: the game speaks English.
+  }
   // Where the game keeps its store (the default data folder under emscripten's $HOME), backed
   // by IndexedDB: filled from it before main, copied back after every save.
   var dir = '/home/web_user/.local/share/zentrel';

@@ -77,16 +77,29 @@ char32_t decodeUtf8(std::string_view s, size_t& i) {
 }
 
 int FontAtlas::glyphIndex(char32_t cp) {
-    if (cp >= 32 && cp <= 126) return static_cast<int>(cp - 32);
-    if (cp >= 160 && cp <= 255) return static_cast<int>(95 + cp - 160);
+    int base = 0;
+    for (const GlyphRange& r : kGlyphRanges) {
+        if (cp >= r.first && cp < r.first + static_cast<char32_t>(r.count))
+            return base + static_cast<int>(cp - r.first);
+        base += r.count;
+    }
     return '?' - 32;
 }
 
-namespace {
-char32_t codepointOf(int index) {
-    return index < 95 ? static_cast<char32_t>(32 + index) : static_cast<char32_t>(160 + index - 95);
+float FontAtlas::Face::kernOf(int a, int b) const {
+    const uint32_t key = static_cast<uint32_t>(a) * kGlyphs + static_cast<uint32_t>(b);
+    const auto it = std::lower_bound(kern.begin(), kern.end(), key,
+                                     [](const auto& e, uint32_t k) { return e.first < k; });
+    return it != kern.end() && it->first == key ? it->second : 0.0f;
 }
-}  // namespace
+
+char32_t FontAtlas::codepointOf(int index) {
+    for (const GlyphRange& r : kGlyphRanges) {
+        if (index < r.count) return r.first + static_cast<char32_t>(index);
+        index -= r.count;
+    }
+    return '?';
+}
 
 struct FontAtlas::Baking {
     std::vector<uint8_t> data[2];
@@ -120,7 +133,7 @@ struct FontAtlas::Baking {
     // Kerning, by our glyph indices, from the font's pair table.
     void readKerning(Face& face, int f) const {
         const float em = stbtt_ScaleForMappingEmToPixels(&info[f], 1.0f);
-        face.kern.assign(static_cast<size_t>(kGlyphs) * kGlyphs, 0.0f);
+        face.kern.clear();
         std::vector<int> byGlyphId;
         for (int g = 0; g < kGlyphs; ++g) {
             const int id = stbtt_FindGlyphIndex(&info[f], static_cast<int>(codepointOf(g)));
@@ -138,10 +151,16 @@ struct FontAtlas::Baking {
                 continue;
             const int a = byGlyphId[static_cast<size_t>(g1)],
                       b = byGlyphId[static_cast<size_t>(g2)];
-            if (a >= 0 && b >= 0)
-                face.kern[static_cast<size_t>(a) * kGlyphs + static_cast<size_t>(b)] =
-                    static_cast<float>(k.advance) * em;
+            if (a >= 0 && b >= 0 && k.advance != 0)
+                face.kern.emplace_back(
+                    static_cast<uint32_t>(a) * kGlyphs + static_cast<uint32_t>(b),
+                    static_cast<float>(k.advance) * em);
         }
+        std::sort(face.kern.begin(), face.kern.end());
+        face.kern.erase(
+            std::unique(face.kern.begin(), face.kern.end(),
+                        [](const auto& x, const auto& y) { return x.first == y.first; }),
+            face.kern.end());
     }
 };
 
@@ -155,16 +174,18 @@ FontAtlas::Packing FontAtlas::pack(int size, Baking& b) {
         for (size_t s = 0; s < kBakeSizes.size() && ok; ++s) {
             // Small text gains most from horizontal oversampling.
             stbtt_PackSetOversampling(&pc, kBakeSizes[s] < 40.0f ? 2 : 1, 1);
-            stbtt_pack_range ranges[2] = {};
-            ranges[0].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
-            ranges[0].first_unicode_codepoint_in_range = 32;
-            ranges[0].num_chars = 95;
-            ranges[0].chardata_for_range = b.packed[f][s].data();
-            ranges[1].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
-            ranges[1].first_unicode_codepoint_in_range = 160;
-            ranges[1].num_chars = 96;
-            ranges[1].chardata_for_range = b.packed[f][s].data() + 95;
-            ok = stbtt_PackFontRanges(&pc, b.data[f].data(), 0, ranges, 2) != 0;
+            std::array<stbtt_pack_range, kGlyphRanges.size()> ranges{};
+            int base = 0;
+            for (size_t r = 0; r < kGlyphRanges.size(); ++r) {
+                ranges[r].font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
+                ranges[r].first_unicode_codepoint_in_range =
+                    static_cast<int>(kGlyphRanges[r].first);
+                ranges[r].num_chars = kGlyphRanges[r].count;
+                ranges[r].chardata_for_range = b.packed[f][s].data() + base;
+                base += kGlyphRanges[r].count;
+            }
+            ok = stbtt_PackFontRanges(&pc, b.data[f].data(), 0, ranges.data(),
+                                      static_cast<int>(ranges.size())) != 0;
         }
     stbtt_PackEnd(&pc);
     return ok ? Packing::Fits : Packing::TooSmall;
@@ -239,13 +260,16 @@ float FontAtlas::textWidth(std::string_view text, float fontSize, bool bold) con
         float w = 0.0f;
         for (size_t k = 0; k < line.size(); ++k) {
             w += fc.glyphs.back()[static_cast<size_t>(line[k])].advance;
-            if (k + 1 < line.size())
-                w += fc.kern[static_cast<size_t>(line[k]) * kGlyphs +
-                             static_cast<size_t>(line[k + 1])];
+            if (k + 1 < line.size()) w += fc.kernOf(line[k], line[k + 1]);
         }
         widest = std::max(widest, w);
     }
     return widest * fontSize;
+}
+
+float FontAtlas::lineHeight(float fontSize, bool bold) const {
+    const Face& fc = face(bold);
+    return (fc.ascent - fc.descent + fc.lineGap) * fontSize;
 }
 
 void FontAtlas::layout(std::string_view text, float fontSize, bool bold, Label::Align align,
@@ -265,9 +289,7 @@ void FontAtlas::layout(std::string_view text, float fontSize, bool bold, Label::
         float width = 0.0f;
         for (size_t k = 0; k < line.size(); ++k) {
             width += glyphs[static_cast<size_t>(line[k])].advance;
-            if (k + 1 < line.size())
-                width += fc.kern[static_cast<size_t>(line[k]) * kGlyphs +
-                                 static_cast<size_t>(line[k + 1])];
+            if (k + 1 < line.size()) width += fc.kernOf(line[k], line[k + 1]);
         }
         width *= fontSize;
         float pen = align == Label::Align::Left    ? -boxWidth * 0.5f
@@ -287,10 +309,7 @@ void FontAtlas::layout(std::string_view text, float fontSize, bool bold, Label::
                 out.push_back(q);
             }
             pen += g.advance * fontSize;
-            if (k + 1 < line.size())
-                pen += fc.kern[static_cast<size_t>(line[k]) * kGlyphs +
-                               static_cast<size_t>(line[k + 1])] *
-                       fontSize;
+            if (k + 1 < line.size()) pen += fc.kernOf(line[k], line[k + 1]) * fontSize;
         }
     }
 }

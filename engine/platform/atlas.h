@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/image.h"
+#include "engine/text_layout.h"
 #include "engine/ui.h"
 
 namespace engine::platform {
@@ -50,12 +51,31 @@ struct GlyphQuad {
     glm::vec4 uv{0.0f};
 };
 
-class FontAtlas {
+// The characters baked: every language the game speaks.
+struct GlyphRange {
+    char32_t first;
+    int count;
+};
+inline constexpr std::array<GlyphRange, 6> kGlyphRanges = {{{32, 95},        // ASCII
+                                                            {160, 96},       // Latin-1
+                                                            {0x100, 128},    // Latin Extended-A
+                                                            {0x400, 96},     // Cyrillic
+                                                            {0x490, 2},      // Ukrainian ghe
+                                                            {0x2010, 23}}};  // dashes, quotes
+inline constexpr int kBakedGlyphs = [] {
+    int n = 0;
+    for (const GlyphRange& r : kGlyphRanges) n += r.count;
+    return n;
+}();
+
+class FontAtlas : public TextMeasure {
   public:
     // Em sizes, in pixels, baked for each face. Text picks the smallest that is big enough.
     static constexpr std::array<float, 3> kBakeSizes = {24.0f, 48.0f, 96.0f};
 
-    // Bakes ASCII and Latin-1 of the regular and bold faces. False (logged) if a font is missing.
+    // Bakes the characters of every language the game speaks (ASCII, Latin-1, Latin Extended-A,
+    // Cyrillic, general punctuation) of the regular and bold faces. False (logged) if a font is
+    // missing.
     bool bake(const FontFiles& files);
     bool ready() const { return ready_; }
 
@@ -75,14 +95,18 @@ class FontAtlas {
 
     // Lays out UTF-8 `text` (lines split at '\n') at `fontSize` canvas units per em, aligned in a
     // box `boxWidth` wide and centred on it vertically. `pixelsPerUnit` picks the baked size.
-    // Characters outside Latin-1 show as '?'.
+    // Characters outside the baked ranges show as '?'.
     void layout(std::string_view text, float fontSize, bool bold, Label::Align align,
                 float boxWidth, float pixelsPerUnit, std::vector<GlyphQuad>& out) const;
     // Width of the widest line, canvas units.
     float textWidth(std::string_view text, float fontSize, bool bold) const;
+    float lineWidth(std::string_view line, float fontSize, bool bold) const override {
+        return textWidth(line, fontSize, bold);
+    }
+    float lineHeight(float fontSize, bool bold) const override;
 
   private:
-    static constexpr int kGlyphs = 95 + 96;  // 32..126 and 160..255
+    static constexpr int kGlyphs = kBakedGlyphs;
     struct Glyph {
         float x0, y0, x1, y1;  // quad in ems around the pen, y down
         float advance;         // ems
@@ -91,9 +115,12 @@ class FontAtlas {
     struct Face {
         float ascent = 0, descent = 0, lineGap = 0;  // ems
         std::array<std::array<Glyph, kGlyphs>, kBakeSizes.size()> glyphs{};
-        std::vector<float> kern;  // kGlyphs x kGlyphs, ems
+        // Pairs (first * kGlyphs + second) with their kerning in ems, sorted by the pair.
+        std::vector<std::pair<uint32_t, float>> kern;
+        float kernOf(int a, int b) const;
     };
     static int glyphIndex(char32_t cp);
+    static char32_t codepointOf(int index);
     const Face& face(bool bold) const { return faces_[bold ? 1 : 0]; }
 
     // The faces' files and what packing them gave, while a bake runs.

@@ -175,14 +175,8 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
     if (label && !label->text.empty() && font && font->ready()) {
         const glm::vec3 s = w.transform().lossyScale();
         glyphs.clear();
-        // Larger text for the player who asked, as far as the label's width takes it.
-        float size = label->fontSize * engine::ui().textScale();
-        if (size > label->fontSize) {
-            const float tw = font->textWidth(label->text, size, label->bold);
-            const float room = w.width * 0.9f;  // clear of a button's rounded ends
-            if (tw > room && tw > 0.0f) size = std::max(label->fontSize, size * room / tw);
-        }
-        font->layout(label->text, size, label->bold, label->align, w.width,
+        const FittedText fitted = fitLabel(*label, *font, engine::ui().textScale());
+        font->layout(fitted.text, fitted.size, label->bold, label->align, w.width,
                      canvasPpu() * std::abs(s.y), glyphs);
         for (const GlyphQuad& q : glyphs) {
             const glm::vec2 c = (q.min + q.max) * 0.5f, size = q.max - q.min;

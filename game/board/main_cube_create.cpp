@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 #include <string>
 
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/physics.h"
 #include "engine/random.h"
@@ -59,10 +60,11 @@ void MainCubeCreate::start() {
     }
     if (!b.warning.empty()) engine::log(b.warning);
     if (b.setAside)
-        game::savedGameNotice() = "Your saved game was damaged and set aside. A new game started.";
+        game::savedGameNotice() =
+            N_("Your saved game was damaged and set aside. A new game started.");
     if (b.offersDealtAnew)
         game::savedGameNotice() =
-            "Your saved shapes were damaged. Your board is kept, with new shapes.";
+            N_("Your saved shapes were damaged. Your board is kept, with new shapes.");
     const model::Profile& profile = ctx->profile.get();
     const model::Owned owned = daily ? model::Owned{}
                                      : model::Owned{profile.powerups(model::ProfileKey::HammerUse),

@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "game/core/profile_store.h"
 
 namespace settings {
@@ -126,6 +127,45 @@ void setTextSize(int percent) {
 }
 int nextTextSize(int percent) {
     return percent == 100 ? 125 : percent == 125 ? 150 : 100;
+}
+
+namespace {
+// What this run speaks when the store says nothing: the system's, or the run's own.
+bool languageFixed = false;
+}  // namespace
+
+std::string chosenLanguage() {
+    return game::profile().getString(ProfileKey::Language);
+}
+void setChosenLanguage(const std::string& code) {
+    game::setProfile(ProfileKey::Language, code);
+    game::flushStore();
+    languageFixed = false;
+    applyLanguage();
+}
+void setLanguageFixedByRun(bool fixed) {
+    languageFixed = fixed;
+}
+void applyLanguage() {
+    if (languageFixed) return;
+    const std::string code = chosenLanguage();
+    namespace i18n = engine::i18n;
+    i18n::setLanguage(code.empty() ? i18n::bestMatch(i18n::systemLanguages()) : code);
+}
+std::string nextLanguage(const std::string& code) {
+    const auto& all = engine::i18n::builtInCatalogs();
+    if (code.empty()) return "en";
+    if (code == "en") return all.empty() ? std::string() : all.front().code;
+    for (size_t k = 0; k < all.size(); ++k)
+        if (code == all[k].code) return k + 1 < all.size() ? all[k + 1].code : std::string();
+    return {};
+}
+std::string languageName(const std::string& code) {
+    if (code.empty()) return engine::i18n::tr(N_("SYSTEM"));
+    if (code == "en") return "English";
+    for (const auto& b : engine::i18n::builtInCatalogs())
+        if (code == b.code) return b.name;
+    return code;
 }
 
 void applyStored() {

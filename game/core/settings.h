@@ -2,6 +2,8 @@
 // the player never touched is not written, so it keeps following the default.
 #pragma once
 
+#include <string>
+
 namespace settings {
 
 // All sound, as the listener hears it; 1 when never set.
@@ -45,6 +47,18 @@ int textSize();
 void setTextSize(int percent);
 // The next text size after this one, round from 150 back to 100.
 int nextTextSize(int percent);
+// The language the player chose in the settings ("" for the system's), and what a run was
+// given instead: a run with --lang, or a headless or scripted one, keeps its language whatever
+// is stored until the player picks another.
+std::string chosenLanguage();
+void setChosenLanguage(const std::string& code);
+void setLanguageFixedByRun(bool fixed);
+// The stored choice in effect, unless the run fixed its own.
+void applyLanguage();
+// The choice after this one: the system's, English, then each catalog, round again.
+std::string nextLanguage(const std::string& code);
+// What the LANGUAGE row shows for a choice.
+std::string languageName(const std::string& code);
 
 // At start: the stored volumes and window switches take effect, and F11 is remembered from
 // then on.

@@ -1,6 +1,7 @@
 #include "game/menus/daily_puzzle_control.h"
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/ui.h"
 #include "game/core/daily_puzzle.h"
 #include "game/core/game_state.h"
@@ -43,8 +44,10 @@ void DailyPuzzleControl::update() {
         if (playing && bar->activeSelf()) bar->setActive(false);
     std::string tag;
     if (playing && !ctx->session.gameover)
-        tag = "DAILY " + model::dayText(daily->day) +
-              (daily->scored ? "" : " - PRACTICE, NOT SCORED");
+        tag = engine::i18n::format(daily->scored
+                                       ? engine::i18n::tr(N_("DAILY %s"))
+                                       : engine::i18n::tr(N_("DAILY %s - PRACTICE, NOT SCORED")),
+                                   model::dayText(daily->day));
     setText(lblDailyTag_, tag);
     std::string line;
     if (playing && ctx->session.gameover && !game::dailyResultLine().empty())

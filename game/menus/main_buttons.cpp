@@ -6,6 +6,7 @@
 #include "engine/audio.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/ui.h"
@@ -113,7 +114,7 @@ bool MainButtons::lowersItself(const std::string& n) {
 
 void MainButtons::showMode() {
     const bool colour = MainSingleton::colorGameMode();
-    setText(lblDificulty, colour ? "Rubic" : "Normal");
+    setText(lblDificulty, colour ? N_("Rubic") : N_("Normal"));
     setShown(colorBars, colour);
 }
 
@@ -230,7 +231,7 @@ void MainButtons::daily() {
     AnalyticsEventControl::Raise("button_daily_clicked");
     // An unfinished roll is the player's already: the button finishes it.
     if (!MainSingleton::canGetDaily && !daily::openRoll()) {
-        game::tell("Daily roll", "Your next roll is not ready yet.");
+        game::tell(N_("Daily roll"), N_("Your next roll is not ready yet."));
         return;
     }
     engine::loadScene(names::kRollScene);
@@ -250,7 +251,7 @@ void MainButtons::openLink(const std::string& url, std::function<void()> onOpene
         // The player can still get there: the link is on the clipboard.
         engine::setClipboardText(url);
         engine::log("LINK NOT OPENED");
-        game::tell("Link did not open", "It is copied: paste it into a browser.");
+        game::tell(N_("Link did not open"), N_("It is copied: paste it into a browser."));
     });
 }
 
@@ -363,7 +364,8 @@ void AndroidHandleControl::back() {
     if (dialog && !dialog->activeInHierarchy()) {
         if (engine::GameObject* t = backMenuTitle.get())
             if (auto* l = t->getComponent<engine::Label>())
-                l->text = MainCubeCreate::gameStarted ? "Leave this game?" : "Quit Zentrel?";
+                l->text =
+                    MainCubeCreate::gameStarted ? N_("Leave this game?") : N_("Quit Zentrel?");
         dialog->setActive(true);
         return;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -75,7 +76,8 @@ void LabelColorControl::awake() {
 void BuyButtonControl::awake() {
     if (engine::GameObject* o = lblPrice.get())
         if (auto* l = o->getComponent<engine::Label>())
-            l->text = themeNumber == ThemeColorControl::appliedNumber() ? "In use" : "Select";
+            l->text =
+                themeNumber == ThemeColorControl::appliedNumber() ? N_("In use") : N_("Select");
 }
 
 void BuyButtonControl::onClick() {

@@ -61,6 +61,7 @@ const std::array<ProfileKeyRule, kProfileKeys>& profileKeys() {
         {K::LeaderboardServer, "leaderboardServer", std::string()},
         {K::LeaderboardConsent, "leaderboardConsent", 0, R::Default, 0, 2, 1},
         {K::LeaderboardOutbox, "leaderboardOutbox", std::string()},
+        {K::Language, "language", std::string()},
     }};
     return table;
 }

@@ -68,6 +68,8 @@ enum class ProfileKey {
     LeaderboardServer,   // its address; empty: everything stays on this device
     LeaderboardConsent,  // 0 not asked yet, 1 games are sent, 2 they are not
     LeaderboardOutbox,   // games not sent yet, one body a line
+    // the player's language: a catalog's code, empty for the system's
+    Language,
     Count
 };
 inline constexpr size_t kProfileKeys = static_cast<size_t>(ProfileKey::Count);

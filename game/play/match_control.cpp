@@ -8,6 +8,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/input.h"
 #include "engine/physics.h"
 #include "engine/random.h"
@@ -76,12 +77,14 @@ void MatchControl::showTopBarNumbers() {
     const model::Session& s = ctx->session;
     // At the last size there is no next growth to count down to.
     const int left = s.size() >= 5 ? 0 : std::max(0, s.neededLineForNextLevel - s.successCounter);
-    if (left == linesShown_) return;
+    if (left == linesShown_ && linesLanguage_ == engine::i18n::generation()) return;
     linesShown_ = left;
+    linesLanguage_ = engine::i18n::generation();
     // Several themes draw this icon as a second trophy, so the words say what the number counts.
     if (engine::GameObject* o = lblLinesTop.get())
         if (auto* l = o->getComponent<engine::Label>())
-            l->text = left > 0 ? std::to_string(left) + " TO GROW" : "MAX SIZE";
+            l->text =
+                left > 0 ? engine::i18n::plural("%d TO GROW", "%d TO GROW", left) : N_("MAX SIZE");
 }
 
 void MatchControl::update() {
@@ -182,9 +185,9 @@ void MatchControl::GameOverPresentation() {
     }
     // The best shown is the one before this game: say so when this game beat it.
     const bool beaten = s.colour() ? s.scoreRubic > bestColour : s.score > best;
-    text("lblBestCaption", beaten ? "PREVIOUS BEST" : "BEST");
+    text("lblBestCaption", beaten ? N_("PREVIOUS BEST") : N_("BEST"));
     if (s.score > best) {
-        text("lblGameOverVsHighScore", "New Highscore");
+        text("lblGameOverVsHighScore", N_("New Highscore"));
         ctx->profile.change([&s](model::Profile& p) { return p.offerBest(false, s.score); });
         ctx->events.push({model::EventType::NewBest, static_cast<int>(s.score), 0});
     }

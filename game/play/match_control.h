@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -75,4 +76,5 @@ class MatchControl : public engine::Behaviour<MatchControl> {
     float temptempScoreRubic = 0.0f;
     float bestAtStart_ = 0.0f;
     int linesShown_ = -1;
+    uint64_t linesLanguage_ = 0;  // the language the count was written in
 };

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/log.h"
 #include "engine/random.h"
 #include "engine/timed_reward.h"
@@ -17,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kNoVideo = "No video";  // the notice's title
+constexpr const char* kNoVideo = N_("No video");  // the notice's title
 
 engine::GameObject* byName(const char* name) {
     return engine::Engine::current().findIncludingInactive(name);
@@ -100,7 +101,7 @@ void MainSingleton::ShowRewardedAd() {
     if (openRequest->id != 0 && ads.showing()) return;
     if (!ads.isReady(kPlacement)) {
         // Dropped: the player may press again, and is told why nothing came.
-        game::tell(kNoVideo, "No video is ready. Try again soon.");
+        game::tell(kNoVideo, N_("No video is ready. Try again soon."));
         return;
     }
     Request r;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/i18n.h"
 #include "game/core/profile_store.h"
 
 namespace powerups {
@@ -11,12 +12,12 @@ namespace powerups {
 const std::array<Kind, 3>& kinds() {
     static const std::array<Kind, 3> k = {{
         {"hammer", model::ProfileKey::HammerUse, "lblHammerLeft", "Powerup-Destroy",
-         "Destroy a single cube", 0, "powerup_hammer_used", "ad_rewarded_hammer"},
+         N_("Destroy a single cube"), 0, "powerup_hammer_used", "ad_rewarded_hammer"},
         {"change", model::ProfileKey::ChangeUse, "lblChangeLeft", "Powerup-Shapes",
-         "Change current shapes", 2, "powerup_change_used", "ad_rewarded_change"},
+         N_("Change current shapes"), 2, "powerup_change_used", "ad_rewarded_change"},
         // It lasts 10 cleared lines, whatever older texts said.
         {"double", model::ProfileKey::DoubleUse, "lblDoubleLeft", "Powerup-DoubleCoin",
-         "Double points for 10 lines", 4, "powerup_double_used", "ad_rewarded_double"},
+         N_("Double points for 10 lines"), 4, "powerup_double_used", "ad_rewarded_double"},
     }};
     return k;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "engine/i18n.h"
 #include "engine/object.h"
 #include "engine/timed_reward.h"
 #include "game/core/game_state.h"
@@ -31,7 +32,7 @@ std::optional<OpenRoll> openRoll();
 void storeOpenRoll(const OpenRoll& r);
 void closeOpenRoll();
 // The label of "btnDailyOverride" while a roll is open.
-constexpr const char* kFinishRollCaption = "FINISH ROLL";
+constexpr const char* kFinishRollCaption = N_("FINISH ROLL");
 }  // namespace daily
 
 class DailyPanel : public engine::Behaviour<DailyPanel> {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/i18n.h"
+
 namespace dice {
 
 const std::array<Box, 5>& trayBoxes() {
@@ -88,12 +90,12 @@ const std::array<Prize, 6>& prizeTable() {
     using P = Prize::Panel;
     // clang-format off
     static const std::array<Prize, 6> table = {{
-        {"hammer",      "You got a hammer",     "Powerup-Destroy",    {0.80f, 0.22f, 0.18f, 1}, {"hammer"}, P::One},
-        {"theme",       "You got a new theme",  "Theme-Icon",         {0.55f, 0.22f, 0.70f, 1}, {},         P::One},
-        {"shape",       "You got a change",     "Powerup-Shapes",     {0.15f, 0.42f, 0.78f, 1}, {"change"}, P::One},
-        {"empty",       "Try again later",      "icon:block",         {0.35f, 0.36f, 0.40f, 1}, {},         P::Nothing},
-        {"doubleCoin",  "You got a double",     "Powerup-DoubleCoin", {0.86f, 0.60f, 0.05f, 1}, {"double"}, P::One},
-        {"allPowerups", "You got all three",    "icon:star",          {0.92f, 0.70f, 0.05f, 1}, {"hammer", "change", "double"}, P::Jackpot},
+        {"hammer",      N_("You got a hammer"),     "Powerup-Destroy",    {0.80f, 0.22f, 0.18f, 1}, {"hammer"}, P::One},
+        {"theme",       N_("You got a new theme"),  "Theme-Icon",         {0.55f, 0.22f, 0.70f, 1}, {},         P::One},
+        {"shape",       N_("You got a change"),     "Powerup-Shapes",     {0.15f, 0.42f, 0.78f, 1}, {"change"}, P::One},
+        {"empty",       N_("Try again later"),      "icon:block",         {0.35f, 0.36f, 0.40f, 1}, {},         P::Nothing},
+        {"doubleCoin",  N_("You got a double"),     "Powerup-DoubleCoin", {0.86f, 0.60f, 0.05f, 1}, {"double"}, P::One},
+        {"allPowerups", N_("You got all three"),    "icon:star",          {0.92f, 0.70f, 0.05f, 1}, {"hammer", "change", "double"}, P::Jackpot},
     }};
     // clang-format on
     return table;

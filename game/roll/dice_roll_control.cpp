@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/input.h"
 #include "engine/log.h"
 #include "engine/physics.h"
@@ -321,7 +322,7 @@ void DiceRollControl::update() {
     if (!tapped || state_ != State::Spinning) return;
     ++mode;
     if (mode < 2) {
-        caption("Stop");
+        caption(N_("Stop"));
         return;
     }
     if (current() == 0 && !stopDice1) release(0);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/class_wide.h"
+#include "engine/i18n.h"
 #include "engine/object.h"
 #include "engine/random.h"
 #include "game/core/game_state.h"
@@ -89,7 +90,7 @@ class DiceRollControl : public engine::Behaviour<DiceRollControl> {
     static inline engine::ClassWide<std::vector<std::string>> granted{};
 
     // The caption once die 1's prize is confirmed: one tap drops die 2.
-    static constexpr const char* kTapForDieTwo = "Tap for die 2";
+    static constexpr const char* kTapForDieTwo = N_("Tap for die 2");
 
   private:
     void caption(const char* text);

@@ -8,6 +8,7 @@
 #include "game/rewards/main_singleton.h"
 
 void applyComfort() {
+    settings::applyLanguage();
     engine::ui().setTextScale(static_cast<float>(settings::textSize()) / 100.0f);
     engine::Engine& e = engine::Engine::current();
     // Left-handed: the slots run from the right and the pause button sits under the right thumb.

@@ -1,5 +1,6 @@
 #include "game/scenes/game_over_dialog.h"
 
+#include "engine/i18n.h"
 #include "engine/ui.h"
 #include "game/menus/main_buttons.h"
 #include "game/menus/share_control.h"
@@ -17,7 +18,7 @@ engine::GameObject& buildGameOverDialog(engine::GameObject& uiRoot,
     sprite(uiObject("GAMEOVER_card", &over, {0, 675}), "panel", 900, 470, 21);
     sprite(uiObject("GAMEOVER_card2", &over, {0, -705}), "panel", 900, 400, 21);
     // Its width caps what larger text does to it, within the card's top.
-    label(uiObject("GAMEOVER_title", &over, {0, 835}), "GAME OVER", 76, true, 22).width = 640;
+    label(uiObject("GAMEOVER_title", &over, {0, 835}), N_("GAME OVER"), 76, true, 22).width = 640;
     const glm::vec4 caption = {glm::vec3(onPanel(theme)), 0.75f};
     // Score and best side by side, each a caption over its number.
     auto column = [&](const char* captionName, const char* text, const char* numberName, float x) {
@@ -27,8 +28,8 @@ engine::GameObject& buildGameOverDialog(engine::GameObject& uiRoot,
         c.width = 420;
         label(uiObject(numberName, &over, {x, 628}), "0", 120, true, 22).width = 420;
     };
-    column("lblScoreCaption", "SCORE", "lblCurrentGameOver", -210);
-    column("lblBestCaption", "BEST", "lblHighGameOver", 210);
+    column("lblScoreCaption", N_("SCORE"), "lblCurrentGameOver", -210);
+    column("lblBestCaption", N_("BEST"), "lblHighGameOver", 210);
     auto& vs = label(uiObject("lblGameOverVsHighScore", &over, {0, 505}), "", 56, true, 22);
     vs.color = theme[2];
     label(uiObject("lblPoints", &over, {0, -470}), "", 40, false, 22);
@@ -37,9 +38,9 @@ engine::GameObject& buildGameOverDialog(engine::GameObject& uiRoot,
     dailyText.width = 880;
     dailyText.color = caption;
     dailyLine.setActive(false);
-    dialogButton("btnGAMEOVER", over, -610, {640, 150}, theme[3], "PLAY AGAIN", 70,
+    dialogButton("btnGAMEOVER", over, -610, {640, 150}, theme[3], N_("PLAY AGAIN"), 70,
                  &MainButtons::playAgain);
-    dialogButton("btnHome", over, -800, {420, 110}, {1, 1, 1, 0.85f}, "MENU", 52,
+    dialogButton("btnHome", over, -800, {420, 110}, {1, 1, 1, 0.85f}, N_("MENU"), 52,
                  &MainButtons::home);
     // Sharing, either side of MENU and well inside the card's edge.
     engine::GameObject& share = uiObject("btnShareTwit", &over, {315, -800});

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "game/core/profile_store.h"
 #include "game/menus/theme_color_control.h"
 #include "game/model/daily.h"
@@ -42,9 +43,10 @@ void setText(const std::string& name, const std::string& text) {
 // whether finished games go to it.
 std::string onlineCaption() {
     const std::string address = online::serverAddress();
-    if (address.empty()) return "ONLINE: OFF";
+    if (address.empty()) return engine::i18n::tr(N_("ONLINE: OFF"));
     const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
-    return consent == 2 ? "ONLINE: NOT SENT" : "ONLINE: " + address;
+    return consent == 2 ? engine::i18n::tr(N_("ONLINE: NOT SENT"))
+                        : engine::i18n::format(engine::i18n::tr(N_("ONLINE: %s")), address);
 }
 
 void fill() {
@@ -66,18 +68,18 @@ void fill() {
         setText("lblRankDate" + n, has ? rows[i].second : "");
     }
     setText("lblLeaderboardEmpty", !rows.empty()             ? ""
-                                   : g_board == Board::Daily ? "No daily puzzle scored yet"
-                                                             : "No finished game yet");
-    setText("lblbtnLeaderboardMode", g_board == Board::Daily    ? "DAILY"
-                                     : g_board == Board::Colour ? "RUBIC"
-                                                                : "NORMAL");
+                                   : g_board == Board::Daily ? N_("No daily puzzle scored yet")
+                                                             : N_("No finished game yet"));
+    setText("lblbtnLeaderboardMode", g_board == Board::Daily    ? N_("DAILY")
+                                     : g_board == Board::Colour ? N_("RUBIC")
+                                                                : N_("NORMAL"));
     setText("lblbtnLeaderboardOnline", onlineCaption());
 }
 
 engine::GameObject& build(engine::GameObject& root) {
     const std::vector<glm::vec4>& theme = ThemeColorControl::applied();
-    engine::GameObject& d = dialog("LEADERBOARD", &root, 1500, "Best scores");
-    bind(menuButton("btnLeaderboardMode", &d, {0, 500}, {420, 110}, theme[0], "NORMAL", 50, 25),
+    engine::GameObject& d = dialog("LEADERBOARD", &root, 1500, N_("Best scores"));
+    bind(menuButton("btnLeaderboardMode", &d, {0, 500}, {420, 110}, theme[0], N_("NORMAL"), 50, 25),
          [](MainButtons&) {
              g_board = g_board == Board::Normal   ? Board::Colour
                        : g_board == Board::Colour ? Board::Daily
@@ -105,7 +107,7 @@ engine::GameObject& build(engine::GameObject& root) {
              fill();
          });
     bind(menuButton("btnLeaderboardBack", &d, {0, 60 - 750 + 110}, {600, 120}, {1, 1, 1, 0.85f},
-                    "BACK", 56, 25),
+                    N_("BACK"), 56, 25),
          [](MainButtons& b) { b.closeDialog(); });
     raise(d, 10);  // over the settings it is opened from
     d.addComponent<ShowsUnderWhenClosed>();

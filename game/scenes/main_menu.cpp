@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/i18n.h"
 #include "engine/ui.h"
 #include "game/core/colors.h"
 #include "game/core/names.h"
@@ -23,11 +24,11 @@ void addTitles(engine::GameObject& menu) {
     label(title, "Zentrel", 170, true, 3);
     title.addComponent<LabelColorControl>();
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
-    label(sub, "a 3D block puzzle", 48, false, 3);
+    label(sub, N_("a 3D block puzzle"), 48, false, 3);
     sub.addComponent<LabelColorControl>();
     // The best score of the selected mode; the power-ups controller keeps its number.
     engine::GameObject& bestCaption = uiObject("lblBestMainCaption", &menu, {0, 425});
-    label(bestCaption, "BEST", 34, false, 3);
+    label(bestCaption, N_("BEST"), 34, false, 3);
     bestCaption.addComponent<LabelColorControl>();
     engine::GameObject& best = uiObject("BestScoreMain", &menu, {0, 375});
     label(best, "0", 60, true, 3);
@@ -35,15 +36,15 @@ void addTitles(engine::GameObject& menu) {
 }
 
 void addPlayAndMode(engine::GameObject& menu, const std::vector<glm::vec4>& theme) {
-    bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], "PLAY", 92),
+    bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], N_("PLAY"), 92),
          &MainButtons::play);
     // The day's puzzle: the same shapes for every player, one scored try a day.
-    bind(menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], "DAILY", 38),
+    bind(menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], N_("DAILY"), 38),
          [](MainButtons&) { DailyPuzzleControl::startToday(); });
     engine::GameObject& modeBtn =
         menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});
-    auto& modeCaption = label(modeLbl, "Normal", 60, true, 6);
+    auto& modeCaption = label(modeLbl, N_("Normal"), 60, true, 6);
     modeCaption.color = {0.06f, 0.07f, 0.16f, 1};
     engine::GameObject& bars = uiObject("colorBars", &menu, {0, -680});
     for (int c = 1; c <= 6; ++c) {
@@ -57,7 +58,7 @@ void addPlayAndMode(engine::GameObject& menu, const std::vector<glm::vec4>& them
     modeButtons.lblDificulty = modeLbl.handle();
     modeButtons.colorBars = bars.handle();
     engine::GameObject& hint = uiObject("lblModeHint", &menu, {0, -790});
-    label(hint, "tap to switch mode", 38, false, 3);
+    label(hint, N_("tap to switch mode"), 38, false, 3);
     hint.addComponent<LabelColorControl>();
 }
 
@@ -105,7 +106,7 @@ void addDailyRoll(engine::GameObject& menu, const std::vector<glm::vec4>& theme)
     bind(daily, &MainButtons::daily);
     // The first free roll's button: the daily roll shows it when that roll is due.
     engine::GameObject& firstRoll =
-        menuButton("btnDailyOverride", &menu, {0, 860}, {300, 100}, theme[8], "FREE ROLL", 40);
+        menuButton("btnDailyOverride", &menu, {0, 860}, {300, 100}, theme[8], N_("FREE ROLL"), 40);
     bind(firstRoll, &MainButtons::dailyOverride);
     firstRoll.setActive(false);
 }

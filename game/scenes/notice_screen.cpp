@@ -1,6 +1,7 @@
 #include "game/scenes/notice_screen.h"
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/ui.h"
 #include "game/menus/main_buttons.h"
 #include "game/scenes/ui_kit.h"
@@ -13,7 +14,7 @@ void build(engine::GameObject& uiRoot) {
     engine::GameObject& note = dialog("NOTICE", &uiRoot, 600, "");
     auto& l = label(uiObject("lblNotice", &note, {0, 110}), "", 40, false, 22);
     l.color = {1, 1, 1, 0.85f};
-    dialogButton("btnNoticeOk", note, -80, {500, 120}, {1, 1, 1, 0.85f}, "OK", 56,
+    dialogButton("btnNoticeOk", note, -80, {500, 120}, {1, 1, 1, 0.85f}, N_("OK"), 56,
                  &MainButtons::closeDialog);
     raise(note, 50);  // over any screen that asked
     note.setActive(false);

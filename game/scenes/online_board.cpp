@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/i18n.h"
 #include "game/core/game_record_keeper.h"
 #include "game/core/profile_store.h"
 #include "game/model/daily.h"
@@ -23,9 +24,11 @@ void setText(engine::GameObject& root, const std::string& name, const std::strin
     }
 }
 
+namespace i18n = engine::i18n;
+
 std::string board(const online::Shown& s) {
     return s.day ? model::dayText(*s.day)
-                 : std::string(s.mode == model::Mode::Colour ? "Rubic" : "all time");
+                 : engine::i18n::tr(s.mode == model::Mode::Colour ? N_("Rubic") : N_("all time"));
 }
 
 // Redraws the panel whenever what it shows changed; the panel itself is this object.
@@ -60,31 +63,35 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
                 return;
             case online::Shown::Asking:
                 // Three short lines: a label does not wrap.
-                setText(*p, "lblOnlineHead", "Send your scores to");
+                setText(*p, "lblOnlineHead", N_("Send your scores to"));
                 setText(*p, "lblOnlineBoard", online::serverAddress());
-                setText(*p, "lblOnlineRow1", "as \"" + online::playerName() + "\"?");
+                setText(*p, "lblOnlineRow1",
+                        i18n::format(i18n::tr(N_("as \"%s\"?")), online::playerName()));
                 for (int i = 1; i < kRows; ++i)
                     setText(*p, "lblOnlineRow" + std::to_string(i + 1), "");
                 return;
             case online::Shown::Sending:
-                head = "Sending your game...";
+                head = N_("Sending your game...");
                 break;
             case online::Shown::Ranked:
-                head = "#" + std::to_string(s.rank) + (s.day ? " today" : " of " + board(s));
+                head = s.day ? i18n::format(i18n::tr(N_("#%s today")), std::to_string(s.rank))
+                             : i18n::format(
+                                   i18n::format(i18n::tr(N_("#%s of %s")), std::to_string(s.rank)),
+                                   board(s));
                 break;
             case online::Shown::Waiting:
-                head = "No answer: your score goes later";
+                head = N_("No answer: your score goes later");
                 break;
             case online::Shown::Refused:
-                head = "Not ranked:";
+                head = N_("Not ranked:");
                 break;
         }
         setText(*p, "lblOnlineHead", head);
         const bool rows = s.state == online::Shown::Ranked;
         setText(*p, "lblOnlineBoard",
                 s.state == online::Shown::Refused ? s.note
-                : rows && !s.top.empty()          ? "TOP 10 - " + board(s)
-                                                  : "");
+                : rows && !s.top.empty() ? i18n::format(i18n::tr(N_("TOP 10 - %s")), board(s))
+                                         : "");
         for (int i = 0; i < kRows; ++i) {
             const bool has = rows && size_t(i) < s.top.size();
             setText(*p, "lblOnlineRow" + std::to_string(i + 1),
@@ -102,20 +109,23 @@ class OnlineBoardView : public engine::Behaviour<OnlineBoardView> {
     void drawOwnDays(engine::GameObject& p, const game::DailyGame& daily) {
         const std::vector<model::DailyResult> best =
             model::DailyHistory::parse(drawnDays_).bestFirst();
-        std::string head = daily.scored ? "Your days" : "Practice: not one of your days";
+        std::string head = daily.scored ? N_("Your days") : N_("Practice: not one of your days");
         for (size_t i = 0; daily.scored && i < best.size(); ++i)
             if (best[i].day == daily.day)
-                head = best.size() == 1 ? "Your first day"
-                                        : "#" + std::to_string(i + 1) + " of your " +
-                                              std::to_string(best.size()) + " days";
+                head = best.size() == 1
+                           ? N_("Your first day")
+                           : i18n::format(i18n::plural("#%s of your %d day", "#%s of your %d days",
+                                                       static_cast<long long>(best.size())),
+                                          std::to_string(i + 1));
         setText(p, "lblOnlineHead", head);
-        setText(p, "lblOnlineBoard", best.empty() ? "" : "YOUR BEST DAYS");
+        setText(p, "lblOnlineBoard", best.empty() ? "" : N_("YOUR BEST DAYS"));
         for (int i = 0; i < kRows; ++i) {
             std::string row;
             if (size_t(i) < best.size()) {
                 const model::DailyResult& r = best[size_t(i)];
                 row = std::to_string(i + 1) + ".  " + model::dayText(r.day) + "   " +
-                      std::to_string(r.score) + (r.day == daily.day ? "  - today" : "");
+                      std::to_string(r.score) +
+                      (r.day == daily.day ? "  - " + i18n::tr(N_("today")) : "");
             }
             setText(p, "lblOnlineRow" + std::to_string(i + 1), row);
         }
@@ -136,16 +146,16 @@ void build(engine::GameObject& over) {
               40, false, 24)
             .width = 840;
     engine::GameObject& q = uiObject("GAMEOVER_online_question", &p, {0, 0});
-    bind(menuButton("btnOnlineYes", &q, {-200, 100}, {340, 130}, {0.55f, 0.85f, 0.6f, 1}, "YES", 56,
-                    25),
+    bind(menuButton("btnOnlineYes", &q, {-200, 100}, {340, 130}, {0.55f, 0.85f, 0.6f, 1}, N_("YES"),
+                    56, 25),
          [](MainButtons&) { online::answer(true); });
-    bind(menuButton("btnOnlineNo", &q, {200, 100}, {340, 130}, {1, 1, 1, 0.85f}, "NO", 56, 25),
+    bind(menuButton("btnOnlineNo", &q, {200, 100}, {340, 130}, {1, 1, 1, 0.85f}, N_("NO"), 56, 25),
          [](MainButtons&) { online::answer(false); });
     auto& why = label(uiObject("lblOnlineWhy", &q, {0, -80}), "", 34, false, 24);
     why.width = 840;
     why.text =
-        "Your score, your name and the game's moves are sent; each score is proved by "
-        "playing the game again. Asked once.";
+        N_("Your score, your name and the game's moves are sent; each score is proved by "
+           "playing the game again. Asked once.");
     auto& view = over.addComponent<OnlineBoardView>();
     view.panel = p.handle();
     view.question = q.handle();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/time.h"
 #include "engine/ui.h"
 #include "game/board/main_cube_create.h"
@@ -118,8 +119,9 @@ void addStoreNotice(engine::GameObject& gameplay) {
 
 void addColourHelpOffer(engine::GameObject& gameplay) {
     // Colour help is offered at the start of a colour game until the player answers.
-    engine::GameObject& offer = menuButton("btnColourHelpOffer", &gameplay, {0, 565}, {900, 110},
-                                           {1, 1, 1, 0.9f}, "COLOUR HELP? TAP FOR SYMBOLS", 44, 8);
+    engine::GameObject& offer =
+        menuButton("btnColourHelpOffer", &gameplay, {0, 565}, {900, 110}, {1, 1, 1, 0.9f},
+                   N_("COLOUR HELP? TAP FOR SYMBOLS"), 44, 8);
     bind(offer, [](MainButtons& b) {
         settings::setColourHelp(true);
         settings::setColourHelpOffered();
@@ -189,14 +191,14 @@ void addHints(engine::GameObject& uiRoot, engine::GameObject& gameplay,
         h.setActive(false);
         return h;
     };
-    out.destroyCubeText = &hint("destroyCubeText", "Tap a cube to destroy it", -455);
-    out.shapesChangedText = &hint("shapesChangedText", "New shapes!", -455);
+    out.destroyCubeText = &hint("destroyCubeText", N_("Tap a cube to destroy it"), -455);
+    out.shapesChangedText = &hint("shapesChangedText", N_("New shapes!"), -455);
     auto& fadeOut = out.shapesChangedText->addComponent<engine::TweenAlpha>();
     fadeOut.from = 1.0f;
     fadeOut.to = 0.0f;
     fadeOut.delay = 0.8f;
     fadeOut.duration = 0.6f;
-    out.doublePointText = &hint("doublePointText", "Double points", 565);
+    out.doublePointText = &hint("doublePointText", N_("Double points"), 565);
     // Between the board and the slots' fit maps.
     engine::GameObject& grown = uiObject("lblGrowth", &gameplay, {0, -470});
     auto& grownLabel = label(grown, "", 96, true, 6);

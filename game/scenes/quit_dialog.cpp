@@ -1,6 +1,7 @@
 #include "game/scenes/quit_dialog.h"
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "game/menus/main_buttons.h"
 #include "game/menus/menu_keys.h"
 #include "game/scenes/ui_kit.h"
@@ -8,10 +9,10 @@
 using namespace kit;
 
 void buildQuitDialog(engine::GameObject& uiRoot, const std::vector<glm::vec4>& theme) {
-    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, "Quit Zentrel?");
-    dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], "YES", 60,
+    engine::GameObject& quit = dialog("QUITMENU", &uiRoot, 620, N_("Quit Zentrel?"));
+    dialogButton("btnContinue", quit, 20, {600, 130}, theme[0], N_("YES"), 60,
                  &MainButtons::quitOrHome);
-    dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, "NO", 56,
+    dialogButton("btnCancelMain", quit, -130, {600, 110}, {1, 1, 1, 0.85f}, N_("NO"), 56,
                  &MainButtons::closeDialog);
     raise(quit, 40);  // the back key opens it over any screen
     quit.setActive(false);

@@ -5,6 +5,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/physics.h"
 #include "engine/render.h"
 #include "engine/ui.h"
@@ -168,7 +169,7 @@ RollUi addRollUi(const std::vector<glm::vec4>& theme) {
     // The hint and the prize panel.
     engine::GameObject& ui = uiObject("ROLLUI", nullptr, {0, 0});
     engine::GameObject& hint = uiObject("lblRoll", &ui, {0, 760});
-    auto& hl = label(hint, "Tap to roll", 72, true, 5);
+    auto& hl = label(hint, N_("Tap to roll"), 72, true, 5);
     hl.width = 1000;
     hl.color = theme[9];
     engine::GameObject& panel = uiObject("gotItMenu", &ui, {0, -640});
@@ -198,7 +199,7 @@ RollUi addRollUi(const std::vector<glm::vec4>& theme) {
     }
     all.setActive(false);
     engine::GameObject& ok =
-        menuButton("btnGotIt", &panel, {0, -170}, {600, 130}, theme[3], "GOT IT", 60, 22);
+        menuButton("btnGotIt", &panel, {0, -170}, {600, 130}, theme[3], N_("GOT IT"), 60, 22);
     bind(ok, [](MainButtons&) {
         if (engine::GameObject* s = engine::find(names::kScript))
             if (auto* c = s->getComponent<DiceRollControl>()) c->MenuClicked();

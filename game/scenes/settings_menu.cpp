@@ -6,6 +6,7 @@
 #include "engine/app.h"
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/ui.h"
 #include "game/core/profile_store.h"
 #include "game/core/settings.h"
@@ -25,8 +26,9 @@ std::string percent(float v) {
     return std::to_string(static_cast<int>(std::lround(v * 100.0f))) + "%";
 }
 std::string switchCaption(const Row& r) {
-    if (r.value) return r.caption + ": " + r.value();
-    return r.caption + (r.on && r.on() ? ": ON" : ": OFF");
+    using engine::i18n::tr;
+    if (r.value) return tr(r.caption) + ": " + r.value();
+    return tr(r.caption) + ": " + (r.on && r.on() ? tr(N_("ON")) : tr(N_("OFF")));
 }
 void setText(const std::string& labelName, const std::string& text) {
     if (engine::GameObject* o = engine::Engine::current().findIncludingInactive(labelName))
@@ -54,11 +56,14 @@ bool lightOn() {
 // press says whether finished games go there.
 std::string onlineValue() {
     std::string address = online::serverAddress();
-    if (address.empty()) return "OFF";
+    using engine::i18n::tr;
+    if (address.empty()) return tr(N_("OFF"));
     const int consent = game::profile().getInt(model::ProfileKey::LeaderboardConsent);
-    const std::string sent = consent == 1 ? ", SENT" : consent == 2 ? ", NOT SENT" : ", ASKS";
+    const std::string sent = ", " + (consent == 1   ? tr(N_("SENT"))
+                                     : consent == 2 ? tr(N_("NOT SENT"))
+                                                    : tr(N_("ASKS")));
     // A label does not wrap: the whole caption fits in about 29 letters.
-    const size_t room = 21 - sent.size();
+    const size_t room = std::max<size_t>(21, sent.size() + 6) - sent.size();
     if (address.size() > room) address = address.substr(0, room - 3) + "...";
     return address + sent;
 }
@@ -66,7 +71,7 @@ std::string onlineValue() {
 std::vector<Row> makeRows() {
     std::vector<Row> r;
     Row sound = switchRow(
-        "btnSettings_Sound", "SOUND", [] { return !game::profile().soundMuted(); }, nullptr);
+        "btnSettings_Sound", N_("SOUND"), [] { return !game::profile().soundMuted(); }, nullptr);
     sound.action = &MainButtons::toggleSound;
     sound.setUp = [](engine::GameObject& button, MainButtons& code) {
         engine::GameObject& icon = uiObject("soundIcon", &button, {-300, 0});
@@ -78,43 +83,52 @@ std::vector<Row> makeRows() {
         code.soundIcon = icon.handle();
     };
     r.push_back(std::move(sound));
-    r.push_back(stepperRow("Volume", "VOLUME", settings::soundVolume, settings::setSoundVolume));
     r.push_back(
-        stepperRow("Effects", "EFFECTS", settings::effectsVolume, settings::setEffectsVolume));
-    r.push_back(stepperRow("Music", "MUSIC", settings::musicVolume, settings::setMusicVolume));
-    Row light = switchRow("btnLight", "LIGHT", lightOn, nullptr);
+        stepperRow("Volume", N_("VOLUME"), settings::soundVolume, settings::setSoundVolume));
+    r.push_back(
+        stepperRow("Effects", N_("EFFECTS"), settings::effectsVolume, settings::setEffectsVolume));
+    r.push_back(stepperRow("Music", N_("MUSIC"), settings::musicVolume, settings::setMusicVolume));
+    Row light = switchRow("btnLight", N_("LIGHT"), lightOn, nullptr);
     light.action = &MainButtons::toggleLight;
     r.push_back(std::move(light));
-    r.push_back(
-        switchRow("btnFullScreen", "FULL SCREEN", settings::fullScreen, settings::setFullScreen));
-    r.push_back(switchRow("btnVsync", "VSYNC", settings::vsync, settings::setVsync));
-    r.push_back(switchRow("btnLandingPreview", "LANDING PREVIEW", settings::landingPreview,
+    r.push_back(switchRow("btnFullScreen", N_("FULL SCREEN"), settings::fullScreen,
+                          settings::setFullScreen));
+    r.push_back(switchRow("btnVsync", N_("VSYNC"), settings::vsync, settings::setVsync));
+    r.push_back(switchRow("btnLandingPreview", N_("LANDING PREVIEW"), settings::landingPreview,
                           settings::setLandingPreview));
-    r.push_back(switchRow("btnFitMap", "FIT MAP", settings::fitMap, settings::setFitMap));
-    r.push_back(switchRow("btnColourHelp", "COLOUR HELP", settings::colourHelp, [](bool on) {
+    r.push_back(switchRow("btnFitMap", N_("FIT MAP"), settings::fitMap, settings::setFitMap));
+    r.push_back(switchRow("btnColourHelp", N_("COLOUR HELP"), settings::colourHelp, [](bool on) {
         settings::setColourHelp(on);
         applyComfort();
     }));
-    r.push_back(switchRow("btnReducedMotion", "REDUCED MOTION", settings::reducedMotion,
+    r.push_back(switchRow("btnReducedMotion", N_("REDUCED MOTION"), settings::reducedMotion,
                           settings::setReducedMotion));
     // Offered only where a buzz can be felt.
     if (engine::canVibrate())
-        r.push_back(switchRow("btnHaptics", "VIBRATION", settings::haptics, settings::setHaptics));
-    r.push_back(switchRow("btnLeftHanded", "LEFT-HANDED", settings::leftHanded, [](bool on) {
+        r.push_back(
+            switchRow("btnHaptics", N_("VIBRATION"), settings::haptics, settings::setHaptics));
+    r.push_back(switchRow("btnLeftHanded", N_("LEFT-HANDED"), settings::leftHanded, [](bool on) {
         settings::setLeftHanded(on);
         applyComfort();
     }));
-    Row text = switchRow("btnTextSize", "TEXT SIZE", nullptr, nullptr);
+    Row text = switchRow("btnTextSize", N_("TEXT SIZE"), nullptr, nullptr);
     text.value = [] { return std::to_string(settings::textSize()) + "%"; };
     text.action = [](MainButtons&) {
         settings::setTextSize(settings::nextTextSize(settings::textSize()));
         applyComfort();
     };
     r.push_back(std::move(text));
+    Row language = switchRow("btnLanguage", N_("LANGUAGE"), nullptr, nullptr);
+    language.value = [] { return settings::languageName(settings::chosenLanguage()); };
+    language.action = [](MainButtons&) {
+        settings::setChosenLanguage(settings::nextLanguage(settings::chosenLanguage()));
+        refresh();
+    };
+    r.push_back(std::move(language));
     r.push_back(switchRow(
-        "btnAnalytics", "USAGE DATA", [] { return !analytics::optedOut(); },
+        "btnAnalytics", N_("USAGE DATA"), [] { return !analytics::optedOut(); },
         [](bool on) { analytics::setOptedOut(!on); }));
-    Row server = switchRow("btnOnline", "ONLINE", nullptr, nullptr);
+    Row server = switchRow("btnOnline", N_("ONLINE"), nullptr, nullptr);
     server.value = onlineValue;
     server.on = [] {
         return !online::serverAddress().empty() &&
@@ -129,12 +143,14 @@ std::vector<Row> makeRows() {
     };
     r.push_back(std::move(server));
 
-    r.push_back(linkRow("btnSettings_Contact", "CONTACT", [](MainButtons& b) { b.SendEmail(); }));
-    r.push_back(linkRow("btnSettings_RateUs", "RATE US", &MainButtons::openRateUs));
-    r.push_back(linkRow("btnSettings_Halvane", "WEB SITE", &MainButtons::openMakerSite));
-    r.push_back(linkRow("btnSettings_FBLikeUS", "LIKE US", &MainButtons::openSocialPage));
-    r.push_back(linkRow("btnSettings_TwitterFollow", "FOLLOW US", &MainButtons::openFollowPage));
-    r.push_back(linkRow("btnLeaderboard", "BEST SCORES", &MainButtons::leaderboard));
+    r.push_back(
+        linkRow("btnSettings_Contact", N_("CONTACT"), [](MainButtons& b) { b.SendEmail(); }));
+    r.push_back(linkRow("btnSettings_RateUs", N_("RATE US"), &MainButtons::openRateUs));
+    r.push_back(linkRow("btnSettings_Halvane", N_("WEB SITE"), &MainButtons::openMakerSite));
+    r.push_back(linkRow("btnSettings_FBLikeUS", N_("LIKE US"), &MainButtons::openSocialPage));
+    r.push_back(
+        linkRow("btnSettings_TwitterFollow", N_("FOLLOW US"), &MainButtons::openFollowPage));
+    r.push_back(linkRow("btnLeaderboard", N_("BEST SCORES"), &MainButtons::leaderboard));
     return r;
 }
 
@@ -165,7 +181,7 @@ engine::GameObject& build(engine::GameObject& root) {
     const float card = fixed + natural * scale;
     const float font = 50 * std::max(scale, 0.8f);
 
-    engine::GameObject& d = dialog("SETTINGS", &root, card, "Settings");
+    engine::GameObject& d = dialog("SETTINGS", &root, card, N_("Settings"));
     const float top = 60 + card / 2 - 215;
     float y = top - rowH / 2;
     int linkIndex = 0;
@@ -223,7 +239,7 @@ engine::GameObject& build(engine::GameObject& root) {
         }
     }
     bind(menuButton("btnSettingsBack", &d, {0, 60 - card / 2 + 110}, {600, 120}, {1, 1, 1, 0.85f},
-                    "BACK", 56, 25),
+                    N_("BACK"), 56, 25),
          [](MainButtons&) { close(); });
     return d;
 }

@@ -4,6 +4,7 @@
 
 #include "engine/camera.h"
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/ui.h"
 #include "game/content/pictures.h"
 #include "game/content/sounds.h"
@@ -50,7 +51,7 @@ void buildSplashScene() {
     l.height = 200;
     l.color = theme[9];
     engine::GameObject& tagline = uiObject("lblSplashTagline", &root, {0, -260});
-    label(tagline, "a 3D block puzzle", 48, false, 0).color = theme[4];
+    label(tagline, N_("a 3D block puzzle"), 48, false, 0).color = theme[4];
     // The mark: a small cube of the theme's colours, turning above the name.
     engine::GameObject& mark = addTurningCube(
         {"SplashMark", "SplashMarkSpin", "SplashMarkPart", {0, 1.1f, 0}, 1.0f, 0.42f, 0.92f, 60.0f},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/i18n.h"
 #include "engine/image.h"
 #include "engine/sprites.h"
 #include "game/content/pictures.h"
@@ -26,7 +27,7 @@ engine::Image swatch(int t) {
 }
 
 engine::GameObject& build(engine::GameObject& root) {
-    engine::GameObject& d = dialog("THEMEMENU", &root, 1780, "Themes");
+    engine::GameObject& d = dialog("THEMEMENU", &root, 1780, N_("Themes"));
     const int applied = ThemeColorControl::appliedNumber();
     for (int t = 1; t <= themes::kCount; ++t) {
         const std::string n = std::to_string(t);
@@ -59,7 +60,7 @@ engine::GameObject& build(engine::GameObject& root) {
         buy.ctx = &game::context();
     }
     bind(menuButton("btnThemeBack", &d, {0, 60 - 1780 / 2 + 100}, {600, 120}, {1, 1, 1, 0.85f},
-                    "BACK", 56, 25),
+                    N_("BACK"), 56, 25),
          [](MainButtons& b) { b.closeDialog(); });
     return d;
 }

@@ -257,7 +257,7 @@ class Installed(unittest.TestCase):
     def test_the_man_page_names_every_setting_on_screen(self):
         with open(os.path.join(SOURCE, "game/scenes/settings_menu.cpp")) as f:
             source = f.read()
-        captions = re.findall(r'(?:switchRow|stepperRow)\(\s*"\w+",\s*"([^"]+)"', source)
+        captions = re.findall(r'(?:switchRow|stepperRow)\(\s*"\w+",\s*(?:N_\()?"([^"]+)"', source)
         self.assertGreaterEqual(len(captions), 13, captions)
         controls = self.man_section("CONTROLS")
         for c in captions:
