@@ -156,9 +156,10 @@ std::vector<Row> makeRows() {
 
 engine::Handle g_return;  // the screen the settings go back to
 
-// Full size of a row and of a link; the card shrinks them together when the table grows past
-// what a portrait screen holds.
-constexpr float kRowHeight = 118, kLinkHeight = 112, kMaxCard = 1780;
+// Full size of a row, a volume's row and a link; the card shrinks them together when the table
+// grows past what a portrait screen holds. A volume's small buttons need less height than a
+// switch's caption, which keeps the switches readable as rows are added.
+constexpr float kRowHeight = 118, kStepperHeight = 92, kLinkHeight = 112, kMaxCard = 1780;
 
 void stepLevel(const Row& row, float by) {
     // Whole tenths, so that ten presses always reach 0 or 100 %.
@@ -170,26 +171,31 @@ engine::GameObject& build(engine::GameObject& root) {
     const auto& table = rows();
     const auto links = std::count_if(table.begin(), table.end(),
                                      [](const Row& r) { return r.kind == Row::Kind::Link; });
-    const auto lines = static_cast<long>(table.size()) - links;
+    const auto steppers = std::count_if(table.begin(), table.end(),
+                                        [](const Row& r) { return r.kind == Row::Kind::Stepper; });
+    const auto lines = static_cast<long>(table.size()) - links - steppers;
     const long linkLines = (links + 1) / 2;
     const float fixed = 215 + 40 + 190;  // title (room for it at 150 %), gap, back button
-    const float natural = float(lines) * kRowHeight + float(linkLines) * kLinkHeight;
+    const float natural = float(lines) * kRowHeight + float(steppers) * kStepperHeight +
+                          float(linkLines) * kLinkHeight;
     const float scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
-    const float rowH = kRowHeight * scale, linkH = kLinkHeight * scale;
+    const float rowH = kRowHeight * scale, stepH = kStepperHeight * scale,
+                linkH = kLinkHeight * scale;
     // The gap between rows shrinks with them, so that a caption keeps its room on its button.
-    const float rowGap = 18 * scale;
+    const float rowGap = 14 * scale;
     const float card = fixed + natural * scale;
     const float font = 50 * std::max(scale, 0.8f);
 
     engine::GameObject& d = dialog("SETTINGS", &root, card, N_("Settings"));
     const float top = 60 + card / 2 - 215;
-    float y = top - rowH / 2;
+    float edge = top;  // the top of the next row
     int linkIndex = 0;
     float linkTop = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const Row& row = table[i];
         switch (row.kind) {
             case Row::Kind::Switch: {
+                const float y = edge - rowH / 2;
                 // A few buttons move 211 down as they start: built that much higher.
                 const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
                 engine::GameObject& b =
@@ -205,27 +211,28 @@ engine::GameObject& build(engine::GameObject& root) {
                     showSwitch(r);
                 };
                 if (row.setUp) row.setUp(b, code);
-                y -= rowH;
+                edge -= rowH;
                 break;
             }
             case Row::Kind::Stepper: {
+                const float y = edge - stepH / 2;
                 // Within the switches' 760 units, so nothing reaches the card's edge.
                 engine::GameObject& cap = uiObject("lblCaption" + row.name, &d, {-210, y});
                 label(cap, row.caption, font, true, 22).width = 340;
                 engine::GameObject& value = uiObject("lbl" + row.name, &d, {180, y});
                 label(value, percent(row.level()), font, true, 22).width = 150;
-                const glm::vec2 size{110, rowH - rowGap};
+                const glm::vec2 size{110, stepH - rowGap};
                 bind(menuButton("btn" + row.name + "Down", &d, {40, y}, size, {1, 1, 1, 0.85f}, "-",
                                 64 * scale, 25),
                      [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });
                 bind(menuButton("btn" + row.name + "Up", &d, {325, y}, size, {1, 1, 1, 0.85f}, "+",
                                 64 * scale, 25),
                      [i](MainButtons&) { stepLevel(rows()[i], 0.1f); });
-                y -= rowH;
+                edge -= stepH;
                 break;
             }
             case Row::Kind::Link: {
-                if (linkIndex == 0) linkTop = y - 20 + rowH / 2 - linkH / 2;
+                if (linkIndex == 0) linkTop = edge - 20 - linkH / 2;
                 const float x = linkIndex % 2 == 0 ? -192 : 192;
                 const float ly = linkTop - float(linkIndex / 2) * linkH;
                 const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
