@@ -721,6 +721,18 @@ void keepFinishedGames(uint64_t seed, const std::filesystem::path& dir) {
 
 }  // namespace
 
+// A run's sound goes to a file instead of a device, mixed in game time.
+std::optional<int> recordSound(engine::Engine& engine, const std::string& file) {
+    auto rec = std::make_unique<engine::RecordingAudio>();
+    if (!rec->open(file)) {
+        std::fprintf(stderr, "zentrel: cannot write the sound to %s: %s\n", file.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    engine.setAudio(std::move(rec));
+    return std::nullopt;
+}
+
 int main(int argc, char** argv) {
     tuneHeap();
     std::string error;
@@ -781,15 +793,8 @@ int main(int argc, char** argv) {
         if (const auto failed =
                 openWindow(window, engine, cfg, fonts, trace, o.audioOut.has_value()))
             return *failed;
-    if (o.audioOut) {
-        auto rec = std::make_unique<engine::RecordingAudio>();
-        if (!rec->open(*o.audioOut)) {
-            std::fprintf(stderr, "zentrel: cannot write the sound to %s: %s\n", o.audioOut->c_str(),
-                         std::strerror(errno));
-            return 1;
-        }
-        engine.setAudio(std::move(rec));
-    }
+    if (o.audioOut)
+        if (const auto failed = recordSound(engine, *o.audioOut)) return *failed;
     chooseServices(engine, o);
     engine::setPrefs(store.get());
     trace.mark("store");

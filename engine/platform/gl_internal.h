@@ -161,6 +161,8 @@ struct GlRenderer::Impl {
 
     void freeAll();
     bool ensureTargets();
+    bool ensureSceneTarget(bool filter, GLenum depthAttachment);
+    int ensureMsaaTarget(int samples, GLenum depthFormat, GLenum depthAttachment);
     int wantedSamples() const;
     // Into our buffer, multisampled then resolved into `fbo`; copied to the window when `show`,
     // or drawn straight into a browser's canvas that keeps its frame.

@@ -189,36 +189,21 @@ bool GlRenderer::Impl::wantsFilter() const {
            (opt.smoothing == Smoothing::Auto && opt.msaaSamples < 0);
 }
 
-bool GlRenderer::Impl::ensureTargets() {
-    int samples = wantedSamples();
-    bool filter = samples == 0 && wantsFilter() && linkFilterProgram();
-    if (fbo && fboW == width && fboH == height && fboSamples == samples && fboFiltered == filter)
-        return true;
+namespace {
 
-    auto makeRb = [](GLuint& rb, int s, GLenum format, int w, int h) {
-        if (!rb) glGenRenderbuffers(1, &rb);
-        glBindRenderbuffer(GL_RENDERBUFFER, rb);
-        if (s > 0)
-            glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, w, h);
-        else
-            glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
-    };
-    // Nothing uses a stencil. A software rasteriser keeps its buffers in the process's memory,
-    // so it gets a 16-bit depth: 1 MB less at 540x960, and the same pictures there. A GPU keeps
-    // the finer 24 bits.
-    const GLenum depthFormat = software ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
-    const GLenum depthAttachment = software ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
-    if (!fbo) glGenFramebuffers(1, &fbo);
-    makeRb(color, 0, GL_RGBA8, width, height);
-    makeRb(depth, 0, depthFormat, width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, filter ? 0 : depth);
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        log("RENDER: can't make the frame buffer");
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        return false;
-    }
+void makeRb(GLuint& rb, int s, GLenum format, int w, int h) {
+    if (!rb) glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    if (s > 0)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, s, format, w, h);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, w, h);
+}
+
+}  // namespace
+
+// The edge filter draws the scene into a texture of its own; whether it could be made.
+bool GlRenderer::Impl::ensureSceneTarget(bool filter, GLenum depthAttachment) {
     if (filter) {
         if (sceneTex) glDeleteTextures(1, &sceneTex);
         sceneTex = makeTexture(GL_RGBA8, GL_RGBA, width, height, nullptr);
@@ -239,6 +224,11 @@ bool GlRenderer::Impl::ensureTargets() {
         glDeleteTextures(1, &sceneTex);
         sceneFbo = sceneTex = 0;
     }
+    return filter;
+}
+
+// The multisampled buffer, resolved into ours; the samples it could have.
+int GlRenderer::Impl::ensureMsaaTarget(int samples, GLenum depthFormat, GLenum depthAttachment) {
     if (samples > 0) {
         if (!msaaFbo) glGenFramebuffers(1, &msaaFbo);
         makeRb(msaaColor, samples, GL_RGBA8, width, height);
@@ -258,6 +248,33 @@ bool GlRenderer::Impl::ensureTargets() {
         glDeleteRenderbuffers(1, &msaaDepth);
         msaaFbo = msaaColor = msaaDepth = 0;
     }
+    return samples;
+}
+
+bool GlRenderer::Impl::ensureTargets() {
+    int samples = wantedSamples();
+    bool filter = samples == 0 && wantsFilter() && linkFilterProgram();
+    if (fbo && fboW == width && fboH == height && fboSamples == samples && fboFiltered == filter)
+        return true;
+
+    // Nothing uses a stencil. A software rasteriser keeps its buffers in the process's memory,
+    // so it gets a 16-bit depth: 1 MB less at 540x960, and the same pictures there. A GPU keeps
+    // the finer 24 bits.
+    const GLenum depthFormat = software ? GL_DEPTH_COMPONENT16 : GL_DEPTH24_STENCIL8;
+    const GLenum depthAttachment = software ? GL_DEPTH_ATTACHMENT : GL_DEPTH_STENCIL_ATTACHMENT;
+    if (!fbo) glGenFramebuffers(1, &fbo);
+    makeRb(color, 0, GL_RGBA8, width, height);
+    makeRb(depth, 0, depthFormat, width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, depthAttachment, GL_RENDERBUFFER, filter ? 0 : depth);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        log("RENDER: can't make the frame buffer");
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        return false;
+    }
+    filter = ensureSceneTarget(filter, depthAttachment);
+    samples = ensureMsaaTarget(samples, depthFormat, depthAttachment);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     fboW = width;
     fboH = height;

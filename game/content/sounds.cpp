@@ -105,7 +105,8 @@ engine::ClipRef finished(AudioClip c, float peak) {
     return std::make_shared<const AudioClip>(std::move(c));
 }
 
-engine::ClipRef makeCue(Cue cue) {
+// What a move and a game sound like.
+engine::ClipRef playCue(Cue cue) {
     switch (cue) {
         case Cue::Button:
             return finished(synth::pop("button", 1100.0f, 0.05f, 0.8f, kRate), 0.22f);
@@ -155,6 +156,14 @@ engine::ClipRef makeCue(Cue cue) {
             bells(c, {E6}, 0.0f, 0.4f, 0.9f, 0.6f);
             return finished(std::move(c), 0.6f);
         }
+        default:
+            return nullptr;
+    }
+}
+
+// What power-ups, the video and the dice sound like.
+engine::ClipRef rewardCue(Cue cue) {
+    switch (cue) {
         case Cue::Hammer: {
             AudioClip c = empty("hammer");
             synth::mixInto(c, synth::pop("", 150.0f, 0.18f, 0.9f, kRate), 0.0f);
@@ -188,6 +197,13 @@ engine::ClipRef makeCue(Cue cue) {
             synth::mixInto(c, synth::pop("", 540.0f, 0.04f, 0.5f, kRate), 0.07f);
             return finished(std::move(c), 0.45f);
         }
+        default:
+            return nullptr;
+    }
+}
+
+engine::ClipRef prizeCue(Cue cue) {
+    switch (cue) {
         case Cue::PrizeHammer:
         case Cue::PrizeChange:
         case Cue::PrizeDouble:
@@ -224,10 +240,15 @@ engine::ClipRef makeCue(Cue cue) {
             pad(c, D4, 0.2f, 0.35f, 0.6f);
             return finished(std::move(c), 0.35f);
         }
-        case Cue::Count:
-            break;
+        default:
+            return nullptr;
     }
-    return nullptr;
+}
+
+engine::ClipRef makeCue(Cue cue) {
+    if (cue >= Cue::PrizeHammer) return prizeCue(cue);
+    if (cue >= Cue::Hammer) return rewardCue(cue);
+    return playCue(cue);
 }
 
 }  // namespace

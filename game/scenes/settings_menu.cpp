@@ -68,8 +68,7 @@ std::string onlineValue() {
     return address + sent;
 }
 
-std::vector<Row> makeRows() {
-    std::vector<Row> r;
+void addSoundRows(std::vector<Row>& r) {
     Row sound = switchRow(
         "btnSettings_Sound", N_("SOUND"), [] { return !game::profile().soundMuted(); }, nullptr);
     sound.action = &MainButtons::toggleSound;
@@ -88,6 +87,10 @@ std::vector<Row> makeRows() {
     r.push_back(
         stepperRow("Effects", N_("EFFECTS"), settings::effectsVolume, settings::setEffectsVolume));
     r.push_back(stepperRow("Music", N_("MUSIC"), settings::musicVolume, settings::setMusicVolume));
+}
+
+// How the board and the window look and answer.
+void addViewRows(std::vector<Row>& r) {
     Row light = switchRow("btnLight", N_("LIGHT"), lightOn, nullptr);
     light.action = &MainButtons::toggleLight;
     r.push_back(std::move(light));
@@ -111,6 +114,9 @@ std::vector<Row> makeRows() {
         settings::setLeftHanded(on);
         applyComfort();
     }));
+}
+
+void addReadingRows(std::vector<Row>& r) {
     Row text = switchRow("btnTextSize", N_("TEXT SIZE"), nullptr, nullptr);
     text.value = [] { return std::to_string(settings::textSize()) + "%"; };
     text.action = [](MainButtons&) {
@@ -125,6 +131,10 @@ std::vector<Row> makeRows() {
         refresh();
     };
     r.push_back(std::move(language));
+}
+
+// What leaves the machine, and the ways to reach us.
+void addOutsideRows(std::vector<Row>& r) {
     r.push_back(switchRow(
         "btnAnalytics", N_("USAGE DATA"), [] { return !analytics::optedOut(); },
         [](bool on) { analytics::setOptedOut(!on); }));
@@ -151,6 +161,14 @@ std::vector<Row> makeRows() {
     r.push_back(
         linkRow("btnSettings_TwitterFollow", N_("FOLLOW US"), &MainButtons::openFollowPage));
     r.push_back(linkRow("btnLeaderboard", N_("BEST SCORES"), &MainButtons::leaderboard));
+}
+
+std::vector<Row> makeRows() {
+    std::vector<Row> r;
+    addSoundRows(r);
+    addViewRows(r);
+    addReadingRows(r);
+    addOutsideRows(r);
     return r;
 }
 
@@ -167,85 +185,102 @@ void stepLevel(const Row& row, float by) {
     setText("lbl" + row.name, percent(row.level()));
 }
 
-engine::GameObject& build(engine::GameObject& root) {
-    const auto& table = rows();
-    const auto links = std::count_if(table.begin(), table.end(),
-                                     [](const Row& r) { return r.kind == Row::Kind::Link; });
-    const auto steppers = std::count_if(table.begin(), table.end(),
-                                        [](const Row& r) { return r.kind == Row::Kind::Stepper; });
+// The card's measures once the table is known: rows shrink together to fit a portrait screen.
+struct Layout {
+    float scale, rowH, stepH, linkH, rowGap, card, font;
+};
+
+Layout layoutFor(const std::vector<Row>& table) {
+    const auto count = [&](Row::Kind k) {
+        return std::count_if(table.begin(), table.end(), [k](const Row& r) { return r.kind == k; });
+    };
+    const auto links = count(Row::Kind::Link), steppers = count(Row::Kind::Stepper);
     const auto lines = static_cast<long>(table.size()) - links - steppers;
     const long linkLines = (links + 1) / 2;
     const float fixed = 215 + 40 + 190;  // title (room for it at 150 %), gap, back button
     const float natural = float(lines) * kRowHeight + float(steppers) * kStepperHeight +
                           float(linkLines) * kLinkHeight;
-    const float scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
-    const float rowH = kRowHeight * scale, stepH = kStepperHeight * scale,
-                linkH = kLinkHeight * scale;
+    Layout l{};
+    l.scale = std::min(1.0f, (kMaxCard - fixed) / std::max(natural, 1.0f));
+    l.rowH = kRowHeight * l.scale;
+    l.stepH = kStepperHeight * l.scale;
+    l.linkH = kLinkHeight * l.scale;
     // The gap between rows shrinks with them, so that a caption keeps its room on its button.
-    const float rowGap = 14 * scale;
-    const float card = fixed + natural * scale;
-    const float font = 50 * std::max(scale, 0.8f);
+    l.rowGap = 14 * l.scale;
+    l.card = fixed + natural * l.scale;
+    l.font = 50 * std::max(l.scale, 0.8f);
+    return l;
+}
 
-    engine::GameObject& d = dialog("SETTINGS", &root, card, N_("Settings"));
-    const float top = 60 + card / 2 - 215;
-    float edge = top;  // the top of the next row
+void buildSwitch(engine::GameObject& d, size_t i, float y, const Layout& l) {
+    const Row& row = rows()[i];
+    // A few buttons move 211 down as they start: built that much higher.
+    const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
+    engine::GameObject& b = menuButton(row.name, &d, {0, y + lift}, {760, l.rowH - l.rowGap},
+                                       switchTint(row), switchCaption(row), l.font, 25);
+    auto& code = b.addComponent<MainButtons>();
+    code.action = [i](MainButtons& self) {
+        const Row& r = rows()[i];
+        if (r.action)
+            r.action(self);
+        else if (r.setOn)
+            r.setOn(!r.on());
+        showSwitch(r);
+    };
+    if (row.setUp) row.setUp(b, code);
+}
+
+void buildStepper(engine::GameObject& d, size_t i, float y, const Layout& l) {
+    const Row& row = rows()[i];
+    // Within the switches' 760 units, so nothing reaches the card's edge.
+    engine::GameObject& cap = uiObject("lblCaption" + row.name, &d, {-210, y});
+    label(cap, row.caption, l.font, true, 22).width = 340;
+    engine::GameObject& value = uiObject("lbl" + row.name, &d, {180, y});
+    label(value, percent(row.level()), l.font, true, 22).width = 150;
+    const glm::vec2 size{110, l.stepH - l.rowGap};
+    bind(menuButton("btn" + row.name + "Down", &d, {40, y}, size, {1, 1, 1, 0.85f}, "-",
+                    64 * l.scale, 25),
+         [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });
+    bind(menuButton("btn" + row.name + "Up", &d, {325, y}, size, {1, 1, 1, 0.85f}, "+",
+                    64 * l.scale, 25),
+         [i](MainButtons&) { stepLevel(rows()[i], 0.1f); });
+}
+
+void buildLink(engine::GameObject& d, const Row& row, glm::vec2 at, const Layout& l) {
+    const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
+    engine::GameObject& b = menuButton(row.name, &d, {at.x, at.y + lift}, {370, l.linkH - 18},
+                                       {1, 1, 1, 0.85f}, row.caption, l.font * 0.8f, 25);
+    auto& code = bind(b, row.action);
+    if (row.setUp) row.setUp(b, code);
+}
+
+engine::GameObject& build(engine::GameObject& root) {
+    const auto& table = rows();
+    const Layout l = layoutFor(table);
+    engine::GameObject& d = dialog("SETTINGS", &root, l.card, N_("Settings"));
+    float edge = 60 + l.card / 2 - 215;  // the top of the next row
     int linkIndex = 0;
     float linkTop = 0;
     for (size_t i = 0; i < table.size(); ++i) {
-        const Row& row = table[i];
-        switch (row.kind) {
-            case Row::Kind::Switch: {
-                const float y = edge - rowH / 2;
-                // A few buttons move 211 down as they start: built that much higher.
-                const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
-                engine::GameObject& b =
-                    menuButton(row.name, &d, {0, y + lift}, {760, rowH - rowGap}, switchTint(row),
-                               switchCaption(row), font, 25);
-                auto& code = b.addComponent<MainButtons>();
-                code.action = [i](MainButtons& self) {
-                    const Row& r = rows()[i];
-                    if (r.action)
-                        r.action(self);
-                    else if (r.setOn)
-                        r.setOn(!r.on());
-                    showSwitch(r);
-                };
-                if (row.setUp) row.setUp(b, code);
-                edge -= rowH;
+        switch (table[i].kind) {
+            case Row::Kind::Switch:
+                buildSwitch(d, i, edge - l.rowH / 2, l);
+                edge -= l.rowH;
                 break;
-            }
-            case Row::Kind::Stepper: {
-                const float y = edge - stepH / 2;
-                // Within the switches' 760 units, so nothing reaches the card's edge.
-                engine::GameObject& cap = uiObject("lblCaption" + row.name, &d, {-210, y});
-                label(cap, row.caption, font, true, 22).width = 340;
-                engine::GameObject& value = uiObject("lbl" + row.name, &d, {180, y});
-                label(value, percent(row.level()), font, true, 22).width = 150;
-                const glm::vec2 size{110, stepH - rowGap};
-                bind(menuButton("btn" + row.name + "Down", &d, {40, y}, size, {1, 1, 1, 0.85f}, "-",
-                                64 * scale, 25),
-                     [i](MainButtons&) { stepLevel(rows()[i], -0.1f); });
-                bind(menuButton("btn" + row.name + "Up", &d, {325, y}, size, {1, 1, 1, 0.85f}, "+",
-                                64 * scale, 25),
-                     [i](MainButtons&) { stepLevel(rows()[i], 0.1f); });
-                edge -= stepH;
+            case Row::Kind::Stepper:
+                buildStepper(d, i, edge - l.stepH / 2, l);
+                edge -= l.stepH;
                 break;
-            }
             case Row::Kind::Link: {
-                if (linkIndex == 0) linkTop = edge - 20 - linkH / 2;
+                if (linkIndex == 0) linkTop = edge - 20 - l.linkH / 2;
                 const float x = linkIndex % 2 == 0 ? -192 : 192;
-                const float ly = linkTop - float(linkIndex / 2) * linkH;
-                const float lift = MainButtons::lowersItself(row.name) ? 211 : 0;
-                engine::GameObject& b = menuButton(row.name, &d, {x, ly + lift}, {370, linkH - 18},
-                                                   {1, 1, 1, 0.85f}, row.caption, font * 0.8f, 25);
-                auto& code = bind(b, row.action);
-                if (row.setUp) row.setUp(b, code);
+                buildLink(d, table[i], {x, linkTop - float(linkIndex / 2) * l.linkH}, l);
                 ++linkIndex;
                 break;
             }
         }
     }
-    bind(menuButton("btnSettingsBack", &d, {0, 60 - card / 2 + 110}, {600, 120}, {1, 1, 1, 0.85f},
+    bind(menuButton("btnSettingsBack", &d, {0, 60 - l.card / 2 + 110}, {600, 120}, {1, 1, 1, 0.85f},
                     N_("BACK"), 56, 25),
          [](MainButtons&) { close(); });
     return d;
