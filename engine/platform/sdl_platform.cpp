@@ -92,6 +92,11 @@ void loadMesa() {
 extern "C" const char* __asan_default_options() {
     return "intercept_tls_get_addr=0";
 }
+// SDL's X11 video talks to the session bus through libdbus, which keeps a buffer for the life of
+// the process: not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 #endif
 
 namespace {

@@ -12,6 +12,7 @@ import glob
 import gzip
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -59,6 +60,11 @@ def play(binary, script):
     return out
 
 
+# The view is worked out in floats through trigonometry, and an optimised and a debug build can
+# round its fourth place apart; everything else must match exactly.
+TOLERANT = r"camera\.view\[\d\]"
+
+
 def differences(a, b, path=""):
     """Key paths where two parsed JSON values differ, with both values."""
     if isinstance(a, dict) and isinstance(b, dict):
@@ -79,6 +85,10 @@ def differences(a, b, path=""):
                 yield p, "(missing)", b[i]
             else:
                 yield from differences(a[i], b[i], p)
+    elif all(isinstance(v, (int, float)) and not isinstance(v, bool) for v in (a, b)) and \
+            re.fullmatch(TOLERANT, path):
+        if abs(a - b) > 1.5e-4:
+            yield path, a, b
     elif a != b or isinstance(a, bool) != isinstance(b, bool):
         yield path, a, b
 
