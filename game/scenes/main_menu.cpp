@@ -21,7 +21,8 @@ namespace {
 
 void addTitles(engine::GameObject& menu) {
     engine::GameObject& title = uiObject("lblTitle", &menu, {0, 640});
-    label(title, "Zentrel", 170, true, 3);
+    // Between the corner buttons, so a longer name is set smaller rather than under them.
+    label(title, "Zentrel", 170, true, 3).width = 740;
     title.addComponent<LabelColorControl>();
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
     label(sub, N_("a 3D block puzzle"), 48, false, 3);

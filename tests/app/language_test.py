@@ -107,6 +107,7 @@ class EveryScreenInEveryLanguage(unittest.TestCase):
                             for l in r["labels"] if not l["fits"]}
                     self.assertEqual(past, {})
                     self.assertEqual(r["overlapping"], [])
+                    self.assertEqual(r["covering"], [])
 
     def test_every_screen_reads_differently_from_english(self):
         english = self.reports["en"]
