@@ -53,6 +53,49 @@ bool hiddenBetween(const Shown& a, const Shown& b, glm::vec2 at0, glm::vec2 at1)
     return false;
 }
 
+bool isAncestorOrSelf(const engine::GameObject* a, const engine::GameObject* of) {
+    for (; of; of = of->parent())
+        if (of == a) return true;
+    return false;
+}
+
+bool covers(glm::vec2 c, glm::vec2 h, glm::vec2 at0, glm::vec2 at1) {
+    return c.x - h.x <= at0.x && c.x + h.x >= at1.x && c.y - h.y <= at0.y && c.y + h.y >= at1.y;
+}
+
+// Widgets, other than labels, that a text runs over where the player sees both: not its own
+// button or card (an ancestor, or a box behind it holding the whole text), not a full-screen
+// dim, and not where a panel drawn between them hides the lower one.
+std::vector<std::string> coveredWidgets(const Shown& s, float screenW, float screenH) {
+    std::vector<std::string> out;
+    const auto& widgets = engine::ui().shownWidgets();
+    auto visible = [](const engine::Widget* w, float least) {
+        return !dynamic_cast<const engine::Label*>(w) && w->isActiveAndEnabled() &&
+               w->effectiveAlpha() >= least && engine::shownOnScreen(w->gameObject());
+    };
+    for (const engine::Widget* w : widgets) {
+        if (!visible(w, 0.1f) || isAncestorOrSelf(&w->gameObject(), &s.label->gameObject()))
+            continue;
+        const glm::vec2 c = w->canvasCenter(), h = w->canvasSize() * 0.5f;
+        if (!overlap(s.min, s.max, c - h, c + h)) continue;
+        if (w->depth <= s.depth && covers(c, h, s.min, s.max)) continue;
+        if (h.x * 2.0f >= screenW - 1.0f && h.y * 2.0f >= screenH - 1.0f) continue;
+        const glm::vec2 at0 = glm::max(s.min, c - h), at1 = glm::min(s.max, c + h);
+        const int lo = std::min(w->depth, s.depth), hi = std::max(w->depth, s.depth);
+        bool hidden = false;
+        for (const engine::Widget* p : widgets)
+            if (p != w && p->depth > lo && p->depth <= hi && visible(p, 0.5f) &&
+                covers(p->canvasCenter(), p->canvasSize() * 0.5f, at0, at1)) {
+                hidden = true;
+                break;
+            }
+        if (!hidden) out.push_back(w->gameObject().name);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
 }  // namespace
 
 std::string textReport() {
@@ -129,6 +172,13 @@ std::string textReport() {
             if (hiddenBetween(x, y, at0, at1)) continue;
             j.beginArray().value(x.name).value(y.name).endArray();
         }
+    j.endArray();
+    // Texts over a widget that is not theirs: [label, widget].
+    j.key("covering").beginArray();
+    const float screenW = engine::ui().canvasWidth(), screenH = engine::ui().canvasHeight();
+    for (const Shown& s : shown)
+        for (const std::string& w : coveredWidgets(s, screenW, screenH))
+            j.beginArray().value(s.name).value(w).endArray();
     j.endArray();
     j.endObject();
     return j.str();

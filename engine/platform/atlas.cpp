@@ -76,6 +76,17 @@ char32_t decodeUtf8(std::string_view s, size_t& i) {
     return cp;
 }
 
+bool FontAtlas::inLargeBake(char32_t cp) {
+    for (const GlyphRange& r : kLargeGlyphRanges)
+        if (cp >= r.first && cp < r.first + static_cast<char32_t>(r.count)) return true;
+    return false;
+}
+
+const FontAtlas::Glyph& FontAtlas::Face::glyph(size_t size, int index) const {
+    while (size > 0 && !glyphs[size][static_cast<size_t>(index)].baked) --size;
+    return glyphs[size][static_cast<size_t>(index)];
+}
+
 int FontAtlas::glyphIndex(char32_t cp) {
     int base = 0;
     for (const GlyphRange& r : kGlyphRanges) {
@@ -125,7 +136,8 @@ struct FontAtlas::Baking {
                     pcg.yoff2 * inv,
                     pcg.xadvance * inv,
                     glm::vec4(pcg.x0, pcg.y0, pcg.x1, pcg.y1) /
-                        glm::vec4(width, height, width, height)};
+                        glm::vec4(width, height, width, height),
+                    s + 1 < kBakeSizes.size() || inLargeBake(codepointOf(g))};
             }
         }
     }
@@ -169,11 +181,29 @@ FontAtlas::Packing FontAtlas::pack(int size, Baking& b) {
     pixels_.assign(static_cast<size_t>(size) * static_cast<size_t>(size), 0);
     stbtt_pack_context pc;
     if (!stbtt_PackBegin(&pc, pixels_.data(), size, size, 0, 2, nullptr)) return Packing::Failed;
+    std::vector<int> large;
+    for (const GlyphRange& r : kLargeGlyphRanges)
+        for (int k = 0; k < r.count; ++k) large.push_back(static_cast<int>(r.first) + k);
+    std::vector<stbtt_packedchar> largePacked(large.size());
     bool ok = true;
     for (int f = 0; f < 2 && ok; ++f)
         for (size_t s = 0; s < kBakeSizes.size() && ok; ++s) {
             // Small text gains most from horizontal oversampling.
             stbtt_PackSetOversampling(&pc, kBakeSizes[s] < 40.0f ? 2 : 1, 1);
+            auto& packed = b.packed[f][s];
+            if (s + 1 == kBakeSizes.size()) {
+                stbtt_pack_range range{};
+                range.font_size = STBTT_POINT_SIZE(kBakeSizes[s]);
+                range.array_of_unicode_codepoints = large.data();
+                range.num_chars = static_cast<int>(large.size());
+                range.chardata_for_range = largePacked.data();
+                ok = stbtt_PackFontRanges(&pc, b.data[f].data(), 0, &range, 1) != 0;
+                packed.fill({});
+                for (size_t k = 0; k < large.size(); ++k)
+                    packed[static_cast<size_t>(glyphIndex(static_cast<char32_t>(large[k])))] =
+                        largePacked[k];
+                continue;
+            }
             std::array<stbtt_pack_range, kGlyphRanges.size()> ranges{};
             int base = 0;
             for (size_t r = 0; r < kGlyphRanges.size(); ++r) {
@@ -181,7 +211,7 @@ FontAtlas::Packing FontAtlas::pack(int size, Baking& b) {
                 ranges[r].first_unicode_codepoint_in_range =
                     static_cast<int>(kGlyphRanges[r].first);
                 ranges[r].num_chars = kGlyphRanges[r].count;
-                ranges[r].chardata_for_range = b.packed[f][s].data() + base;
+                ranges[r].chardata_for_range = packed.data() + base;
                 base += kGlyphRanges[r].count;
             }
             ok = stbtt_PackFontRanges(&pc, b.data[f].data(), 0, ranges.data(),
@@ -259,7 +289,7 @@ float FontAtlas::textWidth(std::string_view text, float fontSize, bool bold) con
     for (const auto& line : splitLines(text, glyphIndex)) {
         float w = 0.0f;
         for (size_t k = 0; k < line.size(); ++k) {
-            w += fc.glyphs.back()[static_cast<size_t>(line[k])].advance;
+            w += fc.glyph(kBakeSizes.size() - 1, line[k]).advance;
             if (k + 1 < line.size()) w += fc.kernOf(line[k], line[k + 1]);
         }
         widest = std::max(widest, w);
@@ -279,7 +309,6 @@ void FontAtlas::layout(std::string_view text, float fontSize, bool bold, Label::
     const float pixels = fontSize * pixelsPerUnit;
     size_t s = 0;
     while (s + 1 < kBakeSizes.size() && kBakeSizes[s] < pixels * 0.95f) ++s;
-    const auto& glyphs = fc.glyphs[s];
 
     const auto lines = splitLines(text, glyphIndex);
     const float lineHeight = (fc.ascent - fc.descent + fc.lineGap) * fontSize;
@@ -288,7 +317,7 @@ void FontAtlas::layout(std::string_view text, float fontSize, bool bold, Label::
         const auto& line = lines[li];
         float width = 0.0f;
         for (size_t k = 0; k < line.size(); ++k) {
-            width += glyphs[static_cast<size_t>(line[k])].advance;
+            width += fc.glyph(s, line[k]).advance;
             if (k + 1 < line.size()) width += fc.kernOf(line[k], line[k + 1]);
         }
         width *= fontSize;
@@ -300,7 +329,7 @@ void FontAtlas::layout(std::string_view text, float fontSize, bool bold, Label::
                                (lineHeight - (fc.ascent - fc.descent) * fontSize) * 0.5f -
                                fc.ascent * fontSize;
         for (size_t k = 0; k < line.size(); ++k) {
-            const Glyph& g = glyphs[static_cast<size_t>(line[k])];
+            const Glyph& g = fc.glyph(s, line[k]);
             if (g.x1 > g.x0 && g.y1 > g.y0) {
                 GlyphQuad q;
                 q.min = {pen + g.x0 * fontSize, baseline - g.y1 * fontSize};

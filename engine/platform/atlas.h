@@ -67,6 +67,28 @@ inline constexpr int kBakedGlyphs = [] {
     for (const GlyphRange& r : kGlyphRanges) n += r.count;
     return n;
 }();
+// The largest size is baked only for what the ten languages write: of Latin Extended-A and
+// Cyrillic just their letters. It alone would fill most of the atlas; any other character
+// is drawn from the next size down.
+inline constexpr std::array<GlyphRange, 20> kLargeGlyphRanges = {{{32, 95},    {160, 96},
+                                                                  {0x104, 4},      // Ąą Ćć
+                                                                  {0x118, 2},      // Ęę
+                                                                  {0x11E, 2},      // Ğğ
+                                                                  {0x130, 2},      // İı
+                                                                  {0x141, 4},      // Łł Ńń
+                                                                  {0x15A, 2},      // Śś
+                                                                  {0x15E, 2},      // Şş
+                                                                  {0x179, 4},      // Źź Żż
+                                                                  {0x401, 1},      // Ё
+                                                                  {0x404, 1},      // Є
+                                                                  {0x406, 2},      // І Ї
+                                                                  {0x410, 64},     // А-я
+                                                                  {0x451, 1},      // ё
+                                                                  {0x454, 1},      // є
+                                                                  {0x456, 2},      // і ї
+                                                                  {0x490, 2},      // Ґґ
+                                                                  {0x2013, 2},     // – —
+                                                                  {0x2018, 15}}};  // quotes, …
 
 class FontAtlas : public TextMeasure {
   public:
@@ -111,6 +133,7 @@ class FontAtlas : public TextMeasure {
         float x0, y0, x1, y1;  // quad in ems around the pen, y down
         float advance;         // ems
         glm::vec4 uv;
+        bool baked = false;  // at this size
     };
     struct Face {
         float ascent = 0, descent = 0, lineGap = 0;  // ems
@@ -118,7 +141,10 @@ class FontAtlas : public TextMeasure {
         // Pairs (first * kGlyphs + second) with their kerning in ems, sorted by the pair.
         std::vector<std::pair<uint32_t, float>> kern;
         float kernOf(int a, int b) const;
+        // The glyph at this size, or at the largest smaller one that has it.
+        const Glyph& glyph(size_t size, int index) const;
     };
+    static bool inLargeBake(char32_t cp);
     static int glyphIndex(char32_t cp);
     static char32_t codepointOf(int index);
     const Face& face(bool bold) const { return faces_[bold ? 1 : 0]; }

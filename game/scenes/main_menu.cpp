@@ -21,7 +21,8 @@ namespace {
 
 void addTitles(engine::GameObject& menu) {
     engine::GameObject& title = uiObject("lblTitle", &menu, {0, 640});
-    label(title, "Zentrel", 170, true, 3);
+    // Between the corner buttons, so a longer name is set smaller rather than under them.
+    label(title, "Zentrel", 170, true, 3).width = 740;
     title.addComponent<LabelColorControl>();
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
     label(sub, N_("a 3D block puzzle"), 48, false, 3);
@@ -39,8 +40,12 @@ void addPlayAndMode(engine::GameObject& menu, const std::vector<glm::vec4>& them
     bind(menuButton("btnPlay", &menu, {0, -330}, {600, 190}, theme[3], N_("PLAY"), 92),
          &MainButtons::play);
     // The day's puzzle: the same shapes for every player, one scored try a day.
-    bind(menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], N_("DAILY"), 38),
-         [](MainButtons&) { DailyPuzzleControl::startToday(); });
+    engine::GameObject& daily =
+        menuButton("btnDailyPuzzle", &menu, {-410, -560}, {170, 130}, theme[2], N_("DAILY"), 38);
+    bind(daily, [](MainButtons&) { DailyPuzzleControl::startToday(); });
+    // So short a pill shows only 134 units of its 170, its ends round: a longer word is set
+    // smaller within them (two lines would touch its rim).
+    daily.getComponentInChildren<engine::Label>()->width = 124;
     engine::GameObject& modeBtn =
         menuButton("btnDifficulty", &menu, {0, -560}, {600, 140}, glm::vec4(1), "");
     engine::GameObject& modeLbl = uiObject("lblDificulty", &modeBtn, {0, 0});

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
 """The game in every language through the executable's script interface: each screen (menu,
 settings, themes, play, pause, game over, the roll) in each catalog's language and the
-pseudo-language keeps every text inside its box and off the others, and reads differently from
-English; an unknown code speaks English and says so once; the LANGUAGE row switches the
+pseudo-language keeps every text inside its box, off the others and off every widget not its
+own, and reads and looks differently from English; an unknown code speaks English and says so once; the LANGUAGE row switches the
 language at once and keeps the choice in the store, while a scripted run stays English."""
+import hashlib
 import json
 import os
+import struct
+import zlib
+from concurrent.futures import ThreadPoolExecutor
 import shutil
 import subprocess
 import sys
@@ -50,9 +54,9 @@ click btnDailyOverride
 until-scene RollScene 30
 frames 30
 texts roll
-pointer-down 540 600
+pointer-down 135 150
 pointer-up
-pointer-down 540 600
+pointer-down 135 150
 pointer-up
 until-roll awarded
 frames 30
@@ -61,17 +65,29 @@ quit
 """
 
 
-def run(script, *args, data=None):
-    """The reports and dumps of a scripted run, by the name after each `texts`."""
+# Screens are drawn small: a quarter of the headless size keeps the canvas and costs little.
+WINDOW = "270x480"
+
+
+def run(script, *args, data=None, shots=None):
+    """The reports and dumps of a scripted run, by the name after each `texts`; with `shots`, a
+    run in an offscreen window that also writes each screen there as NAME.png."""
     env = dict(os.environ, SDL_AUDIODRIVER="dummy")
     own = data is None
     data = data or tempfile.mkdtemp(prefix="zentrel-lang-")
     try:
         names = [l.split()[1] for l in script.splitlines() if l.startswith("texts ")]
-        body = "\n".join(l.split()[0] if l.startswith("texts ") else l for l in script.splitlines())
-        p = subprocess.run([BINARY, "--headless", "--dev", "--seed", "1", "--data-dir", data,
-                            "--script", "-", *args], input=body + "\n", capture_output=True,
-                           text=True, timeout=240, env=env)
+        body = []
+        for l in script.splitlines():
+            body.append(l.split()[0] if l.startswith("texts ") else l)
+            if l.startswith("texts ") and shots:
+                body.append("screenshot " + os.path.join(shots, l.split()[1] + ".png"))
+        how = ["--size", WINDOW] if shots else ["--headless"]
+        if shots:
+            env["SDL_VIDEODRIVER"] = "offscreen"
+        p = subprocess.run([BINARY, *how, "--dev", "--seed", "1", "--data-dir", data,
+                            "--script", "-", *args], input="\n".join(body) + "\n",
+                           capture_output=True, text=True, timeout=240, env=env)
         if p.returncode != 0:
             raise AssertionError("zentrel %s failed (%d): %s" % (args, p.returncode, p.stderr[-2000:]))
         out = [json.loads(l) for l in p.stdout.splitlines() if l.startswith("{")]
@@ -84,6 +100,20 @@ def run(script, *args, data=None):
             shutil.rmtree(data, ignore_errors=True)
 
 
+def pixels(path):
+    """A digest of a PNG's image data, inflated (still filtered: the same picture gives the same
+    bytes)."""
+    with open(path, "rb") as f:
+        png = f.read()
+    at, data = 8, b""
+    while at < len(png):
+        n, kind = struct.unpack(">I4s", png[at:at + 8])
+        if kind == b"IDAT":
+            data += png[at + 8:at + 8 + n]
+        at += 12 + n
+    return hashlib.sha256(zlib.decompress(data)).hexdigest()
+
+
 def shown(report):
     return {l["name"]: l["text"] for l in report["labels"]}
 
@@ -91,11 +121,26 @@ def shown(report):
 class EveryScreenInEveryLanguage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
+        cls.shots = tempfile.mkdtemp(prefix="zentrel-shots-")
+        cls.addClassCleanup(shutil.rmtree, cls.shots, True)
+        # Every script of every language at once, each in its own window; English's screens
+        # twice, so a picture that differs from English is known to differ by its language.
+        langs = ["en", "en-XA"] + LANGUAGES
+        jobs = [(l, s) for l in langs for s in (SCREENS, ROLL)] + [("en.again", SCREENS)]
+        for l, _ in jobs:
+            os.makedirs(os.path.join(cls.shots, l), exist_ok=True)
+
+        def one(job):
+            lang, script = job
+            return run(script, "--lang", lang.split(".")[0],
+                       shots=os.path.join(cls.shots, lang))[0]
+
+        with ThreadPoolExecutor(max_workers=min(6, os.cpu_count() or 1)) as pool:
+            done = list(pool.map(one, jobs))
         cls.reports = {}
-        for lang in ["en", "en-XA"] + LANGUAGES:
-            a, _, _ = run(SCREENS, "--lang", lang)
-            b, _, _ = run(ROLL, "--lang", lang)
-            cls.reports[lang] = {**a, **b}
+        for (lang, _), reports in zip(jobs, done):
+            if lang in langs:
+                cls.reports.setdefault(lang, {}).update(reports)
 
     def test_no_text_runs_past_its_box_or_over_another(self):
         for lang, screens in self.reports.items():
@@ -107,6 +152,7 @@ class EveryScreenInEveryLanguage(unittest.TestCase):
                             for l in r["labels"] if not l["fits"]}
                     self.assertEqual(past, {})
                     self.assertEqual(r["overlapping"], [])
+                    self.assertEqual(r["covering"], [])
 
     def test_every_screen_reads_differently_from_english(self):
         english = self.reports["en"]
@@ -116,6 +162,18 @@ class EveryScreenInEveryLanguage(unittest.TestCase):
             for screen, r in screens.items():
                 with self.subTest(lang=lang, screen=screen):
                     self.assertNotEqual(shown(r), shown(english[screen]))
+        # And looks different: every screen's picture.
+        for lang in self.reports:
+            for screen in self.reports[lang]:
+                with self.subTest(lang=lang, screen=screen, picture=True):
+                    mine = pixels(os.path.join(self.shots, lang, screen + ".png"))
+                    again = os.path.join(self.shots, "en.again", screen + ".png")
+                    if lang == "en":
+                        if os.path.exists(again):
+                            self.assertEqual(mine, pixels(again), "English drawn twice differs")
+                    else:
+                        self.assertNotEqual(mine, pixels(os.path.join(self.shots, "en",
+                                                                      screen + ".png")))
         # English shows its own texts, as the code holds them.
         for screen, r in english.items():
             for l in r["labels"]:

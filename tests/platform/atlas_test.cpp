@@ -85,18 +85,57 @@ TEST_F(Text, SecondLineGoesBelowAndOddCharactersStillDraw) {
     EXPECT_EQ(atlas->textWidth("ab\nabcd", 50.0f, false), atlas->textWidth("abcd", 50.0f, false));
 }
 
+int inkIn(const FontAtlas& atlas, const glm::vec4& uv) {
+    int inked = 0;
+    for (int y = static_cast<int>(uv.y * atlas.height());
+         y < static_cast<int>(uv.w * atlas.height()); ++y)
+        for (int x = static_cast<int>(uv.x * atlas.width());
+             x < static_cast<int>(uv.z * atlas.width()); ++x)
+            inked += atlas.pixels()[static_cast<size_t>(y) * static_cast<size_t>(atlas.width()) +
+                                    static_cast<size_t>(x)] > 128;
+    return inked;
+}
+
 TEST_F(Text, GlyphsPointAtInkInTheAtlas) {
     const auto q = lay("8", Label::Align::Center, 40.0f);
     ASSERT_EQ(q.size(), 1u);
-    const auto& uv = q[0].uv;
-    int inked = 0;
-    for (int y = static_cast<int>(uv.y * atlas->height());
-         y < static_cast<int>(uv.w * atlas->height()); ++y)
-        for (int x = static_cast<int>(uv.x * atlas->width());
-             x < static_cast<int>(uv.z * atlas->width()); ++x)
-            inked += atlas->pixels()[static_cast<size_t>(y) * static_cast<size_t>(atlas->width()) +
-                                     static_cast<size_t>(x)] > 128;
-    EXPECT_GT(inked, 20);
+    EXPECT_GT(inkIn(*atlas, q[0].uv), 20);
+}
+
+// WebGL2 and many phones' GPUs take no texture larger than 2048 a side.
+TEST_F(Text, TheAtlasFitsTheSmallestTextureLimit) {
+    EXPECT_LE(atlas->width(), 2048);
+    EXPECT_LE(atlas->height(), 2048);
+}
+
+// Large text takes the languages' letters from the largest bake; a character baked only at
+// the smaller sizes is drawn from them at the same size, still inked.
+TEST_F(Text, LargeTextDrawsEveryCharacterAtItsSize) {
+    struct Case {
+        const char* text;
+        bool fromLargest;
+    };
+    const Case cases[] = {{"E", true}, {"Ж", true},  {"ł", true},
+                          {"Ğ", true}, {"Ē", false}, {"Ў", false}};
+    std::vector<GlyphQuad> plain;
+    atlas->layout("E", 100.0f, false, Label::Align::Center, 800.0f, 1.0f, plain);
+    ASSERT_EQ(plain.size(), 1u);
+    const float capital = plain[0].max.y - plain[0].min.y;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<GlyphQuad> q;
+        atlas->layout(c.text, 100.0f, false, Label::Align::Center, 800.0f, 1.0f, q);
+        ASSERT_EQ(q.size(), 1u);
+        EXPECT_GT(inkIn(*atlas, q[0].uv), 200);
+        EXPECT_GE(q[0].max.y - q[0].min.y, capital * 0.99f);
+        // Texels across the glyph's height: about 0.7 of the bake's em for a capital.
+        const float texels = (q[0].uv.w - q[0].uv.y) * static_cast<float>(atlas->height());
+        if (c.fromLargest)
+            EXPECT_GT(texels, 60.0f);
+        else
+            EXPECT_LT(texels, 60.0f);
+    }
+    EXPECT_NEAR(atlas->textWidth("Ē", 100.0f, false), atlas->textWidth("E", 100.0f, false), 1.0f);
 }
 
 TEST(Utf8, DecodesAndMarksBrokenBytes) {
