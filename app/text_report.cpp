@@ -98,7 +98,8 @@ std::vector<std::string> coveredWidgets(const Shown& s, float screenW, float scr
 
 }  // namespace
 
-std::string textReport() {
+// Every label a player sees, with where its text is set and the box it was given.
+std::vector<Shown> shownLabels() {
     const engine::TextMeasure& m = measure();
     std::vector<Shown> shown;
     for (const engine::Widget* w : engine::ui().shownWidgets()) {
@@ -131,6 +132,11 @@ std::string textReport() {
         s.boxMax = c + half;
         shown.push_back(std::move(s));
     }
+    return shown;
+}
+
+std::string textReport() {
+    std::vector<Shown> shown = shownLabels();
     std::sort(shown.begin(), shown.end(), [](const Shown& a, const Shown& b) {
         return a.name != b.name ? a.name < b.name : a.min.y > b.min.y;
     });
