@@ -16,7 +16,6 @@
 #include "engine/image.h"
 #include "engine/object.h"
 #include "engine/platform/atlas.h"
-#include "engine/platform/canvas_overlay.h"
 #include "engine/platform/gl_api.h"
 #include "engine/platform/gl_renderer.h"
 #include "engine/platform/program_cache.h"
@@ -156,9 +155,6 @@ struct GlRenderer::Impl {
     void resolve(bool show, bool inWindow, const std::optional<glm::ivec4>& region);
     bool windowKeepsFrame = false;
     bool canvasKeepsFrame = false;  // the browser's canvas, drawn into directly
-    // The browser's small frames, from `fbo`: see canvas_overlay.h.
-    CanvasOverlay canvasOverlay;
-    void showInOverlay(const glm::ivec4& box);
     void finishStats(std::chrono::steady_clock::time_point t0, double cpu0);
     void warmUp();
     int framesDrawn = 0;

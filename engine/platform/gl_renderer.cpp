@@ -154,7 +154,6 @@ void GlRenderer::Impl::freeAll() {
     backdropCache = BackdropCache{};
     shownKey = FrameKey{};
     shownDecorBox.reset();
-    canvasOverlay.hide();
     mustDraw = true;
     fboW = fboH = 0;
     fboSamples = -1;
@@ -285,7 +284,6 @@ bool GlRenderer::rebuild(bool contextWasLost) {
 }
 
 void GlRenderer::contextLost() {
-    impl_->canvasOverlay.hide();  // a picture kept over a canvas the browser has emptied
     impl_->lost = true;
     impl_->mustDraw = true;
 }
@@ -477,35 +475,20 @@ void GlRenderer::Impl::draw(Engine& engine, bool show) {
     stats.drawn = true;
     std::optional<glm::ivec4> region;
     if (show) region = changedRegion(view, proj);
-    if (show && framesDrawn == 1) region.reset();  // the warm-up's pixel must be covered
-
-    std::optional<glm::ivec4> overlay;
-    if (show && canvasKeepsFrame) {
-        if (CanvasOverlay::fits())
-            overlay = overlayBox(canvasOverlay.shown(), region, width, height);
-        if (overlay) {
-            region = overlay;
-        } else if (canvasOverlay.shown()) {
-            canvasOverlay.hide();
-            region.reset();  // the canvas under it is as old as the overlay
-        }
-    }
 
     // A full-canvas copy a frame costs a software driver more than the frame's own drawing.
-    const bool inWindow = show && canvasKeepsFrame && fboSamples == 0 && !overlay;
+    const bool inWindow = show && canvasKeepsFrame && fboSamples == 0;
     const GLuint target = inWindow ? 0 : fboSamples > 0 ? msaaFbo : fbo;
     glBindFramebuffer(GL_FRAMEBUFFER, target);
     if (show && ++framesDrawn == 2) {
         warmUp();
         stats.drawCalls = 0;
+        region.reset();  // its pixel must be covered
     }
     drawInto(target, cam, view, proj, region);
     stats.submitMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    if (overlay)
-        showInOverlay(*overlay);
-    else
-        resolve(show, inWindow, region);
+    resolve(show, inWindow, region);
     finishStats(t0, cpu0);
 }
 
@@ -636,23 +619,6 @@ void GlRenderer::Impl::resolve(bool show, bool inWindow, const std::optional<glm
     // software driver then piled every frame's commands up in memory.
     if (show) glFlush();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-}
-
-void GlRenderer::Impl::showInOverlay(const glm::ivec4& box) {
-    glDisable(GL_SCISSOR_TEST);
-    if (fboSamples > 0) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        glBlitFramebuffer(box.x, box.y, box.z, box.w, box.x, box.y, box.z, box.w,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    canvasOverlay.show(box, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    stats.changedX = box.x;
-    stats.changedY = box.y;
-    stats.changedW = box.z - box.x;
-    stats.changedH = box.w - box.y;
 }
 
 Image GlRenderer::capture() {
