@@ -580,7 +580,7 @@ void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat
         glDisable(GL_CULL_FACE);
         glDisable(GL_DEPTH_TEST);
     }
-    drawUi(uiData, uiTextures);
+    drawUi(uiData, uiTextures, region);
 }
 
 void GlRenderer::Impl::resolve(bool show, bool inWindow, const std::optional<glm::ivec4>& region) {
