@@ -246,7 +246,9 @@ struct GlRenderer::Impl {
 
     void makeUiQuad();
     void loadFont();
-    void drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex);
+    // With a region, only the quads that reach it (in window pixels, y up) are drawn.
+    void drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
+                const std::optional<glm::ivec4>& region = std::nullopt);
     void addWidget(const Widget& w, std::vector<GLuint>& tex);
     void addSliced(const Sprite& sp, const glm::mat4& m, const UiInstance& whole,
                    glm::vec2 picturePixels, GLuint texture, std::vector<GLuint>& tex);

@@ -727,7 +727,7 @@ void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat
         clearTarget(target, fboSamples > 0, bg);
         drawScene(cam, view, proj);
     }
-    drawUi(uiData, uiTextures);
+    drawUi(uiData, uiTextures, region);
 }
 
 void GlRenderer::Impl::resolve(bool show, bool inWindow, const std::optional<glm::ivec4>& region) {

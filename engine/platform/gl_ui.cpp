@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <future>
 #include <mutex>
 #include <string>
@@ -194,9 +195,18 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
     }
 }
 
-void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex) {
+void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
+                              const std::optional<glm::ivec4>& region) {
     if (inst.empty()) return;
     const float ppu = canvasPpu();
+    // The region in canvas units, whose origin is the window's centre.
+    glm::vec4 clip(-1e30f, -1e30f, 1e30f, 1e30f);
+    if (region) {
+        const glm::vec2 centre(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
+        const float scale = 1.0f / std::max(ppu, 1e-6f);
+        clip = glm::vec4((glm::vec2(region->x, region->y) - centre) * scale,
+                         (glm::vec2(region->z, region->w) - centre) * scale);
+    }
     auto variant = [&inst](size_t i) {
         return inst[i].b.w < 1.0f ? kUiAny : std::clamp(static_cast<int>(inst[i].b.z), 0, 2);
     };
@@ -213,6 +223,12 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
             0.5f * (glm::abs(glm::vec2(q.a.z, q.a.w)) + glm::abs(glm::vec2(q.b.x, q.b.y))) +
             glm::vec2(margin);
         const glm::vec4 box(glm::vec2(q.a) - half, glm::vec2(q.a) + half);
+        // A quad wholly outside what is redrawn changes none of its pixels. Left out, it ends
+        // no batch: a software driver pays for every draw call, whatever it covers.
+        if (!(box.x < clip.z && clip.x < box.z && box.y < clip.w && clip.y < box.w)) {
+            uiBatchOf[i] = SIZE_MAX;
+            continue;
+        }
         const int v = variant(i);
         size_t into = batches.size();
         for (size_t k = batches.size(); k-- > 0;) {
@@ -231,6 +247,7 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
         b.box = glm::vec4(glm::min(glm::vec2(b.box), glm::vec2(box)),
                           glm::max(glm::vec2(b.box.z, b.box.w), glm::vec2(box.z, box.w)));
     }
+    if (batches.empty()) return;
     // Batch by batch, each keeping its quads in their order.
     uiOrdered.clear();
     for (size_t k = 0; k < batches.size(); ++k) {

@@ -942,6 +942,17 @@ TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame)
     auto& over = uiObject("over", {200.0f, 0.0f}).addComponent<Sprite>();
     over.width = 300.0f;
     over.color = {1.0f, 1.0f, 0.0f, 0.5f};
+    // Far from the decoration, quads of two kinds stacked in turn: each ends the other's batch.
+    for (int i = 0; i < 4; ++i) {
+        GameObject& far = uiObject("far", {0.0f, 850.0f - 10.0f * i});
+        if (i % 2) {
+            far.addComponent<Label>().text = "W";
+        } else {
+            auto& s = far.addComponent<Sprite>();
+            s.width = 300.0f - 50.0f * i;
+            s.color = {0.2f, 0.9f, 0.9f, 0.8f};
+        }
+    }
     auto window = [&] {
         const int w = platform.drawableWidth(), hgt = platform.drawableHeight();
         std::vector<uint8_t> raw(static_cast<size_t>(w) * static_cast<size_t>(hgt) * 4);
@@ -973,10 +984,14 @@ TEST_F(GlRendererTest, ADecorationRedrawnAloneLeavesTheSamePictureAsAWholeFrame)
                 EXPECT_EQ(area, all);
             }
             const auto part = window();
+            const int partDraws = st.drawCalls;
             platform.present();
             renderer().invalidate();
             h.frames(1);
             const auto whole = window();
+            if (keeps) {
+                EXPECT_LT(partDraws, st.drawCalls) << "quads outside the rectangle are not drawn";
+            }
             platform.present();
             ASSERT_EQ(part.size(), whole.size());
             size_t differing = 0;

@@ -14,10 +14,12 @@ const kit = require('./page_kit');
 
 const siteDir = path.resolve(process.argv[2] || 'build-web/site');
 // The menu at rest may cost at most this share of one core, all the browser's processes
-// (ZENTREL_WEB_MENU_CPU). The aim is a quarter of a core; on SwiftShader here a full canvas
-// presented 13 times a second costs more than that by itself (a bare WebGL clear at 12 frames a
-// second: 21-44 %, ours 42-97 %), so by default this only holds the menu well below the 331 % it
-// cost when it drew at the display's rate. ZENTREL_WEB_MENU_CPU=0.25 checks the aim.
+// (ZENTREL_WEB_MENU_CPU). The aim is a quarter of a core; on SwiftShader here each frame the page
+// shows costs the browser a composite of its whole output, however little changed (a bare WebGL
+// clear at 12 frames a second: 20-44 %, an 8x8 2D canvas changing as often: 20-27 %, ours
+// 42-97 %), so by default this only holds the menu well below the 331 % it cost when it drew at
+// the display's rate. ZENTREL_WEB_MENU_CPU=0.25 checks the aim, and says beside it what a bare
+// page changing as often costs in the same run.
 const MENU_CPU_LIMIT = +(process.env.ZENTREL_WEB_MENU_CPU || 1.5);
 
 const cases = [];
@@ -206,6 +208,28 @@ test('the full-screen button covers none of the slots, in portrait and landscape
   }
 });
 
+// What the browser alone costs here for a page whose WebGL canvas changes `fps` times a second.
+async function bareCanvasCpu(browser, fps, seconds) {
+  const { context, page } = await fresh(browser, null);
+  await page.setContent(`<canvas width="540" height="960" style="display:block"></canvas><script>
+    const gl = document.querySelector('canvas').getContext('webgl2', { preserveDrawingBuffer: true });
+    let n = 0, last = 0;
+    (function tick(t) {
+      requestAnimationFrame(tick);
+      if (t - last < 1000 / ${fps} - 2) return;
+      last = t;
+      gl.clearColor(++n & 1, 0.2, 0.3, 1);
+      gl.clear(gl.COLOR_BUFFER_BIT);
+    })(0);
+  </script>`);
+  await page.waitForTimeout(2000);
+  const c0 = kit.childrenCpuSeconds(), t0 = Date.now();
+  await page.waitForTimeout(seconds * 1000);
+  const cpu = (kit.childrenCpuSeconds() - c0) / ((Date.now() - t0) / 1000);
+  await context.close();
+  return cpu;
+}
+
 test('the menu at rest is paced: few frames, little CPU', async (browser, server) => {
   const { context, page } = await fresh(browser, server, { serviceWorkers: 'block' });
   await page.goto(server.url + '?seed=5');
@@ -216,10 +240,14 @@ test('the menu at rest is paced: few frames, little CPU', async (browser, server
   await page.waitForTimeout(seconds * 1000);
   const f1 = await page.evaluate('Module.state().frame'), c1 = kit.childrenCpuSeconds(), t1 = Date.now();
   const wall = (t1 - t0) / 1000, fps = (f1 - f0) / wall, cpu = (c1 - c0) / wall;
-  console.log(`app: menu at rest ${fps.toFixed(1)} frames/s, ${(100 * cpu).toFixed(0)} % of a core (all browser processes)`);
-  assert.ok(fps >= 8 && fps <= 16, `the cube turns at the desktop's rate, not the display's: ${fps.toFixed(1)} frames/s`);
-  assert.ok(cpu <= MENU_CPU_LIMIT, `the menu at rest costs ${(100 * cpu).toFixed(0)} % of a core`);
   await context.close();
+  const pct = (x) => `${(100 * x).toFixed(0)} %`;
+  // Measured after, not beside: the two would share the browser's compositor.
+  const bare = process.env.ZENTREL_WEB_MENU_CPU || cpu > MENU_CPU_LIMIT ? await bareCanvasCpu(browser, fps, seconds) : null;
+  const floor = bare === null ? '' : `; a bare WebGL canvas changing as often: ${pct(bare)}`;
+  console.log(`app: menu at rest ${fps.toFixed(1)} frames/s, ${pct(cpu)} of a core (all browser processes)${floor}`);
+  assert.ok(fps >= 8 && fps <= 16, `the cube turns at the desktop's rate, not the display's: ${fps.toFixed(1)} frames/s`);
+  assert.ok(cpu <= MENU_CPU_LIMIT, `the menu at rest costs ${pct(cpu)} of a core${floor}`);
 });
 
 test('a drop buzzes where the browser vibrates, never with reduced motion or the setting off', async (browser, server) => {
