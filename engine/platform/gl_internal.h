@@ -247,6 +247,8 @@ struct GlRenderer::Impl {
     void makeUiQuad();
     void loadFont();
     // With a region, only the quads that reach it (in window pixels, y up) are drawn.
+    void batchUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
+                 const glm::vec4& clip, float ppu);
     void drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
                 const std::optional<glm::ivec4>& region = std::nullopt);
     void addWidget(const Widget& w, std::vector<GLuint>& tex);

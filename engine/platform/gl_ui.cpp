@@ -195,18 +195,10 @@ void GlRenderer::Impl::addWidget(const Widget& w, std::vector<GLuint>& tex) {
     }
 }
 
-void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
-                              const std::optional<glm::ivec4>& region) {
-    if (inst.empty()) return;
-    const float ppu = canvasPpu();
-    // The region in canvas units, whose origin is the window's centre.
-    glm::vec4 clip(-1e30f, -1e30f, 1e30f, 1e30f);
-    if (region) {
-        const glm::vec2 centre(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
-        const float scale = 1.0f / std::max(ppu, 1e-6f);
-        clip = glm::vec4((glm::vec2(region->x, region->y) - centre) * scale,
-                         (glm::vec2(region->z, region->w) - centre) * scale);
-    }
+// Groups the quads that reach the clip into as few draws as keep the picture the same, in
+// uiBatches, and lays their instances out batch by batch in uiOrdered.
+void GlRenderer::Impl::batchUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
+                               const glm::vec4& clip, float ppu) {
     auto variant = [&inst](size_t i) {
         return inst[i].b.w < 1.0f ? kUiAny : std::clamp(static_cast<int>(inst[i].b.z), 0, 2);
     };
@@ -255,7 +247,23 @@ void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::ve
         for (size_t i = 0; i < inst.size(); ++i)
             if (uiBatchOf[i] == k) uiOrdered.push_back(inst[i]);
     }
+}
 
+void GlRenderer::Impl::drawUi(const std::vector<UiInstance>& inst, const std::vector<GLuint>& tex,
+                              const std::optional<glm::ivec4>& region) {
+    if (inst.empty()) return;
+    const float ppu = canvasPpu();
+    // The region in canvas units, whose origin is the window's centre.
+    glm::vec4 clip(-1e30f, -1e30f, 1e30f, 1e30f);
+    if (region) {
+        const glm::vec2 centre(0.5f * static_cast<float>(width), 0.5f * static_cast<float>(height));
+        const float scale = 1.0f / std::max(ppu, 1e-6f);
+        clip = glm::vec4((glm::vec2(region->x, region->y) - centre) * scale,
+                         (glm::vec2(region->z, region->w) - centre) * scale);
+    }
+    batchUi(inst, tex, clip, ppu);
+    auto& batches = uiBatches;
+    if (batches.empty()) return;
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, glyphTex ? glyphTex : whiteTex);
     glActiveTexture(GL_TEXTURE0);
