@@ -27,11 +27,12 @@ void addTitles(engine::GameObject& menu) {
     engine::GameObject& sub = uiObject("lblTagline", &menu, {0, 500});
     label(sub, N_("a 3D block puzzle"), 48, false, 3);
     sub.addComponent<LabelColorControl>();
-    // The best score of the selected mode; the power-ups controller keeps its number.
-    engine::GameObject& bestCaption = uiObject("lblBestMainCaption", &menu, {0, 425});
+    // The best score of the selected mode; the power-ups controller keeps its number. Spaced so
+    // that at the largest text size the caption and the number still stand apart.
+    engine::GameObject& bestCaption = uiObject("lblBestMainCaption", &menu, {0, 440});
     label(bestCaption, N_("BEST"), 34, false, 3);
     bestCaption.addComponent<LabelColorControl>();
-    engine::GameObject& best = uiObject("BestScoreMain", &menu, {0, 375});
+    engine::GameObject& best = uiObject("BestScoreMain", &menu, {0, 368});
     label(best, "0", 60, true, 3);
     best.addComponent<LabelColorControl>();
 }
