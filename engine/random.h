@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "common/xoshiro.h"
+
 namespace engine {
 
 class Random {
@@ -20,9 +22,8 @@ class Random {
     float value() { return range(0.0f, 1.0f); }
 
   private:
-    uint64_t next();
     uint64_t seed_ = 1;
-    uint64_t state_[4] = {};
+    common::Xoshiro256ss gen_;
 };
 
 // The random source of the running game.

@@ -79,36 +79,15 @@ uint64_t dailySeed(const Day& d) {
 
 // ---------------------------------------------------------------- the deal
 
-namespace {
-uint64_t splitmix(uint64_t& x) {
-    uint64_t z = (x += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-}
-uint64_t rotl(uint64_t x, int k) {
-    return (x << k) | (x >> (64 - k));
-}
-}  // namespace
-
 void DealStream::reseed(uint64_t seed) {
     seed_ = seed;
     drawn_ = 0;
-    uint64_t x = seed;
-    for (auto& s : state_) s = splitmix(x);
+    gen_.seed(seed);
 }
 
 uint64_t DealStream::next() {
     ++drawn_;
-    const uint64_t result = rotl(state_[1] * 5, 7) * 9;
-    const uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = rotl(state_[3], 45);
-    return result;
+    return gen_.next();
 }
 
 void DealStream::skip(uint64_t count) {
@@ -116,14 +95,7 @@ void DealStream::skip(uint64_t count) {
 }
 
 int DealStream::range(int a, int b) {
-    if (b <= a) return a;
-    const uint64_t span = static_cast<uint64_t>(static_cast<int64_t>(b) - a);
-    const uint64_t limit = UINT64_MAX - UINT64_MAX % span;
-    uint64_t r;
-    do {
-        r = next();
-    } while (r >= limit);
-    return static_cast<int>(a + static_cast<int64_t>(r % span));
+    return common::uniformRange(a, b, [this] { return next(); });
 }
 
 Offer dealOffer(DealStream& deal, int n) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/xoshiro.h"
 #include "game/model/session.h"
 
 namespace model {
@@ -50,7 +51,7 @@ class DealStream {
     uint64_t next();
     uint64_t seed_ = 1;
     uint64_t drawn_ = 0;
-    uint64_t state_[4] = {};
+    common::Xoshiro256ss gen_;
 };
 
 // One slot's new offer on a board of size n: a shape of its pool, then a colour 1..6.
