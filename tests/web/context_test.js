@@ -8,7 +8,7 @@ const assert = require('assert');
 const fs = require('fs');
 const path = require('path');
 const { chromium } = require(process.env.PLAYWRIGHT_CORE || 'playwright-core');
-const { serve, chromiumPath, chromiumArgs, until } = require('./page_kit');
+const { serve, chromiumPath, chromiumArgs, until, click, dropOne } = require('./page_kit');
 
 const buildDir = path.resolve(process.argv[2] || 'build-web/site');
 const shotsDir = path.resolve(process.argv[3] || path.join(buildDir, 'shots'));
@@ -89,26 +89,11 @@ async function main() {
     await until(page, 'the main menu', `(() => { const s = Module.state();
       return s.scene === 'Scene1' && s.screens.MAINMENU && Module.clickPoint('btnPlay'); })()`);
     await page.waitForTimeout(600);
-    const p = await page.evaluate('Module.clickPoint("btnPlay")');
-    const box = await page.locator('#canvas').boundingBox();
-    await page.mouse.click(box.x + p.x * box.width, box.y + p.y * box.height);
+    await click(page, 'btnPlay');
     await until(page, 'the board', 'Module.state().boardBuilt', 20000);
     await page.waitForTimeout(1200);  // the cube's build-up
     // A piece on the board, dragged there with the mouse, so the board has pixels of its own.
-    await until(page, 'a legal drop', 'Module.nextDrop()');
-    await page.waitForTimeout(200);
-    const drop = await page.evaluate('Module.nextDrop()');
-    const at = (q) => ({ x: box.x + q.x * box.width, y: box.y + q.y * box.height });
-    const from = at(drop.from), to = at(drop.to);
-    await page.mouse.move(from.x, from.y);
-    await page.mouse.down();
-    for (let i = 1; i <= 30; ++i) {
-      await page.mouse.move(from.x + (to.x - from.x) * i / 30, from.y + (to.y - from.y) * i / 30);
-      await page.waitForTimeout(25);
-    }
-    await page.waitForTimeout(100);
-    await page.mouse.up();
-    await until(page, 'the piece to land', 'Module.state().cells.some((c) => c)', 10000);
+    await dropOne(page);
     await page.waitForTimeout(2500);  // the landing, the camera's glide, the score's count
     const before = await page.evaluate('Module.state()');
     const drawn = await shot(page, 'context-before');
