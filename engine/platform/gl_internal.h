@@ -132,7 +132,7 @@ struct GlRenderer::Impl {
     static constexpr int kFilterReach = 3;
     void drawScene(const Camera* cam, const glm::mat4& view, const glm::mat4& proj);
     void clearTarget(GLuint target, bool multisampled, glm::vec4 bg);
-    void filterScene(const FilterAreas& areas);
+    void filterScene();
 
     // Per-frame scratch, kept to avoid reallocating.
     struct MeshItem {

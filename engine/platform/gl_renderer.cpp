@@ -715,7 +715,7 @@ void GlRenderer::Impl::drawInto(GLuint target, const Camera* cam, const glm::mat
             drawScene(cam, view, proj);
             glBindFramebuffer(GL_FRAMEBUFFER, fbo);
             scissorTo(areas->filter);
-            filterScene(*areas);
+            filterScene();
         }
         if (region)
             scissorTo(*region);

@@ -101,11 +101,9 @@ void main() {
     float bevel = smoothstep(0.045, 0.075, e) * (1.0 - smoothstep(0.075, 0.12, e));
     lit = lit * (1.0 - 0.5 * vLook.z * rim) + rgb * 0.12 * vLook.y * bevel;
 #elif MESH_EDGE == 2
-    // Outer faces: a crisp grid line (the faces inside never get here).
-    float outer = vLook.x;
-    float line = (1.0 - smoothstep(0.0, 0.012 + 0.008 * outer + aa, e)) * mix(0.15, 1.0, outer);
-    alpha *= mix(0.4, 1.0, outer);
-    lit = rgb * light * vLook.y * mix(0.4, 1.0, outer);
+    // Outer faces, the only ones drawn: a crisp grid line.
+    float line = 1.0 - smoothstep(0.0, 0.02 + aa, e);
+    lit = rgb * light * vLook.y;
     lit = mix(lit, mix(rgb, vec3(1.0), 0.65), line);
     alpha = mix(alpha, max(alpha, 0.75), line);
 #endif
@@ -400,7 +398,8 @@ bool GlRenderer::Impl::linkFilterProgram() {
     return true;
 }
 
-void GlRenderer::Impl::filterScene(const FilterAreas&) {
+// Through the filter into the frame, within the scissor the caller set.
+void GlRenderer::Impl::filterScene() {
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glUseProgram(filterProgram);
