@@ -313,7 +313,7 @@ Cue prize(const std::string& name) {
 
 void play(const engine::ClipRef& clip) {
     engine::Camera* cam = engine::Camera::main();
-    // The stored switch is the word: the camera's source may not have heard it yet.
+    // The stored switch is the one word on mute, read as each cue plays.
     if (!cam || !clip || game::profile().soundMuted()) return;
     if (auto* src = cam->getComponent<engine::AudioSource>())
         src->playOneShot(clip, settings::effectsVolume());

@@ -3,8 +3,6 @@
 #include <cstdio>
 
 #include "engine/app.h"
-#include "engine/audio.h"
-#include "engine/camera.h"
 #include "engine/engine.h"
 #include "engine/i18n.h"
 #include "engine/input.h"
@@ -44,10 +42,6 @@ void setSprite(const engine::Handle& h, const std::string& name) {
     if (engine::GameObject* o = h.get())
         if (auto* s = o->getComponent<engine::Sprite>()) s->spriteName = name;
 }
-engine::AudioSource* mainAudio() {
-    engine::Camera* c = engine::Camera::main();
-    return c ? c->getComponent<engine::AudioSource>() : nullptr;
-}
 void hideParent(engine::GameObject& o) {
     if (engine::GameObject* p = o.parent()) p->setActive(false);
 }
@@ -72,10 +66,7 @@ void MainButtons::OnClick() {
 void MainButtons::awake() {
     const std::string& n = gameObject().name;
     const model::Profile& profile = ctx->profile.get();
-    if (n == "btnSettings_Sound" && profile.soundMuted()) {
-        applySoundMute();
-        setSprite(soundIcon, "Sound-Icon_Off");
-    }
+    if (n == "btnSettings_Sound" && profile.soundMuted()) setSprite(soundIcon, "Sound-Icon_Off");
     if (!thisIsLabel && lowersItself(n))
         transform().setLocalPosition(transform().localPosition() - glm::vec3(0, 211, 0));
     if (n == "btnPlay" && profile.mark(model::ProfileKey::RestartButton)) {
@@ -195,19 +186,13 @@ void MainButtons::switchMode() {
     showMode();
 }
 
+// The stored switch is the one word on sound: every cue and the music read it as they play.
 void MainButtons::toggleSound() {
-    engine::AudioSource* a = mainAudio();
-    const bool on = a && a->volume > 0.0f;
-    if (a) a->volume = on ? 0.0f : 1.0f;
+    const bool on = !ctx->profile.get().soundMuted();
     setSprite(soundIcon, on ? "Sound-Icon_Off" : "Sound-Icon");
     setSprite(soundIcon2, on ? "Sound-Icon_Off" : "Sound-Icon");
     ctx->profile.set(model::ProfileKey::SoundMute, on ? 1 : 0);
     ctx->profile.flush();
-}
-
-void MainButtons::applySoundMute() {
-    if (game::profile().soundMuted())
-        if (auto* a = mainAudio()) a->volume = 0.0f;
 }
 
 // Light is the board's: the theme keeps its colours, a game in play brightens on its next frame.

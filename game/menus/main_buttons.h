@@ -63,7 +63,6 @@ class MainButtons : public engine::Behaviour<MainButtons> {
     static bool lowersItself(const std::string& name);
 
     // A stored "soundMute" silences the main camera: at the scene's start, before any button.
-    static void applySoundMute();
 
     // Asks the system to open a link; `onOpened` runs once it really did. When it did not, the
     // player is told and the link is put on the clipboard. Every link asked for is listed in

@@ -190,7 +190,6 @@ void buildControllers(const std::vector<glm::vec4>& theme, engine::GameObject& c
 void buildMainScene() {
     game::newScene();
     buildCameraRig();
-    MainButtons::applySoundMute();
     addBackdrop();
 
     engine::GameObject& centre = engine::createObject("CubeCenter");

@@ -111,8 +111,8 @@ void addCamera(const std::vector<glm::vec4>& theme) {
     // would spend a 16-bit depth buffer there, and the symbols and shadows just above their
     // surfaces would then fight them in stripes.
     camera.nearClipPlane = 5.0f;
-    // The dice and prizes are heard as every sound is: from the main camera, silent when muted.
-    cam.addComponent<engine::AudioSource>().volume = game::profile().soundMuted() ? 0.0f : 1.0f;
+    // The dice and prizes are heard as every sound is: from the main camera.
+    cam.addComponent<engine::AudioSource>();
     // From above the near rim, so that the whole tray shows over the prize panel.
     cam.transform().setPosition({0, 15.5f, -7.0f});
     cam.transform().setEulerAngles({63.0f, 0, 0});
