@@ -290,8 +290,9 @@ float level() {
 void show(Mood mood) {
     engine::AudioBackend& a = engine::Engine::current().audio();
     // The level first: a track that starts must start at it, not glide there from another.
-    a.setMusicGain(level());
-    a.setMusic(track(mood), kCrossfadeSeconds);
+    // Asked every frame: only a change reaches the mixer, which the audio thread shares.
+    if (const float l = level(); l != a.musicGain()) a.setMusicGain(l);
+    if (const engine::MusicRef& t = track(mood); t != a.music()) a.setMusic(t, kCrossfadeSeconds);
     // The effects follow the stored volume too, however it was set.
     engine::setListenerVolume(game::profile().getFloat(model::ProfileKey::SoundVolume));
 }
